@@ -1,0 +1,12 @@
+// "ascii (integer) to wav" and "ascii (floating point) to wav".
+#pragma once
+
+#include <cstdint>
+
+namespace tolvane {
+
+// One whole run each, from the opening to the closing sequence.
+void ConvertIntTextToWav();
+void ConvertFloatTextToWav();
+
+}  // namespace tolvane

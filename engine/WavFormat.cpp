@@ -1,0 +1,138 @@
+#include "engine/WavFormat.h"
+
+#include <cstring>
+
+#include "engine/ConverterState.h"
+
+namespace tolvane {
+namespace {
+
+uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
+
+int32_t Le32(const uint8_t* b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+void PutLe32(uint8_t* b, uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A field of the header, zeroed first so that a file ending inside it is judged
+// on defined bytes.
+template <size_t N>
+std::array<uint8_t, N> ReadField() {
+  std::array<uint8_t, N> bytes{};
+  ConverterState.WavFile.Read(bytes.data(), N);
+  return bytes;
+}
+
+uint8_t ReadByte() { return ReadField<1>()[0]; }
+
+bool Reject(const char* message) {
+  ShowWarning(message);
+  CloseWavFile();
+  return false;
+}
+
+// Looks for "data" byte by byte. A byte that breaks a partial match is not
+// looked at again as a possible "d", and only the read of a candidate "d" is held
+// against the limit.
+bool FindDataTag() {
+  int count = 0;
+  for (;;) {
+    if (++count > DataTagSearchLimit) return false;
+    if (ReadByte() != 'd') continue;
+    ++count;
+    if (ReadByte() != 'a') continue;
+    ++count;
+    if (ReadByte() != 't') continue;
+    ++count;
+    if (ReadByte() != 'a') continue;
+    return true;
+  }
+}
+
+}  // namespace
+
+const std::array<uint8_t, 16> HeaderLeadTemplate = {'R', 'I', 'F', 'F', 0, 0, 0, 0,
+                                                    'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+
+const std::array<uint8_t, 28> HeaderTailTemplate = {
+    0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF,
+    0xFF, 0x00, 0x90, 0x90, 0x10, 0x00, 'd',  'a',  't',  'a',  0x00, 0x00, 0x00, 0x00};
+
+bool ReadWavHeader() {
+  auto& state = ConverterState;
+  if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject("Not a valid PCM WAV file");
+  if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject("Not a valid PCM WAV file");
+  int32_t fmt_size = Le32(ReadField<4>().data());
+  if (fmt_size != 16 && fmt_size != 18) return Reject("PCM WAV files only, please");
+  if (Le16(ReadField<2>().data()) != 1) return Reject("PCM WAV files only, please");
+  state.WavChannels = Le16(ReadField<2>().data());
+  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject("Mono or stereo only, please");
+  state.InputSampleRate = Le32(ReadField<4>().data());
+  if (state.InputSampleRate <= 0) return Reject("Invalid frequency");
+  ReadField<4>();  // byte rate, not examined
+  ReadField<2>();  // block align, not examined
+  state.WavBitsPerSample = Le16(ReadField<2>().data());
+  if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
+    return Reject("8-bit or 16-bit files only, please");
+  }
+  if (!FindDataTag()) return Reject("Too large non-data block(s)");
+  state.DataSize = Le32(ReadField<4>().data());
+  if (state.DataSize <= 0) return Reject("Invalid number of samples");
+  if (state.DataSize > MaxDataSize) return Reject("No more than 256 Mb, please");
+  // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
+  int64_t scaled = static_cast<int64_t>(state.DataSize) << (state.WavBitsPerSample == 16 ? 1 : 0);
+  if (scaled <= state.WavChannels) return Reject("Invalid number of samples");
+  if (TakeIoError() != 0) {
+    ShowWarning("Disk error");
+    CloseWavFile();
+    CloseTextFile();
+    return false;
+  }
+  return true;
+}
+
+void FillHeaderBuffer(int channels) {
+  auto& header = ConverterState.HeaderBuffer;
+  const auto rate = static_cast<uint32_t>(ConverterState.SampleRate);
+  header = HeaderTailTemplate;
+  header[6] = static_cast<uint8_t>(channels);
+  header[8] = static_cast<uint8_t>(rate);
+  header[9] = static_cast<uint8_t>(rate >> 8);
+  header[10] = 0;
+  header[11] = 0;
+  uint32_t byte_rate = rate * 2 * (channels == 2 ? 2 : 1);
+  header[12] = static_cast<uint8_t>(byte_rate);
+  header[13] = static_cast<uint8_t>(byte_rate >> 8);
+  header[14] = static_cast<uint8_t>(byte_rate >> 16);
+  header[15] = 0;
+  header[16] = static_cast<uint8_t>(channels * 2);
+  header[17] = 0;
+}
+
+void WritePlaceholder() {
+  const std::array<uint8_t, WavHeaderSize> zeros{};
+  ConverterState.WavFile.Write(zeros.data(), zeros.size());
+}
+
+bool WriteFinalHeader() {
+  auto& file = ConverterState.WavFile;
+  file.ReopenForUpdate();
+  file.Write(HeaderLeadTemplate.data(), HeaderLeadTemplate.size());
+  file.Write(ConverterState.HeaderBuffer.data(), ConverterState.HeaderBuffer.size());
+  auto riff_size = static_cast<uint32_t>(file.Size() - 8);
+  std::array<uint8_t, 4> field{};
+  PutLe32(field.data(), riff_size);
+  file.Seek(4);
+  file.Write(field.data(), field.size());
+  PutLe32(field.data(), riff_size - 36);
+  file.Seek(40);
+  file.Write(field.data(), field.size());
+  file.Close();
+  return TakeIoError() == 0;
+}
+
+}  // namespace tolvane

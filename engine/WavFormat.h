@@ -1,0 +1,38 @@
+// PCM WAV headers: the strict reader of "wav to ascii" inputs and the 44-byte
+// header of every 16-bit file the text modes write.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tolvane {
+
+constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most
+constexpr int WavHeaderSize = 44;
+// The "d" of the data tag must be among the first 255 bytes after the fmt fields.
+constexpr int DataTagSearchLimit = 255;
+
+// Bytes 0-15 before the RIFF size is filled in.
+extern const std::array<uint8_t, 16> HeaderLeadTemplate;
+// Bytes 16-43; bytes 6 and 8 to 17 of it are always overwritten.
+extern const std::array<uint8_t, 28> HeaderTailTemplate;
+
+// Reads and checks the header of WavFile, just opened. Accepted (true): the
+// channels, bits, rate and data size are in ConverterState, the file stands at
+// the first sample byte, no error pending. Rejected (false): the message has been
+// shown, the file is closed, no error pending.
+bool ReadWavHeader();
+
+// HeaderBuffer for `channels` (1 or 2) at ConverterState.SampleRate: only the
+// rate's low 16 bits and the byte rate's low 24 bits are written.
+void FillHeaderBuffer(int channels);
+
+// The first write into a new output: 44 zero bytes.
+void WritePlaceholder();
+
+// Rewrites the header of the finished output with its final sizes and closes
+// WavFile. Returns false if any step failed, in which case the file is no valid
+// WAV file; either way no error is pending afterwards.
+bool WriteFinalHeader();
+
+}  // namespace tolvane

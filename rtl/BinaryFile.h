@@ -1,0 +1,52 @@
+// A binary file under the pending-error rules: every operation is carried out
+// whether an error is pending or not, a failure replaces the pending code, and
+// nothing throws or returns a status.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtl/OsFile.h"
+
+namespace rtl {
+
+class BinaryFile {
+ public:
+  // Gives the file the name that the next open or create uses.
+  void Assign(const std::string& path) { path_ = path; }
+  const std::string& Path() const { return path_; }
+
+  // Each of these closes the file first if it is still open; a failure leaves it
+  // closed.
+  void OpenForReading();
+  void Create();
+  void ReopenForUpdate();
+
+  // Fewer bytes than asked because the file ends: the delivered bytes land at the
+  // start of `destination`, the rest keeps its content, and 100 is set.
+  void Read(void* destination, size_t count);
+  // With a write buffer (below) the bytes may reach the file only at the next
+  // Flush, Seek, Size, Position or Close, and a failure is set then.
+  void Write(const void* source, size_t count);
+  void Flush();
+  void Seek(int64_t position);
+  int64_t Size();
+  int64_t Position();
+  void Close();
+
+  // Writes collect in a buffer of this many bytes (0: every write goes out at once).
+  void SetWriteBuffer(size_t bytes);
+  bool IsOpen() const { return os_.IsOpen(); }
+
+ private:
+  bool Require();
+
+  std::string path_;
+  OsFile os_;
+  std::vector<unsigned char> buffer_;
+  size_t buffered_ = 0;
+};
+
+}  // namespace rtl

@@ -1,0 +1,2 @@
+#include "rtl/IoError.h"
+namespace rtl { int32_t PendingIoError = 0; }

@@ -1,0 +1,83 @@
+// A text file of single-byte characters, read or written through a large buffer,
+// under the pending-error rules of the binary file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rtl/OsFile.h"
+
+namespace rtl {
+
+class TextFile {
+ public:
+  static constexpr size_t DefaultBufferSize = 64 * 1024;
+
+  void Assign(const std::string& path) { path_ = path; }
+  const std::string& Path() const { return path_; }
+
+  // Both close the file first if it is still open; a failure leaves it closed.
+  void OpenForReading();
+  void Create();
+  // Writes out what an output buffer holds, then closes. On a file that is not
+  // open: 103.
+  void Close();
+
+  // --- Reading. On a file not open for reading every call sets 104 and sees the
+  // end of the file; a failing device sets its code and ends the file there.
+
+  // The next character (0..255) without consuming it, or -1 at the end.
+  int Peek() { return next_ < end_ ? buffer_[next_] : Underflow(); }
+  // Consumes the character that Peek returned; nothing at the end.
+  void Advance() {
+    if (next_ < end_) ++next_;
+  }
+  // The unread characters already in the buffer: fast paths scan these directly
+  // and then Consume what they took. Empty when only a refill can tell more.
+  const unsigned char* Unread() const { return buffer_.data() + next_; }
+  size_t UnreadCount() const { return end_ - next_; }
+  void Consume(size_t count) { next_ += count; }
+  // Characters consumed since the file was opened.
+  uint64_t Consumed() const { return fetched_ - (end_ - next_); }
+  // Size of the open file in bytes (0 and an error set when not open).
+  int64_t Size();
+
+  // --- Writing. On a file not open for writing every call sets 105. A failure
+  // of the device is set when the buffer goes out: when it is full, at Flush and
+  // at Close.
+  void Write(const char* text, size_t count) {
+    if (writing_ && count <= buffer_.size() - filled_) {
+      std::memcpy(buffer_.data() + filled_, text, count);
+      filled_ += count;
+    } else {
+      WriteSlow(text, count);
+    }
+  }
+  void Write(const std::string& text) { Write(text.data(), text.size()); }
+  void Flush();
+
+  bool IsOpen() const { return os_.IsOpen(); }
+  bool IsOpenForReading() const { return reading_; }
+  bool IsOpenForWriting() const { return writing_; }
+  void SetBufferSize(size_t bytes);
+
+ private:
+  int Underflow();
+  void WriteSlow(const char* text, size_t count);
+  void ResetBuffer();
+
+  std::string path_;
+  OsFile os_;
+  std::vector<unsigned char> buffer_ = std::vector<unsigned char>(DefaultBufferSize);
+  bool reading_ = false;
+  bool writing_ = false;
+  size_t next_ = 0;      // reading: index of the next character
+  size_t end_ = 0;       // reading: characters in the buffer
+  uint64_t fetched_ = 0; // reading: characters fetched from the file so far
+  size_t filled_ = 0;    // writing: characters waiting in the buffer
+};
+
+}  // namespace rtl

@@ -1,0 +1,158 @@
+#include "tests/support/TestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/ConverterState.h"
+#include "rtl/FaultInjection.h"
+#include "ui/RememberedFolders.h"
+#include "vcl/Application.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tolvane-test-XXXXXX").string();
+  path_ = ::mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may leave read-only files behind; the folder goes all the same.
+  fs::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+  Bytes bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+void PutLe16(Bytes& bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t Le32At(const Bytes& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t data_size) {
+  if (data_size < 0) data_size = static_cast<int64_t>(data.size());
+  const uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+               16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  Bytes wav(sizeof header + data.size());
+  std::copy(std::begin(header), std::end(header), wav.begin());
+  std::copy(data.begin(), data.end(), wav.begin() + sizeof header);
+  int block = channels * bits / 8;
+  PutLe32(wav, 4, static_cast<uint32_t>(36 + data.size()));
+  PutLe16(wav, 22, static_cast<uint16_t>(channels));
+  PutLe32(wav, 24, static_cast<uint32_t>(rate));
+  PutLe32(wav, 28, static_cast<uint32_t>(rate * block));
+  PutLe16(wav, 32, static_cast<uint16_t>(block));
+  PutLe16(wav, 34, static_cast<uint16_t>(bits));
+  PutLe32(wav, 40, static_cast<uint32_t>(data_size));
+  return wav;
+}
+
+void ResetConverterState() {
+  auto& state = tolvane::ConverterState;
+  if (state.WavFile.IsOpen()) state.WavFile.Close();
+  if (state.SampleTextFile.IsOpen()) state.SampleTextFile.Close();
+  state.WavFile.SetWriteBuffer(0);
+  state.InputPath.clear();
+  state.OutputPath.clear();
+  state.InputChosen = state.OutputChosen = false;
+  state.InputDir.clear();
+  state.OutputDir.clear();
+  state.ExeDir.clear();
+  state.SampleRate = 0;
+  state.IgnoreFirstColumn = false;
+  state.ChunkBuffer.fill(0);
+  state.WavChannels = state.WavBitsPerSample = 0;
+  state.InputSampleRate = state.DataSize = 0;
+  state.HeaderBuffer.fill(0);
+  state.LineText.clear();
+  state.FrameValues = {};
+  rtl::faults::Reset();
+  tolvane::TakeIoError();
+}
+
+void FormTest::SetUp() {
+  ResetConverterState();
+  tolvane::RememberFolders = false;
+  auto backend = std::make_unique<vcl::Headless>();
+  backend_ = backend.get();
+  backend_->OnDialog = [this](vcl::TOpenDialog& dialog) {
+    if (answers.empty()) return false;
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    if (answer.empty()) return false;
+    dialog.FileName = answer;
+    return true;
+  };
+  vcl::Application->DestroyMainForm();
+  vcl::Application->SetBackend(std::move(backend));
+  vcl::Application->Initialize();
+  vcl::Application->Title = "Tolvane Converter";
+  vcl::Application->CreateForm(MyFormTolvane);
+}
+
+void FormTest::TearDown() {
+  ResetConverterState();
+  tolvane::RememberFolders = true;
+}
+
+void FormTest::Choose(int mode, const std::string& input, const std::string& output) {
+  if (form().ComboBox1->ItemIndex != mode) form().ComboBox1->UserSelect(mode);
+  answers = {input, output};
+  form().ReadButton->Click();
+  form().WriteButton->Click();
+  ui().Clear();
+}
+
+std::vector<std::string> FormTest::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& call : backend_->messages) texts.push_back(call.text);
+  return texts;
+}
+
+CliResult RunCli(const std::vector<std::string>& args) {
+  TempDir dir;
+  std::string command = TOLVANE_CLI;
+  for (const auto& arg : args) command += " '" + arg + "'";
+  command += " >" + (dir / "out") + " 2>" + (dir / "err");
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "err"), ReadText(dir / "out")};
+}
+
+}  // namespace testing_support

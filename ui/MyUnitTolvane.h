@@ -1,0 +1,57 @@
+// The main window: its controls, menus and handlers.
+#pragma once
+
+#include <vector>
+
+#include "vcl/Controls.h"
+#include "vcl/Dialogs.h"
+
+class TMyFormTolvane : public vcl::TForm {
+ public:
+  TMyFormTolvane();
+
+  vcl::TButton* OkButton;
+  vcl::TButton* ReadButton;
+  vcl::TButton* WriteButton;
+  vcl::TLabel* Label1;
+  vcl::TLabel* Label2;
+  vcl::TOpenDialog* OpenDialog1;
+  vcl::TSaveDialog* SaveDialog1;
+  vcl::TProgressBar* ProgressBar1;
+  vcl::TComboBox* ComboBox1;
+  vcl::TComboBox* ComboBox2;
+  vcl::TLabel* Label3;
+  vcl::TCheckBox* CheckBox1;
+  vcl::TMainMenu* MainMenu1;
+  vcl::TMenuItem* OI1;
+  vcl::TMenuItem* Open1;
+  vcl::TMenuItem* Writeto1;
+  vcl::TMenuItem* Clearall1;
+  vcl::TMenuItem* About1;
+  vcl::TMenuItem* Notes1;
+  vcl::TMenuItem* About2;
+
+  void OkButtonClick(vcl::TObject* sender);
+  void ReadButtonClick(vcl::TObject* sender);
+  void FormClose(vcl::TObject* sender, vcl::TCloseAction& action);
+  void FormCreate(vcl::TObject* sender);
+  void WriteButtonClick(vcl::TObject* sender);
+  void ComboBox1Change(vcl::TObject* sender);
+  void CheckBox1Click(vcl::TObject* sender);
+  void ComboBox2Change(vcl::TObject* sender);
+  void Clearall1Click(vcl::TObject* sender);
+  void Open1Click(vcl::TObject* sender);
+  void Writeto1Click(vcl::TObject* sender);
+  void About2Click(vcl::TObject* sender);
+  void Notes1Click(vcl::TObject* sender);
+  void FormPaint(vcl::TObject* sender);
+
+  // The controls that show the hourglass during a run, in the order set.
+  std::vector<vcl::TControl*> BusyCursorControls();
+};
+
+extern TMyFormTolvane* MyFormTolvane;
+
+// The texts of the Info menu's boxes.
+extern const char* const NotesText;
+extern const char* const AboutText;

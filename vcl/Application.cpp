@@ -1,0 +1,51 @@
+#include "vcl/Application.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "vcl/Dialogs.h"
+#include "vcl/Headless.h"
+
+namespace vcl {
+namespace {
+TApplication instance;
+}  // namespace
+
+TApplication* Application = &instance;
+
+void TApplication::Initialize() {
+  char path[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+  ExeName = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  TForm* raw = form.get();
+  if (!main_form_) main_form_ = std::move(form);
+  GetBackend().FormCreated(*raw);
+  if (raw->OnCreate) raw->OnCreate(raw);
+}
+
+void TApplication::DestroyMainForm() { main_form_.reset(); }
+
+void TApplication::Run() {
+  if (main_form_) GetBackend().Run(*main_form_);
+}
+
+void TApplication::Terminate() { GetBackend().Terminate(); }
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return GetBackend().MessageBox(text, caption, flags);
+}
+
+void TApplication::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
+
+Backend& TApplication::GetBackend() {
+  if (!backend_) backend_ = std::make_unique<Headless>();
+  return *backend_;
+}
+
+bool TOpenDialog::Execute() { return Application->GetBackend().Execute(*this); }
+
+}  // namespace vcl
