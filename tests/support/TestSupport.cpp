@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "engine/ConverterState.h"
 #include "rtl/FaultInjection.h"
@@ -156,3 +157,15 @@ CliResult RunCli(const std::vector<std::string>& args) {
 }
 
 }  // namespace testing_support
+
+namespace vcl {
+
+void PrintTo(const Recorded& recorded, std::ostream* out) {
+  *out << "{" << recorded.control << " " << recorded.what << " \"" << recorded.value << "\"}";
+}
+
+void PrintTo(const MessageBoxCall& call, std::ostream* out) {
+  *out << "{\"" << call.text << "\" \"" << call.caption << "\" 0x" << std::hex << call.flags << std::dec << "}";
+}
+
+}  // namespace vcl

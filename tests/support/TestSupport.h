@@ -73,3 +73,9 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args);
 
 }  // namespace testing_support
+
+namespace vcl {
+// Readable failure output for recorded UI operations.
+void PrintTo(const Recorded& recorded, std::ostream* out);
+void PrintTo(const MessageBoxCall& call, std::ostream* out);
+}  // namespace vcl

@@ -1,0 +1,146 @@
+// The frame every conversion runs in: RUN dispatch, the first checks and their
+// order, the busy cursor lists and the closing sequence.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/ConverterState.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testing_support;
+using tolvane::ConverterState;
+using vcl::Recorded;
+
+namespace {
+
+const std::vector<Recorded> ClosingLog = {
+    {"MyFormTolvane", "Cursor", "crDefault"}, {"OkButton", "Cursor", "crDefault"},
+    {"ProgressBar1", "Cursor", "crDefault"},  {"Label1", "Cursor", "crDefault"},
+    {"Label2", "Cursor", "crDefault"},        {"ReadButton", "Cursor", "crDefault"},
+    {"WriteButton", "Cursor", "crDefault"},   {"ProgressBar1", "Visible", "false"},
+    {"OkButton", "Visible", "true"},          {"OkButton", "Enabled", "false"},
+};
+
+std::vector<Recorded> Concat(std::vector<Recorded> a, const std::vector<Recorded>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+class ConversionFrameTest : public FormTest {};
+
+TEST_F(ConversionFrameTest, AnIndexWithoutAConversionDoesNothing) {
+  form().OkButton->Enabled = true;
+  form().ComboBox1->ItemIndex = -1;
+  ui().Clear();
+  Run();
+  EXPECT_TRUE(ui().log.empty());
+  EXPECT_TRUE(form().OkButton->Visible);
+  EXPECT_TRUE(form().OkButton->Enabled);
+}
+
+TEST_F(ConversionFrameTest, OpeningAndClosingSequencesPerMode) {
+  const std::vector<Recorded> message = {{"MessageBox", "Tolvane Converter", "No input file specified"}};
+  struct Row {
+    int mode;
+    std::vector<Recorded> opening;
+  };
+  const Row rows[] = {
+      {tolvane::WavToText,
+       {{"ProgressBar1", "Position", "0"}, {"ProgressBar1", "Visible", "true"}, {"OkButton", "Visible", "false"}}},
+      {tolvane::IntTextToWav,
+       {{"ProgressBar1", "Min", "0"}, {"ProgressBar1", "Position", "0"}, {"ProgressBar1", "Max", "100"},
+        {"ProgressBar1", "Visible", "true"}, {"OkButton", "Visible", "false"}}},
+      {tolvane::FloatTextToWav,
+       {{"ProgressBar1", "Min", "0"}, {"ProgressBar1", "Position", "0"}, {"ProgressBar1", "Max", "100"},
+        {"ProgressBar1", "Visible", "true"}, {"OkButton", "Visible", "false"}}},
+  };
+  for (const auto& row : rows) {
+    form().ComboBox1->ItemIndex = row.mode;
+    ui().Clear();
+    Run();
+    EXPECT_EQ(ui().log, Concat(Concat(row.opening, message), ClosingLog)) << "mode " << row.mode;
+    EXPECT_EQ(ui().messages.front().flags, 0x30u);
+  }
+}
+
+TEST_F(ConversionFrameTest, FirstChecksReportInTheirOrder) {
+  TempDir dir;
+  std::string input = dir / "in.wav";
+  WriteBytes(input, MakeWav(1, 16, 44100, {0, 0}));
+
+  // Neither file chosen: only the first message.
+  Run();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No input file specified"});
+
+  // Input and output chosen, the save dialog then cancelled, the input chosen
+  // again: RUN is enabled by the old output path, but no output is chosen.
+  for (int mode : {tolvane::WavToText, tolvane::IntTextToWav}) {
+    Choose(mode, input, dir / "out");
+    answers = {""};
+    form().WriteButton->Click();
+    answers = {input};
+    form().ReadButton->Click();
+    ASSERT_TRUE(form().OkButton->Enabled);
+    ui().Clear();
+    Run();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No output file specified"}) << "mode " << mode;
+  }
+
+  // The input went away after it was chosen.
+  for (int mode : {tolvane::WavToText, tolvane::FloatTextToWav}) {
+    Choose(mode, dir / "gone.wav", dir / "out");
+    Run();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Input file doesn't exist any more"}) << "mode " << mode;
+    EXPECT_FALSE(Exists(dir / "out")) << "nothing is created";
+    EXPECT_FALSE(form().OkButton->Enabled);
+    EXPECT_TRUE(form().OkButton->Visible);
+    EXPECT_FALSE(form().ProgressBar1->Visible);
+  }
+}
+
+TEST_F(ConversionFrameTest, BusyCursorListsPerMode) {
+  auto hourglass = [](const char* name) { return Recorded{name, "Cursor", "crHourGlass"}; };
+  const std::vector<Recorded> all = {hourglass("MyFormTolvane"), hourglass("OkButton"), hourglass("ProgressBar1"),
+                                     hourglass("Label1"),        hourglass("Label2"),   hourglass("ReadButton")};
+  ui().Clear();
+  tolvane::SetBusyCursor(tolvane::IntTextToWav);
+  EXPECT_EQ(ui().log, all) << "the text modes leave WriteButton's arrow alone";
+  ui().Clear();
+  tolvane::SetBusyCursor(tolvane::WavToText);
+  EXPECT_EQ(ui().log, Concat(all, {hourglass("WriteButton")}));
+}
+
+TEST_F(ConversionFrameTest, ClosingAFileNeverOpenedLeavesNoError) {
+  tolvane::CloseWavFile();
+  EXPECT_EQ(tolvane::PendingIoError, 0);
+  rtl::SetIoError(100);
+  tolvane::CloseTextFile();
+  EXPECT_EQ(tolvane::PendingIoError, 0);
+}
+
+TEST_F(ConversionFrameTest, AnOutputNamingTheInputIsRefusedAndTheInputKept) {
+  TempDir dir;
+  std::string input = dir / "in.wav";
+  const Bytes wav = MakeWav(2, 16, 44100, Bytes(400, 7));
+  WriteBytes(input, wav);
+  ASSERT_EQ(::link(input.c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(::symlink(input.c_str(), (dir / "soft").c_str()), 0);
+  for (const std::string& output : {input, dir / "hard", dir / "soft", dir.path() + "/./in.wav"}) {
+    Choose(tolvane::WavToText, input, output);
+    Run();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"}) << output;
+    EXPECT_EQ(ReadBytes(input), wav) << output;
+  }
+}
+
+TEST_F(ConversionFrameTest, AReadOnlyInputIsReadNormally) {
+  TempDir dir;
+  std::string input = dir / "in.wav";
+  WriteBytes(input, MakeWav(1, 8, 8000, {128, 129}));
+  ::chmod(input.c_str(), 0444);
+  Choose(tolvane::WavToText, input, dir / "out.txt");
+  Run();
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_FALSE(ConverterState.WavFile.IsOpen());
+}

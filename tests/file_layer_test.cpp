@@ -1,0 +1,213 @@
+// The file layer's rules: operations run whatever is pending, failures overwrite
+// the pending code, short reads keep the rest of the destination, and an input
+// open for reading keeps every writer away, by any name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+
+#include "rtl/BinaryFile.h"
+#include "rtl/FaultInjection.h"
+#include "rtl/IoError.h"
+#include "rtl/TextFile.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testing_support;
+using rtl::TakeIoError;
+
+class FileLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::faults::Reset();
+    TakeIoError();
+  }
+  void TearDown() override { rtl::faults::Reset(); }
+  TempDir dir;
+};
+
+TEST_F(FileLayerTest, ShortReadFillsTheStartAndKeepsTheRest) {
+  WriteBytes(dir / "three", {1, 2, 3});
+  rtl::BinaryFile file;
+  file.Assign(dir / "three");
+  file.OpenForReading();
+  ASSERT_EQ(TakeIoError(), 0);
+
+  std::array<uint8_t, 8> buffer;
+  buffer.fill(0xEE);
+  file.Read(buffer.data(), buffer.size());
+  EXPECT_EQ(buffer, (std::array<uint8_t, 8>{1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+  file.Seek(0);
+  file.Read(buffer.data(), 2);  // succeeds, and leaves 100 pending
+  EXPECT_EQ(TakeIoError(), rtl::ReadPastEnd);
+  EXPECT_EQ(TakeIoError(), 0);
+  file.Close();
+}
+
+TEST_F(FileLayerTest, OperationsOnAClosedFileSetTheirCodes) {
+  rtl::BinaryFile binary;
+  uint8_t byte = 0;
+  struct Row {
+    const char* name;
+    std::function<void()> operation;
+    int32_t code;
+  };
+  rtl::TextFile text;
+  const Row rows[] = {
+      {"binary read", [&] { binary.Read(&byte, 1); }, rtl::FileNotOpen},
+      {"binary write", [&] { binary.Write(&byte, 1); }, rtl::FileNotOpen},
+      {"seek", [&] { binary.Seek(0); }, rtl::FileNotOpen},
+      {"size", [&] { binary.Size(); }, rtl::FileNotOpen},
+      {"position", [&] { binary.Position(); }, rtl::FileNotOpen},
+      {"binary close", [&] { binary.Close(); }, rtl::FileNotOpen},
+      {"text close", [&] { text.Close(); }, rtl::FileNotOpen},
+      {"text read", [&] { EXPECT_EQ(text.Peek(), -1); }, rtl::NotOpenForInput},
+      {"text write", [&] { text.Write("x", 1); }, rtl::NotOpenForOutput},
+  };
+  for (const auto& row : rows) {
+    row.operation();
+    EXPECT_EQ(TakeIoError(), row.code) << row.name;
+  }
+}
+
+TEST_F(FileLayerTest, APendingErrorNeitherStopsOperationsNorSurvivesAFailure) {
+  rtl::BinaryFile file;
+  file.Assign(dir / "out");
+  rtl::SetIoError(rtl::ReadPastEnd);
+  file.Create();
+  file.Write("abc", 3);
+  file.Close();
+  EXPECT_EQ(rtl::PendingIoError, rtl::ReadPastEnd) << "successes leave the code alone";
+  EXPECT_EQ(ReadText(dir / "out"), "abc") << "operations run while an error is pending";
+
+  file.Assign(dir / "missing/out");
+  file.OpenForReading();
+  EXPECT_EQ(TakeIoError(), ENOENT) << "the last failure wins";
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(FileLayerTest, AnOpenInputKeepsWritersAwayByAnyName) {
+  std::string input = dir / "input.wav";
+  WriteText(input, "precious");
+  ASSERT_EQ(::link(input.c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(::symlink(input.c_str(), (dir / "soft").c_str()), 0);
+  ::mkdir((dir / "sub").c_str(), 0755);
+
+  rtl::BinaryFile reader;
+  reader.Assign(input);
+  reader.OpenForReading();
+  ASSERT_EQ(TakeIoError(), 0);
+
+  const std::string names[] = {input, dir / "hard", dir / "soft", dir / "sub/../input.wav"};
+  for (const auto& name : names) {
+    rtl::BinaryFile binary;
+    binary.Assign(name);
+    binary.Create();
+    EXPECT_EQ(TakeIoError(), rtl::SharingViolation) << "create " << name;
+    binary.ReopenForUpdate();
+    EXPECT_EQ(TakeIoError(), rtl::SharingViolation) << "update " << name;
+    rtl::TextFile text;
+    text.Assign(name);
+    text.Create();
+    EXPECT_EQ(TakeIoError(), rtl::SharingViolation) << "text create " << name;
+    EXPECT_FALSE(binary.IsOpen());
+  }
+  EXPECT_EQ(ReadText(input), "precious");
+
+  reader.Close();
+  rtl::BinaryFile writer;
+  writer.Assign(input);
+  writer.Create();
+  EXPECT_EQ(TakeIoError(), 0) << "once the input is closed it may be replaced";
+  writer.Close();
+}
+
+TEST_F(FileLayerTest, OnlyRegularFilesOpenForReading) {
+  ::mkdir((dir / "folder").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const std::pair<std::string, int32_t> rows[] = {
+      {dir / "folder", EISDIR}, {dir / "fifo", ENXIO}, {"/dev/zero", ENXIO}, {dir / "nothing", ENOENT}};
+  for (const auto& [path, code] : rows) {
+    rtl::TextFile file;
+    file.Assign(path);
+    file.OpenForReading();  // must not hang on the FIFO
+    EXPECT_EQ(TakeIoError(), code) << path;
+    EXPECT_FALSE(file.IsOpen()) << path;
+  }
+}
+
+TEST_F(FileLayerTest, AReadOnlyFileIsReadButNeverWritten) {
+  std::string path = dir / "locked";
+  WriteText(path, "keep");
+  ::chmod(path.c_str(), 0444);
+
+  rtl::BinaryFile file;
+  file.Assign(path);
+  file.OpenForReading();
+  EXPECT_EQ(TakeIoError(), 0);
+  file.Close();
+  file.Create();
+  EXPECT_EQ(TakeIoError(), EACCES);
+  file.ReopenForUpdate();
+  EXPECT_EQ(TakeIoError(), EACCES);
+  EXPECT_EQ(ReadText(path), "keep");
+}
+
+TEST_F(FileLayerTest, BufferedOutputFailsWhenItReachesTheDevice) {
+  rtl::TextFile text;
+  text.Assign("/dev/full");
+  text.Create();
+  ASSERT_EQ(TakeIoError(), 0);
+  text.Write("line\r\n", 6);
+  EXPECT_EQ(rtl::PendingIoError, 0) << "still in the buffer";
+  text.Flush();
+  EXPECT_EQ(TakeIoError(), ENOSPC);
+  text.Close();
+  EXPECT_EQ(TakeIoError(), 0) << "the refused bytes are not written again at close";
+
+  rtl::BinaryFile binary;
+  binary.Assign("/dev/full");
+  binary.Create();
+  binary.SetWriteBuffer(1024);
+  binary.Write("abcd", 4);
+  EXPECT_EQ(rtl::PendingIoError, 0);
+  binary.Close();
+  EXPECT_EQ(TakeIoError(), ENOSPC) << "close writes out the buffer first";
+}
+
+TEST_F(FileLayerTest, InjectedFaultsHitTheChosenCall) {
+  WriteText(dir / "in", "0123456789");
+  rtl::BinaryFile file;
+  file.Assign(dir / "in");
+  file.OpenForReading();
+  rtl::faults::FailNth(rtl::faults::Op::Read, 2, EIO);
+  char buffer[4];
+  file.Read(buffer, 4);
+  EXPECT_EQ(TakeIoError(), 0);
+  file.Read(buffer, 4);
+  EXPECT_EQ(TakeIoError(), EIO);
+  file.Read(buffer, 2);
+  EXPECT_EQ(TakeIoError(), 0);
+  EXPECT_EQ(std::string(buffer, 2), "45") << "the failed read consumed nothing";
+  file.Close();
+}
+
+TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
+  WriteText(dir / "t", "ab\r\nc");
+  rtl::TextFile text;
+  text.SetBufferSize(2);  // refills in the middle of the text
+  text.Assign(dir / "t");
+  text.OpenForReading();
+  std::string seen;
+  while (text.Peek() >= 0) {
+    seen += static_cast<char>(text.Peek());
+    text.Advance();
+  }
+  EXPECT_EQ(seen, "ab\r\nc");
+  EXPECT_EQ(text.Consumed(), 5u);
+  EXPECT_EQ(text.Size(), 5);
+  EXPECT_EQ(TakeIoError(), 0);
+  text.Close();
+}
