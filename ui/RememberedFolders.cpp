@@ -1,11 +1,82 @@
 #include "ui/RememberedFolders.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/ConverterState.h"
+#include "rtl/BinaryFile.h"
+
 namespace tolvane {
 
 bool RememberFolders = true;
 
-void LoadRememberedFolders() {}
+namespace {
 
-void SaveRememberedFolders() {}
+// One folder record: a length byte, the characters, padding to 256 bytes.
+using Record = std::array<uint8_t, 256>;
+constexpr size_t MaxFolderLength = 255;
+
+rtl::BinaryFile FolderFile;
+
+std::string FolderPath() { return ConverterState.ExeDir + FolderFileName; }
+
+std::string RecordText(const Record& record) {
+  return std::string(reinterpret_cast<const char*>(record.data()) + 1, record[0]);
+}
+
+// Only the length byte and the characters are written: the rest of the record
+// keeps what the buffer held. A folder too long for a record is stored as an
+// empty one rather than cut into a folder that was never chosen.
+void PutRecord(Record& record, const std::string& folder) {
+  size_t length = folder.size() <= MaxFolderLength ? folder.size() : 0;
+  record[0] = static_cast<uint8_t>(length);
+  std::memcpy(record.data() + 1, folder.data(), length);
+}
+
+}  // namespace
+
+void LoadRememberedFolders() {
+  if (!RememberFolders) return;
+  auto& state = ConverterState;
+  // Reopened for update, so that a file the program could not save over at
+  // close (read-only, locked) is not loaded either.
+  FolderFile.Assign(FolderPath());
+  FolderFile.ReopenForUpdate();
+  if (TakeIoError() != 0) {
+    FolderFile.Close();
+    TakeIoError();
+    state.InputDir.clear();
+    return;
+  }
+  // Zeroed, and a short second read gives an empty output folder: no byte that
+  // the file did not supply ever becomes part of a folder.
+  Record record{};
+  FolderFile.Read(record.data(), record.size());
+  state.InputDir = RecordText(record);
+  int32_t first_read = TakeIoError();
+  FolderFile.Read(record.data(), record.size());
+  bool second_whole = TakeIoError() == 0;
+  state.OutputDir = second_whole ? RecordText(record) : std::string();
+  FolderFile.Close();
+  if (TakeIoError() != 0 || first_read != 0 || !second_whole) state.InputDir.clear();
+}
+
+void SaveRememberedFolders() {
+  if (!RememberFolders) return;
+  const auto& state = ConverterState;
+  FolderFile.Assign(FolderPath());
+  FolderFile.Create();
+  Record record{};
+  PutRecord(record, state.InputDir);
+  FolderFile.Write(record.data(), record.size());
+  // The same buffer, not cleared: where InputDir is the longer, its bytes stay
+  // in the second record's padding.
+  PutRecord(record, state.OutputDir);
+  FolderFile.Write(record.data(), record.size());
+  FolderFile.Close();
+  TakeIoError();
+}
 
 }  // namespace tolvane

@@ -8,9 +8,15 @@ constexpr const char* FolderFileName = "tolvane.ini";
 // Off in tolvane-cli, which never touches the file.
 extern bool RememberFolders;
 
-// Fills InputDir and OutputDir from the file; silent on any failure.
+// Two records of 256 bytes: InputDir, then OutputDir, each a length byte and
+// up to 255 characters.
+//
+// Fills InputDir and OutputDir from the file. A file that cannot be opened for
+// reading and writing empties InputDir and leaves OutputDir alone; one shorter
+// than 512 bytes empties both. Shows nothing and ends with no error pending.
 void LoadRememberedFolders();
-// Writes InputDir and OutputDir to the file; silent on any failure.
+// Creates the file anew from InputDir and OutputDir, changed or not. Shows
+// nothing and ends with no error pending.
 void SaveRememberedFolders();
 
 }  // namespace tolvane
