@@ -4,7 +4,7 @@
 #   deps.sh test   that, plus what the tests, sanitizers and fuzzers need
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation)
+run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
 test_packages=(googletest libgtest-dev libbenchmark-dev sox espeak-ng clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")

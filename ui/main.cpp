@@ -11,5 +11,9 @@ int main(int argc, char** argv) {
   Application->Title = "Tolvane Converter";
   Application->CreateForm(MyFormTolvane);
   Application->Run();
+  // The widgets go while Qt is still up; the form after them; Qt last.
+  Application->SetBackend(nullptr);
+  Application->DestroyMainForm();
+  vcl::qt::EndQt();
   return 0;
 }

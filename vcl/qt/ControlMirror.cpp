@@ -1,0 +1,187 @@
+#include "vcl/qt/ControlMirror.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegion>
+
+#include "vcl/qt/Fonts.h"
+
+namespace vcl::qt {
+namespace {
+
+Qt::Alignment AlignmentOf(const TLabel& label) {
+  Qt::Alignment horizontal = label.Alignment == TAlignment::taRightJustify ? Qt::AlignRight
+                             : label.Alignment == TAlignment::taCenter     ? Qt::AlignHCenter
+                                                                           : Qt::AlignLeft;
+  Qt::Alignment vertical = label.Layout == TTextLayout::tlCenter   ? Qt::AlignVCenter
+                           : label.Layout == TTextLayout::tlBottom ? Qt::AlignBottom
+                                                                   : Qt::AlignTop;
+  return horizontal | vertical;
+}
+
+// A label paints only its text, on one line, over whatever lies behind it. A
+// text wider than the label keeps the end its alignment holds to: right-justified,
+// a long path shows its right-hand end, cut at the label's left edge.
+class LabelWidget : public QWidget {
+ public:
+  LabelWidget(const TLabel& label, QWidget* parent) : QWidget(parent), alignment_(AlignmentOf(label)) {}
+
+  void SetText(const QString& text) { text_ = text; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    int flags = static_cast<int>(alignment_) | Qt::TextSingleLine;
+    if (isEnabled()) {
+      painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+      painter.drawText(rect(), flags, text_);
+      return;
+    }
+    // Disabled text is engraved: a light copy one pixel down and right, the shadow on top.
+    painter.setPen(palette().color(QPalette::Active, QPalette::Light));
+    painter.drawText(rect().translated(1, 1), flags, text_);
+    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
+    painter.drawText(rect(), flags, text_);
+  }
+
+ private:
+  Qt::Alignment alignment_;
+  QString text_;
+};
+
+Qt::CursorShape ShapeOf(int cursor) { return cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor; }
+
+}  // namespace
+
+ControlMirror::ControlMirror(TControl& control, QWidget* client_area)
+    : control_(control), widget_(CreateWidget(client_area)) {
+  control_.Widget = widget_;
+  widget_->setFont(ToQFont(control_.Font));
+  QPalette palette = widget_->palette();
+  if (auto text = ToQColor(control_.Font.Color)) {
+    // A disabled control keeps the system's greyed text.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+      for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(group, role, *text);
+      }
+    }
+  }
+  auto* label = dynamic_cast<TLabel*>(&control_);
+  if (auto back = ToQColor(control_.Color); back && !(label && label->Transparent)) {
+    if (dynamic_cast<TComboBox*>(&control_)) {
+      palette.setColor(QPalette::Base, *back);
+      palette.setColor(QPalette::Button, *back);
+    } else {
+      palette.setColor(widget_->backgroundRole(), *back);
+      widget_->setAutoFillBackground(true);
+    }
+  }
+  widget_->setPalette(palette);
+  Push();
+}
+
+QWidget* ControlMirror::CreateWidget(QWidget* client_area) {
+  if (auto* button = dynamic_cast<TButton*>(&control_)) {
+    auto* widget = new QPushButton(client_area);
+    widget->setAutoDefault(false);
+    QObject::connect(widget, &QPushButton::clicked, widget, [button] { button->Click(); });
+    return widget;
+  }
+  if (auto* combo = dynamic_cast<TComboBox*>(&control_)) {
+    auto* widget = new QComboBox(client_area);
+    for (const auto& item : combo->Items) widget->addItem(ToQString(item));
+    QObject::connect(widget, &QComboBox::activated, widget, [this, combo](int index) {
+      combo->UserSelect(index);
+      UserInput();
+    });
+    return widget;
+  }
+  if (auto* check = dynamic_cast<TCheckBox*>(&control_)) {
+    auto* widget = new QCheckBox(client_area);
+    QObject::connect(widget, &QCheckBox::clicked, widget, [this, check] {
+      check->UserClick();
+      UserInput();
+    });
+    return widget;
+  }
+  if (dynamic_cast<TProgressBar*>(&control_)) {
+    auto* widget = new QProgressBar(client_area);
+    widget->setTextVisible(false);
+    return widget;
+  }
+  if (auto* label = dynamic_cast<TLabel*>(&control_)) return new LabelWidget(*label, client_area);
+  return new QWidget(client_area);
+}
+
+ControlMirror::State ControlMirror::Current() const {
+  State state{};
+  state.geometry = QRect(control_.Left, control_.Top, control_.Width, control_.Height);
+  state.visible = control_.Visible;
+  state.enabled = control_.Enabled;
+  state.cursor = control_.Cursor;
+  state.caption = control_.Caption;
+  if (auto* combo = dynamic_cast<const TComboBox*>(&control_)) state.item_index = combo->ItemIndex;
+  if (auto* check = dynamic_cast<const TCheckBox*>(&control_)) state.checked = check->Checked;
+  if (auto* bar = dynamic_cast<const TProgressBar*>(&control_)) {
+    state.min = bar->Min;
+    state.max = bar->Max;
+    state.position = bar->Position;
+  }
+  return state;
+}
+
+void ControlMirror::Push() {
+  State next = Current();
+  if (pushed_ && *pushed_ == next) return;
+  std::optional<State> before = pushed_;
+  Apply(next);
+  pushed_ = next;
+
+  QWidget* area = widget_->parentWidget();
+  if (!area || !area->window()->isVisible()) return;
+  State without_cursor = next;
+  if (before) without_cursor.cursor = before->cursor;
+  if (before && *before == without_cursor) return;
+  QRegion dirty;
+  if (before && before->visible) dirty += before->geometry;
+  if (next.visible) dirty += next.geometry;
+  if (!dirty.isEmpty()) area->repaint(dirty);
+}
+
+void ControlMirror::UserInput() {
+  // Qt has already changed the widget; what it shows must be the control's state.
+  pushed_.reset();
+  Push();
+}
+
+void ControlMirror::Apply(const State& next) {
+  auto changed = [&](auto State::*field) { return !pushed_ || (*pushed_).*field != next.*field; };
+  if (changed(&State::geometry)) widget_->setGeometry(next.geometry);
+  if (changed(&State::enabled)) widget_->setEnabled(next.enabled);
+  if (changed(&State::cursor)) widget_->setCursor(ShapeOf(next.cursor));
+  if (changed(&State::caption)) {
+    QString caption = ToQString(next.caption);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget_)) button->setText(caption);
+    if (auto* label = dynamic_cast<LabelWidget*>(widget_)) label->SetText(caption);
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(widget_); combo && changed(&State::item_index)) {
+    combo->setCurrentIndex(next.item_index);
+  }
+  if (auto* check = qobject_cast<QCheckBox*>(widget_); check && changed(&State::checked)) {
+    check->setChecked(next.checked);
+  }
+  if (auto* bar = qobject_cast<QProgressBar*>(widget_)) {
+    if (changed(&State::min) || changed(&State::max) || changed(&State::position)) {
+      // Range first, then value. Qt reads an empty range as "busy"; ours is an
+      // empty bar.
+      bar->setRange(next.min, next.max > next.min ? next.max : next.min + 1);
+      bar->setValue(next.position);
+    }
+  }
+  if (changed(&State::visible)) widget_->setVisible(next.visible);
+}
+
+}  // namespace vcl::qt
