@@ -1,19 +1,169 @@
 #include "engine/TextToWav.h"
 
+#include <cmath>
+#include <string>
+
 #include "engine/ConverterState.h"
+#include "engine/SampleText.h"
+#include "engine/WavFormat.h"
+#include "ui/MyUnitTolvane.h"
 
 namespace tolvane {
 
-void ConvertIntTextToWav() {
-  OpeningSequence(IntTextToWav);
-  if (FirstChecksPass(IntTextToWav)) CloseTextFile();
+int64_t MaxWavFileSize = DefaultMaxWavFileSize;
+size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
+
+namespace {
+
+constexpr int64_t ProgressBlock = 128;
+
+// The bar shows the share of the text consumed, counted in whole blocks of 128
+// bytes as if the text came in such blocks: the block holding the end of the
+// frame just written counts as fetched.
+void RefreshProgress() {
+  auto& text = ConverterState.SampleTextFile;
+  const int64_t size = text.Size();
+  const auto consumed = static_cast<int64_t>(text.Consumed());
+  int64_t fetched = (consumed + ProgressBlock - 1) / ProgressBlock * ProgressBlock;
+  if (fetched > size) fetched = size;
+  const int64_t whole_blocks = size / ProgressBlock;
+  if (whole_blocks <= 0) return;
+  const double share = 100.0 * static_cast<double>(fetched / ProgressBlock) / static_cast<double>(whole_blocks);
+  MyFormTolvane->ProgressBar1->Position = static_cast<int>(std::nearbyint(share));
+}
+
+// Writes out the frames the buffer holds. If the device takes only part of
+// them, the file is cut back to the placeholder and the whole frames it took,
+// and false is returned; no error is pending afterwards.
+bool FlushFrames(int frame_bytes) {
+  auto& wav = ConverterState.WavFile;
+  wav.Flush();
+  if (TakeIoError() == 0) return true;
+  const int64_t size = wav.Size();
+  if (TakeIoError() == 0 && size > WavHeaderSize) {
+    const int64_t whole = WavHeaderSize + (size - WavHeaderSize) / frame_bytes * frame_bytes;
+    if (whole != size) wav.Truncate(whole);
+  }
+  TakeIoError();
+  return false;
+}
+
+void DiskErrorExit() {
+  ShowWarning("Disk error");
+  CloseTextFile();
+  CloseWavFile();
+}
+
+// A failure noticed while reading: the frames written so far go out first, and
+// a failure of that write is the one reported.
+void FailureExit(const std::string& message, int frame_bytes) {
+  if (!FlushFrames(frame_bytes)) return DiskErrorExit();
+  ShowWarning(message);
+  CloseTextFile();
+  CloseWavFile();
+}
+
+int32_t ReadValue(ConversionMode mode) {
+  if (mode == IntTextToWav) return ReadIntegerField();
+  return RoundRealToInt32(ReadRealField());
+}
+
+void PutSample(uint8_t* out, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  out[0] = static_cast<uint8_t>(bits);
+  out[1] = static_cast<uint8_t>(bits >> 8);
+}
+
+// Everything after the input has been opened; every path closes both files.
+void ConvertBody(ConversionMode mode) {
+  auto& state = ConverterState;
+  ReadFirstLine();
+  std::string rejection;
+  const int channels = AnalyseFirstLine(state.IgnoreFirstColumn, rejection);
+  if (channels == 0) {
+    ShowWarning(rejection);
+    CloseTextFile();
+    return;
+  }
+
+  state.SampleTextFile.OpenForReading();
+  TakeIoError();  // a failed reopen shows at the first read
+  SetBusyCursor(mode);
+  FillHeaderBuffer(channels);
+  state.WavFile.SetWriteBuffer(0);
+  state.WavFile.Assign(state.OutputPath);
+  state.WavFile.Create();
+  if (TakeIoError() != 0) return DiskErrorExit();
+  WritePlaceholder();
+  if (TakeIoError() != 0) return DiskErrorExit();
+
+  // Frames collect in the file's buffer and go out in whole buffers, flushed
+  // here and never by the file itself, so that a failing device is met at a
+  // point where the file can be cut back to whole frames.
+  const int frame_bytes = 2 * channels;
+  size_t frames_per_flush = WavOutputBufferSize / static_cast<size_t>(frame_bytes);
+  if (frames_per_flush == 0) frames_per_flush = 1;
+  state.WavFile.SetWriteBuffer(frames_per_flush * static_cast<size_t>(frame_bytes));
+  size_t frames_buffered = 0;
+  int64_t file_size = WavHeaderSize;
+
+  const char* const first_column_message =
+      mode == IntTextToWav ? "Invalid value in line " : "Invalid time value in line ";
+  uint32_t FrameCounter = 0;
+  for (;;) {
+    if (state.IgnoreFirstColumn) {
+      ReadRealField();
+      if (TakeIoError() != 0) {
+        return FailureExit(first_column_message + std::to_string(uint64_t{FrameCounter} + 1) + ", or disk error",
+                           frame_bytes);
+      }
+    }
+    state.FrameValues[0] = ReadValue(mode);
+    if (channels == 2) {
+      if (TakeIoError() != 0) return FailureExit("Disk error", frame_bytes);
+      state.FrameValues[1] = ReadValue(mode);
+    }
+    SkipToNextLine();
+    if (TakeIoError() != 0) return FailureExit("Disk error", frame_bytes);
+
+    if (file_size + frame_bytes > MaxWavFileSize) {
+      return FailureExit("Too many samples for one WAV file", frame_bytes);
+    }
+    uint8_t frame[4];
+    PutSample(frame, state.FrameValues[0]);
+    PutSample(frame + 2, state.FrameValues[1]);
+    state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
+    if (TakeIoError() != 0) return FailureExit("Disk error", frame_bytes);
+    file_size += frame_bytes;
+    if (++frames_buffered == frames_per_flush) {
+      if (!FlushFrames(frame_bytes)) return DiskErrorExit();
+      frames_buffered = 0;
+    }
+
+    if ((FrameCounter & 0xFF) == 128) RefreshProgress();
+    ++FrameCounter;
+    if (AtEndOfText()) break;
+  }
+
+  if (!FlushFrames(frame_bytes)) return DiskErrorExit();
+  CloseTextFile();
+  // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
+  if (!WriteFinalHeader()) ShowWarning("Disk error");
+}
+
+void ConvertTextToWav(ConversionMode mode) {
+  OpeningSequence(mode);
+  if (FirstChecksPass(mode)) {
+    ConvertBody(mode);
+    ConverterState.WavFile.SetWriteBuffer(0);  // the file is closed: this only frees the buffer
+  }
   ClosingSequence();
 }
 
-void ConvertFloatTextToWav() {
-  OpeningSequence(FloatTextToWav);
-  if (FirstChecksPass(FloatTextToWav)) CloseTextFile();
-  ClosingSequence();
-}
+}  // namespace
+
+void ConvertIntTextToWav() { ConvertTextToWav(IntTextToWav); }
+
+void ConvertFloatTextToWav() { ConvertTextToWav(FloatTextToWav); }
 
 }  // namespace tolvane

@@ -86,6 +86,12 @@ int64_t BinaryFile::Position() {
   return os_.Position();
 }
 
+void BinaryFile::Truncate(int64_t size) {
+  if (!Require()) return;
+  Flush();
+  if (os_.Truncate(size)) os_.Seek(size);
+}
+
 void BinaryFile::Close() {
   if (!Require()) return;
   Flush();

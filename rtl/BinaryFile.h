@@ -34,6 +34,8 @@ class BinaryFile {
   void Seek(int64_t position);
   int64_t Size();
   int64_t Position();
+  // Writes out the buffer, then cuts the file to `size` bytes and moves there.
+  void Truncate(int64_t size);
   void Close();
 
   // Writes collect in a buffer of this many bytes (0: every write goes out at once).

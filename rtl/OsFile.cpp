@@ -19,9 +19,10 @@ using faults::Op;
 
 // Files this program holds open for reading, by identity, so that a create
 // through another path, a hard link or a symbolic link is refused too.
+// Never destroyed: files in static storage may still close during exit.
 std::map<std::pair<uint64_t, uint64_t>, int>& OpenReaders() {
-  static std::map<std::pair<uint64_t, uint64_t>, int> readers;
-  return readers;
+  static auto* readers = new std::map<std::pair<uint64_t, uint64_t>, int>;
+  return *readers;
 }
 
 bool Injected(Op op) {
@@ -182,6 +183,15 @@ int64_t OsFile::Position() {
     return 0;
   }
   return at;
+}
+
+bool OsFile::Truncate(int64_t size) {
+  if (Injected(Op::Truncate)) return false;
+  if (::ftruncate(fd_, size) != 0) {
+    SetErrno();
+    return false;
+  }
+  return true;
 }
 
 bool OsFile::Close() {

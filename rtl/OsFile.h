@@ -34,6 +34,8 @@ class OsFile {
   bool Seek(int64_t position);
   int64_t Size();
   int64_t Position();
+  // Cuts the file to `size` bytes; the position is left alone.
+  bool Truncate(int64_t size);
   bool Close();
 
   bool IsOpen() const { return fd_ >= 0; }

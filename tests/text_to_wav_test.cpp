@@ -1,0 +1,389 @@
+// "ascii (integer) to wav" and "ascii (floating point) to wav" end to end: the
+// samples written, the messages and what each failure leaves on disk, the
+// progress bar, the size limit, buffered output on failing devices, the CLI, and
+// round trips of WAV files made by other programs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/ConverterState.h"
+#include "engine/TextToWav.h"
+#include "rtl/FaultInjection.h"
+#include "rtl/OsFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace testing_support;
+using tolvane::ConverterState;
+using tolvane::FloatTextToWav;
+using tolvane::IntTextToWav;
+using tolvane::WavToText;
+
+constexpr const char* Junk = "an older file of the output's name";
+
+Bytes Placeholder(const Bytes& frames) {
+  Bytes bytes(44 + frames.size(), 0);
+  std::copy(frames.begin(), frames.end(), bytes.begin() + 44);
+  return bytes;
+}
+
+Bytes Samples(const std::vector<int>& values) {
+  Bytes bytes;
+  for (int value : values) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(static_cast<unsigned>(value) >> 8));
+  }
+  return bytes;
+}
+
+bool HasTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class TextToWavTest : public FormTest {
+ protected:
+  void TearDown() override {
+    tolvane::MaxWavFileSize = tolvane::DefaultMaxWavFileSize;
+    tolvane::WavOutputBufferSize = tolvane::DefaultWavOutputBufferSize;
+    FormTest::TearDown();
+  }
+
+  void SetIgnoreFirstColumn(bool ignore) {
+    if (form().CheckBox1->Checked != ignore) form().CheckBox1->UserClick();
+  }
+
+  // Converts `text` in `mode`; the output path already holds Junk.
+  void Convert(int mode, bool ignore, const std::string& text) {
+    WriteText(input, text);
+    WriteText(output, Junk);
+    SetIgnoreFirstColumn(ignore);
+    Choose(mode, input, output);
+    Run();
+  }
+
+  std::vector<std::string> Logged(const std::string& control, const std::string& what) {
+    std::vector<std::string> values;
+    for (const auto& entry : ui().log) {
+      if (entry.control == control && entry.what == what) values.push_back(entry.value);
+    }
+    return values;
+  }
+
+  TempDir dir;
+  std::string input = dir / "input.txt";
+  std::string output = dir / "output.wav";
+};
+
+// Each row: a text, the message (none for a success), and the output file: a
+// whole WAV file, the zero placeholder with the frames before the failure, or
+// the older file left as it was (line 1 rejected). Covers both modes, one and
+// two columns, the value grammar as samples, how lines become frames (empty
+// lines, trailing line ends, missing and extra values, character 26, cut
+// tokens), the first column set aside, and every message of the frame loop.
+TEST_F(TextToWavTest, ConvertsTextsToFrames) {
+  enum Output { Wav, Partial, Untouched };
+  struct Row {
+    const char* name;
+    int mode;
+    bool ignore;
+    std::string text;
+    std::string message;
+    Output output;
+    int channels;
+    Bytes frames;
+  };
+  const std::string written = " 0.00000000000000E+0000\t-12\t7\r\n 2.26757369614512E-0005\t0\t3\r\n";
+  const std::vector<Row> rows = {
+      {"integer mono", IntTextToWav, false, "100\r\n-1\r\n40000\r\n", "", Wav, 1, {0x64, 0x00, 0xFF, 0xFF, 0x40, 0x9C}},
+      {"integer stereo", IntTextToWav, false, "100\t-200\r\n-1 70000\r\n", "", Wav, 2,
+       {0x64, 0x00, 0x38, 0xFF, 0xFF, 0xFF, 0x70, 0x11}},
+      {"hexadecimal", IntTextToWav, false, "$FFFF8000\r\nx10\r\n-32769\r\n", "", Wav, 1, Samples({-32768, 16, 32767})},
+      {"float stereo", FloatTextToWav, false, "2.5\t-3.5\r\n", "", Wav, 2, {0x02, 0x00, 0xFC, 0xFF}},
+      {"float rounding and wrap", FloatTextToWav, false, "3.5\n-0.5\n32767.4\n32768\n1.5e3\n", "", Wav, 1,
+       Samples({4, 0, 32767, -32768, 1500})},
+      {"one line mono", IntTextToWav, false, "7", "", Wav, 1, Samples({7})},
+      {"one line stereo", IntTextToWav, false, "7 8\r\n", "", Wav, 2, Samples({7, 8})},
+      {"empty line between", IntTextToWav, false, "100\r\n\r\n200\r\n", "", Wav, 1, Samples({100, 200})},
+      {"line end after the last", IntTextToWav, false, "100\r\n\r\n200\r\n\r\n", "", Wav, 1, Samples({100, 200, 0})},
+      {"blanks after the last, column set aside", FloatTextToWav, true, "0 1\n0 2\n \t", "", Wav, 1,
+       Samples({1, 2, 0})},
+      {"missing value from the next line", IntTextToWav, false, "1 2\n3\n4 5 6\n7 8\n", "", Wav, 2,
+       Samples({1, 2, 3, 4, 7, 8})},
+      {"extra values skipped", IntTextToWav, false, "5\n6 7 8\n9\n", "", Wav, 1, Samples({5, 6, 9})},
+      {"character 26 after a first value", IntTextToWav, false, "1 2\n3\x1a 4\n5 6\n", "", Wav, 2,
+       Samples({1, 2, 3, 0})},
+      {"integer token cut after 32", IntTextToWav, false, std::string(32, '0') + "1\n7\n", "", Wav, 1, Samples({0, 7})},
+      {"written text, integer", IntTextToWav, true, written, "", Wav, 2, Samples({-12, 7, 0, 3})},
+      {"written text, float", FloatTextToWav, true, written, "", Wav, 2, Samples({-12, 7, 0, 3})},
+      {"written text, time as a value", FloatTextToWav, false, written, "", Wav, 2, Samples({0, -12, 0, 0})},
+      {"written text, time not an integer", IntTextToWav, false, written, "Disk error", Partial, 2, {}},
+      {"bad first column, integer", IntTextToWav, true, "0.0\t1\r\n0.1\t2\r\nabc\t5\r\n",
+       "Invalid value in line 3, or disk error", Partial, 1, Samples({1, 2})},
+      {"bad first column, float", FloatTextToWav, true, "0.0\t1\r\n0.1\t2\r\nabc\t5\r\n",
+       "Invalid time value in line 3, or disk error", Partial, 1, Samples({1, 2})},
+      {"first column beyond a double", FloatTextToWav, true, "0 1\n1e999 2\n",
+       "Invalid time value in line 2, or disk error", Partial, 1, Samples({1})},
+      {"bad value", IntTextToWav, false, "abc\r\n", "Disk error", Partial, 1, {}},
+      {"bad second value", IntTextToWav, false, "1 2\n3 x\n4 5\n", "Disk error", Partial, 2, Samples({1, 2})},
+      {"float beyond 2^63", FloatTextToWav, false, "1\n1e19\n", "Disk error", Partial, 1, Samples({1})},
+      {"empty text", IntTextToWav, false, "", "Too short line no.1", Untouched, 0, {}},
+      {"long line 1", FloatTextToWav, false, std::string(128, '1') + "\n", "Too long line no.1", Untouched, 0, {}},
+      {"first column alone", IntTextToWav, true, "0.5\r\n",
+       "Invalid line 1 format - try processing with the first column!", Untouched, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Convert(row.mode, row.ignore, row.text);
+    EXPECT_EQ(MessageTexts(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+    switch (row.output) {
+      case Wav: EXPECT_EQ(ReadBytes(output), MakeWav(row.channels, 16, 44100, row.frames)); break;
+      case Partial: EXPECT_EQ(ReadBytes(output), Placeholder(row.frames)); break;
+      case Untouched: EXPECT_EQ(ReadText(output), Junk); break;
+    }
+    EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+    EXPECT_FALSE(ConverterState.WavFile.IsOpen());
+    // The hourglass comes only once line 1 is accepted, and never over WriteButton.
+    EXPECT_EQ(Logged("MyFormTolvane", "Cursor").front(), row.output == Untouched ? "crDefault" : "crHourGlass");
+    for (const auto& cursor : Logged("WriteButton", "Cursor")) EXPECT_EQ(cursor, "crDefault");
+    EXPECT_TRUE(form().OkButton->Visible);
+    EXPECT_FALSE(form().OkButton->Enabled);
+  }
+}
+
+TEST_F(TextToWavTest, WritesTheRateOfTheFrequencyBox) {
+  form().ComboBox2->UserSelect(4);  // 11025
+  Convert(IntTextToWav, false, "1 2\n");
+  EXPECT_TRUE(MessageTexts().empty());
+  const Bytes wav = ReadBytes(output);
+  ASSERT_EQ(wav.size(), 48u);
+  EXPECT_EQ(Bytes(wav.begin() + 24, wav.begin() + 32), Bytes({0x11, 0x2B, 0x00, 0x00, 0x44, 0xAC, 0x00, 0x00}));
+}
+
+// The bar moves after frames 129, 385, 641 and 897 only, by the share of whole
+// 128-byte blocks fetched: 1000 lines of 6 bytes (46 whole blocks).
+TEST_F(TextToWavTest, ProgressEvery256FramesInWholeBlocks) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "1234\r\n";
+  Convert(IntTextToWav, false, text);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(Logged("ProgressBar1", "Position"), std::vector<std::string>({"0", "15", "41", "67", "93"}));
+
+  // 129 lines of 4 bytes, then one line of 4614: blocks 5 of 40 give 12.5,
+  // shown as 12 (ties to even).
+  text.clear();
+  for (int i = 0; i < 129; ++i) text += "100\n";
+  text += std::string(4612, ' ') + "5\n";
+  Convert(FloatTextToWav, false, text);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(Logged("ProgressBar1", "Position"), std::vector<std::string>({"0", "12"}));
+}
+
+// After a good "wav to ascii" run, a rejected line 1 touches nothing: the
+// earlier files stay, no output is made, and the text input is free again.
+TEST_F(TextToWavTest, RejectedFirstLineTouchesNothing) {
+  const std::string wav = dir / "source.wav";
+  const std::string text = dir / "source.txt";
+  WriteBytes(wav, MakeWav(2, 16, 8000, Samples({1, -1, 300, -300})));
+  Choose(WavToText, wav, text);
+  Run();
+  ASSERT_TRUE(MessageTexts().empty());
+  const Bytes wav_before = ReadBytes(wav);
+  const Bytes text_before = ReadBytes(text);
+
+  const std::string empty = dir / "empty.txt";
+  WriteText(empty, "");
+  Choose(IntTextToWav, empty, output);
+  Run();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Too short line no.1"}));
+  EXPECT_EQ(ReadBytes(wav), wav_before);
+  EXPECT_EQ(ReadBytes(text), text_before);
+  EXPECT_FALSE(Exists(output));
+  EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+  rtl::OsFile writer;
+  EXPECT_TRUE(writer.Create(empty));
+  writer.Close();
+}
+
+TEST_F(TextToWavTest, OutputThatIsTheInputIsRefused) {
+  WriteText(input, "1\r\n2\r\n");
+  Choose(FloatTextToWav, input, input);
+  Run();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+  EXPECT_EQ(ReadText(input), "1\r\n2\r\n");
+  EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+}
+
+TEST_F(TextToWavTest, FullDeviceIsADiskError) {
+  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  WriteText(input, "1\r\n2\r\n");
+  Choose(IntTextToWav, input, "/dev/full");
+  Run();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+  EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+  EXPECT_FALSE(ConverterState.WavFile.IsOpen());
+}
+
+// Failures met while the output is written, by the file layer's fault hook.
+TEST_F(TextToWavTest, WriteFailuresAreDiskErrors) {
+  std::string text;
+  for (int i = 1; i <= 10; ++i) text += std::to_string(i) + "\r\n";
+
+  // A failing flush in the middle (2 frames per flush; write 1 is the
+  // placeholder): the frames that went out before it stay.
+  tolvane::WavOutputBufferSize = 4;
+  rtl::faults::FailNth(rtl::faults::Op::Write, 3, ENOSPC);
+  Convert(IntTextToWav, false, text);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+  EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2})));
+
+  // The frames before a bad line cannot go out: that is what is reported.
+  tolvane::WavOutputBufferSize = tolvane::DefaultWavOutputBufferSize;
+  rtl::faults::FailNth(rtl::faults::Op::Write, 2, ENOSPC);
+  Convert(IntTextToWav, true, "0 1\n0 2\nx 3\n");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+  EXPECT_EQ(ReadBytes(output), Placeholder({}));
+
+  // The placeholder itself.
+  rtl::faults::FailNth(rtl::faults::Op::Write, 1, EIO);
+  Convert(IntTextToWav, false, text);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+  EXPECT_EQ(ReadBytes(output), Bytes{});
+
+  // The final header cannot be rewritten: no silent success.
+  rtl::faults::FailNth(rtl::faults::Op::Seek, 1, EIO);
+  Convert(FloatTextToWav, false, text);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+  EXPECT_FALSE(ConverterState.WavFile.IsOpen());
+  EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+}
+
+// A device that takes part of a frame (here a file size limit in mid-frame):
+// the file is cut back to the placeholder and whole frames.
+TEST_F(TextToWavTest, PartialFrameIsCutBack) {
+  struct Row {
+    const char* text;
+    rlim_t limit;
+    Bytes expected;
+  };
+  const std::vector<Row> rows = {
+      {"1\n2\n3\n4\n5\n6\n7\n8\n", 44 + 2 * 5 + 1, Placeholder(Samples({1, 2, 3, 4, 5}))},
+      {"1 2\n3 4\n5 6\n7 8\n", 44 + 4 * 2 + 3, Placeholder(Samples({1, 2, 3, 4}))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = row.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Convert(IntTextToWav, false, row.text);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
+    EXPECT_EQ(ReadBytes(output), row.expected);
+  }
+}
+
+// The size limit, lowered to 50 bytes: 3 mono frames or 1 stereo frame fit.
+TEST_F(TextToWavTest, StopsBeforeTheHeaderCannotDescribeTheFile) {
+  tolvane::MaxWavFileSize = 50;
+  Convert(IntTextToWav, false, "1\n2\n3\n");
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(ReadBytes(output), MakeWav(1, 16, 44100, Samples({1, 2, 3})));
+
+  Convert(IntTextToWav, false, "1\n2\n3\n4\n");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Too many samples for one WAV file"}));
+  EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2, 3})));
+  EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+  EXPECT_FALSE(ConverterState.WavFile.IsOpen());
+
+  Convert(FloatTextToWav, false, "1 2\n3 4\n");
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Too many samples for one WAV file"}));
+  EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2})));
+}
+
+TEST_F(TextToWavTest, CommandLineConverts) {
+  WriteText(input, " 0.00000000000000E+0000\t-12\r\n 4.5E-0005\t300\r\n");
+  CliResult good = RunCli({"int-to-wav", "--rate", "22050", "--ignore-first-column", input, output});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(ReadBytes(output), MakeWav(1, 16, 22050, Samples({-12, 300})));
+
+  // Without the option the time is the first of two columns, and no integer.
+  CliResult bad = RunCli({"int-to-wav", input, output});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "Disk error\n");
+  EXPECT_EQ(ReadBytes(output), Placeholder({}));
+}
+
+// The 16-bit values of a WAV file's samples, found by walking its chunks.
+std::vector<int> WavSamples(const Bytes& wav, int& channels) {
+  std::vector<int> values;
+  channels = wav[22];
+  const int bits = wav[34];
+  size_t at = 12;
+  while (at + 8 <= wav.size()) {
+    const uint32_t size = Le32At(wav, at + 4);
+    if (std::string(wav.begin() + at, wav.begin() + at + 4) == "data") {
+      const size_t end = std::min(wav.size(), at + 8 + size);
+      for (size_t i = at + 8; i + bits / 8 <= end; i += bits / 8) {
+        values.push_back(bits == 8 ? (wav[i] - 128) * 256 : static_cast<int16_t>(wav[i] | wav[i + 1] << 8));
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return values;
+}
+
+// WAV files made by sox and espeak-ng go to text and back, in both modes, with
+// the first column set aside: the samples come back (8-bit ones as their 16-bit
+// values).
+TEST_F(TextToWavTest, RoundTripsFilesOfOtherPrograms) {
+  if (!HasTool("sox") || !HasTool("espeak-ng")) GTEST_SKIP() << "sox or espeak-ng missing";
+  struct Source {
+    const char* name;
+    std::string command;
+  };
+  const std::vector<Source> sources = {
+      {"8-bit mono", "sox -n -r 8000 -b 8 -c 1 {} synth 0.3 sine 440"},
+      {"8-bit stereo", "sox -n -r 11025 -b 8 -c 2 {} synth 0.2 sine 300 whitenoise"},
+      {"16-bit mono", "sox -n -r 44100 -b 16 -c 1 {} synth 0.1 whitenoise"},
+      {"16-bit stereo", "sox -n -r 48000 -b 16 -c 2 {} synth 0.1 whitenoise sine 1000"},
+      {"speech", "espeak-ng -w {} 'Tolvane converts exactly.'"},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    const std::string wav = dir / "source.wav";
+    const std::string text = dir / "source.txt";
+    std::string command = source.command;
+    command.replace(command.find("{}"), 2, "'" + wav + "'");
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    int channels = 0;
+    const std::vector<int> expected = WavSamples(ReadBytes(wav), channels);
+    ASSERT_FALSE(expected.empty());
+
+    SetIgnoreFirstColumn(false);
+    Choose(WavToText, wav, text);
+    Run();
+    ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+    for (int mode : {IntTextToWav, FloatTextToWav}) {
+      SetIgnoreFirstColumn(true);
+      Choose(mode, text, output);
+      Run();
+      EXPECT_TRUE(MessageTexts().empty());
+      int out_channels = 0;
+      EXPECT_EQ(WavSamples(ReadBytes(output), out_channels), expected);
+      EXPECT_EQ(out_channels, channels);
+    }
+  }
+}
+
+}  // namespace
