@@ -11,12 +11,18 @@ namespace tolvane {
 // The 23-character time field: sign blank, d.dddddddddddddd, "E", signed 4-digit
 // exponent, with 15 significant digits.
 std::string FormatTimeField(double seconds);
+constexpr int TimeFieldLength = 23;
+// The same field written at `out` without allocating; returns out + 23.
+char* PutTimeField(double seconds, char* out);
 
 // Appends "time<TAB>value[<TAB>value]<CR><LF>"; `channels` is 1 or 2.
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels);
+// time field, tab, "-32768", tab, "-32768", CR LF.
+constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 
-// Line 1 into ConverterState.LineText (at most 255 characters), then skips the
-// rest of that line.
+// Line 1 into ConverterState.LineText (its first 255 characters, every CR
+// dropped), then skips the rest of that line and its LF. A character 26 first
+// in the file gives an empty line; later in line 1 it is an ordinary character.
 void ReadFirstLine();
 
 // Judges ConverterState.LineText (setting the first column aside, in place, when
@@ -24,10 +30,15 @@ void ReadFirstLine();
 // rejection message in `message`.
 int AnalyseFirstLine(bool ignore_first_column, std::string& message);
 
-// The next number; crosses line ends. A token that does not convert sets 106
-// (the value returned is then unused); the end of the data gives 0, no error.
+// The next number; crosses line ends. Separators are the codes 0..32; the data
+// ends at the end of the file or at a character 26. A token is cut after 32
+// (integer) or 64 (real) characters. A token that does not convert sets 106 and
+// leaves the position just after it (the value returned is then unused); the
+// end of the data gives 0, no error. A real beyond the largest double does not
+// convert.
 int32_t ReadIntegerField();
 double ReadRealField();
+// Through the next LF; at the end of the data it stops there.
 void SkipToNextLine();
 // True when no character remains or the next one is character 26.
 bool AtEndOfText();

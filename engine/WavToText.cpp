@@ -1,16 +1,125 @@
 #include "engine/WavToText.h"
 
+#include <string>
+
 #include "engine/ConverterState.h"
+#include "engine/SampleText.h"
 #include "engine/WavFormat.h"
+#include "ui/MyUnitTolvane.h"
 
 namespace tolvane {
+namespace {
+
+// One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
+// scaled by 256, 16-bit ones are taken as they are.
+template <int Bits>
+inline int16_t Sample(const uint8_t* bytes) {
+  if constexpr (Bits == 8) {
+    return static_cast<int16_t>((bytes[0] - 128) * 256);
+  } else {
+    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+  }
+}
+
+// Writes `frames` frames from the start of ChunkBuffer, one line each, the time
+// growing by one double addition of `step` per frame.
+template <int Channels, int Bits>
+void WriteFrames(int frames, double& time, double step) {
+  constexpr int FrameBytes = Channels * Bits / 8;
+  const uint8_t* frame = ConverterState.ChunkBuffer.data();
+  for (int j = 0; j < frames; ++j, frame += FrameBytes) {
+    const int16_t first = Sample<Bits>(frame);
+    const int16_t second = Channels == 2 ? Sample<Bits>(frame + Bits / 8) : 0;
+    WriteFrameLine(time, first, second, Channels);
+    time += step;
+  }
+}
+
+void WriteFrames(int frames, double& time, double step) {
+  const bool stereo = ConverterState.WavChannels == 2;
+  if (ConverterState.WavBitsPerSample == 16) {
+    stereo ? WriteFrames<2, 16>(frames, time, step) : WriteFrames<1, 16>(frames, time, step);
+  } else {
+    stereo ? WriteFrames<2, 8>(frames, time, step) : WriteFrames<1, 8>(frames, time, step);
+  }
+}
+
+// A failed read of the sample data (or a write of the text before it) ends the
+// run with the index of the chunk being read.
+void ReportReadFailure(int32_t chunk, int32_t code) {
+  MyFormTolvane->Cursor = vcl::crDefault;
+  ShowWarning("Disk error reading input file " + std::to_string(chunk) + " " + std::to_string(code));
+  CloseWavFile();
+  CloseTextFile();
+}
+
+// From the accepted header to the end: create the text, then write one line per
+// frame, chunk by chunk. Every exit leaves both files closed.
+void WriteSampleText() {
+  auto& state = ConverterState;
+  auto& form = *MyFormTolvane;
+  auto& text = state.SampleTextFile;
+
+  const double TimeStep = 1.0 / state.InputSampleRate;
+  text.Assign(state.OutputPath);
+  text.Create();
+  if (TakeIoError() != 0) {
+    ShowWarning("Disk error");
+    CloseWavFile();
+    CloseTextFile();
+    return;
+  }
+  uint16_t FramesPerChunk = ChunkSize;
+  if (state.WavBitsPerSample == 16) FramesPerChunk /= 2;
+  if (state.WavChannels == 2) FramesPerChunk /= 2;
+  SetBusyCursor(WavToText);
+  double FrameTime = 0;
+
+  const int32_t chunks = state.DataSize / static_cast<int32_t>(ChunkSize);
+  form.ProgressBar1->Max = chunks >= 2 ? chunks - 1 : 1;
+  for (int32_t i = 0; i < chunks; ++i) {
+    form.ProgressBar1->Position = i;
+    // The lines so far go out now, so that a failed write is among what the
+    // test below finds, reported with this chunk's index.
+    text.Flush();
+    state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
+    if (int32_t code = TakeIoError(); code != 0) return ReportReadFailure(i, code);
+    // Afresh at every chunk: the exact quotient of two integers that doubles hold
+    // exactly, rounded once by the division.
+    FrameTime = static_cast<double>(static_cast<int64_t>(i) * FramesPerChunk) / state.InputSampleRate;
+    WriteFrames(FramesPerChunk, FrameTime, TimeStep);
+  }
+
+  // The remainder goes on from the time the additions reached. Its read is
+  // tested like a chunk's: a short one would otherwise turn stale bytes of the
+  // buffer into frames.
+  const int32_t remainder = state.DataSize % static_cast<int32_t>(ChunkSize);
+  int32_t output_error = 0;
+  if (remainder == 0) {
+    output_error = TakeIoError();  // what the last chunk's lines left pending
+    CloseWavFile();
+  } else {
+    text.Flush();
+    state.WavFile.Read(state.ChunkBuffer.data(), static_cast<size_t>(remainder));
+    if (int32_t code = TakeIoError(); code != 0) return ReportReadFailure(chunks, code);
+    CloseWavFile();
+    const int frame_bytes = state.WavChannels * state.WavBitsPerSample / 8;
+    WriteFrames(remainder / frame_bytes, FrameTime, TimeStep);
+  }
+
+  // A text that did not reach the disk whole is no success.
+  text.Close();
+  if (int32_t code = TakeIoError(); code != 0 || output_error != 0) {
+    form.Cursor = vcl::crDefault;
+    ShowWarning("Disk error");
+  }
+}
+
+}  // namespace
 
 void ConvertWavToText() {
   OpeningSequence(WavToText);
-  if (FirstChecksPass(WavToText) && ReadWavHeader()) {
-    // The body that writes the text comes next.
-    CloseWavFile();
-  }
+  if (FirstChecksPass(WavToText) && ReadWavHeader()) WriteSampleText();
   ClosingSequence();
 }
 
