@@ -107,7 +107,8 @@ bool OsFile::OpenForWriting(const std::string& path, bool empty_it) {
     refusal = SharingViolation;
   } else if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
     refusal = EACCES;  // a read-only file stays read-only, also for root
-  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  } else if (S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // Devices such as /dev/null stay free for any number of writers.
     refusal = SharingViolation;  // another program has it open for reading
   } else if (empty_it && S_ISREG(info.st_mode) && info.st_size != 0 &&
              (Injected(Op::Truncate) || ::ftruncate(fd, 0) != 0)) {

@@ -211,3 +211,32 @@ TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
   EXPECT_EQ(TakeIoError(), 0);
   text.Close();
 }
+
+TEST_F(FileLayerTest, DevicesTakeAnyNumberOfWriters) {
+  rtl::BinaryFile first;
+  rtl::TextFile second;
+  first.Assign("/dev/null");
+  second.Assign("/dev/null");
+  first.Create();
+  second.Create();
+  EXPECT_EQ(TakeIoError(), 0);
+  first.Close();
+  second.Close();
+}
+
+TEST_F(FileLayerTest, AnotherProgramCannotReplaceAnOpenInput) {
+  std::string input = dir / "in.wav";
+  Bytes wav = MakeWav(1, 16, 8000, {1, 2, 3, 4});
+  WriteBytes(input, wav);
+  WriteBytes(dir / "other.wav", wav);
+  rtl::BinaryFile reader;
+  reader.Assign(input);
+  reader.OpenForReading();
+  ASSERT_EQ(TakeIoError(), 0);
+
+  CliResult result = RunCli({"wav-to-ascii", dir / "other.wav", input});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Disk error\n");
+  EXPECT_EQ(ReadBytes(input), wav);
+  reader.Close();
+}
