@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/ConverterState.h"
-#include "rtl/FaultInjection.h"
+#include "tests/support/FreshProgram.h"
 #include "ui/MyUnitTolvane.h"
 #include "ui/RememberedFolders.h"
 #include "vcl/Application.h"
@@ -40,32 +40,6 @@ const std::string& WorkDir() {
     std::atexit(RemoveFolder);
   }
   return folder;
-}
-
-// The shared state as the program starts with it: a run must not lean on what
-// the previous input left behind, or a crash would not replay on its own.
-void ResetConverterState() {
-  auto& state = tolvane::ConverterState;
-  if (state.WavFile.IsOpen()) state.WavFile.Close();
-  if (state.SampleTextFile.IsOpen()) state.SampleTextFile.Close();
-  state.WavFile.SetWriteBuffer(0);
-  state.InputPath.clear();
-  state.OutputPath.clear();
-  state.InputChosen = state.OutputChosen = false;
-  state.InputDir.clear();
-  state.OutputDir.clear();
-  state.ExeDir.clear();
-  state.SampleRate = 0;
-  state.IgnoreFirstColumn = false;
-  state.ChunkBuffer.fill(0);
-  state.WavChannels = state.WavBitsPerSample = 0;
-  state.InputSampleRate = state.DataSize = 0;
-  state.HeaderBuffer.fill(0);
-  state.LineText.clear();
-  state.FrameValues = {};
-  state.SampleTextFile.SetBufferSize(DefaultTextBuffer);
-  rtl::faults::Reset();
-  tolvane::TakeIoError();
 }
 
 vcl::Headless* Backend = nullptr;
@@ -109,28 +83,16 @@ void Require(bool ok, const char* what, const std::string& detail) {
 }
 
 void StartForm(const std::string& program_folder) {
-  ResetConverterState();
+  testing_support::ResetConverterState();
   tolvane::RememberFolders = !program_folder.empty();
-  auto backend = std::make_unique<vcl::Headless>();
-  Backend = backend.get();
-  Backend->recording = false;
   Messages.clear();
-  Backend->OnMessageBox = [](const vcl::MessageBoxCall& call) {
-    Require(call.caption == "Tolvane Converter" && call.flags == 0x30, "warning box caption and flags");
-    Messages.push_back(call.text);
-  };
-  Backend->OnDialog = [](vcl::TOpenDialog& dialog) {
-    if (Answers.empty()) return false;
-    dialog.FileName = Answers.front();
-    Answers.erase(Answers.begin());
-    return true;
-  };
-  vcl::Application->DestroyMainForm();
-  vcl::Application->SetBackend(std::move(backend));
-  vcl::Application->Initialize();
-  if (!program_folder.empty()) vcl::Application->ExeName = program_folder + "/tolvane";
-  vcl::Application->Title = "Tolvane Converter";
-  vcl::Application->CreateForm(MyFormTolvane);
+  Backend = &testing_support::StartForm(Answers, program_folder, [](vcl::Headless& backend) {
+    backend.recording = false;
+    backend.OnMessageBox = [](const vcl::MessageBoxCall& call) {
+      Require(call.caption == "Tolvane Converter" && call.flags == 0x30, "warning box caption and flags");
+      Messages.push_back(call.text);
+    };
+  });
 }
 
 size_t SmallTextBuffer(const uint8_t* data, size_t size) {

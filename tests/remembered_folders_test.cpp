@@ -42,22 +42,7 @@ class RememberedFoldersTest : public ::testing::Test {
 
   void Start(const std::string& program_folder) {
     ResetConverterState();
-    auto backend = std::make_unique<vcl::Headless>();
-    backend_ = backend.get();
-    backend_->OnDialog = [this](vcl::TOpenDialog& dialog) {
-      if (answers.empty()) return false;
-      std::string answer = answers.front();
-      answers.erase(answers.begin());
-      if (answer.empty()) return false;
-      dialog.FileName = answer;
-      return true;
-    };
-    vcl::Application->DestroyMainForm();
-    vcl::Application->SetBackend(std::move(backend));
-    vcl::Application->Initialize();
-    vcl::Application->ExeName = program_folder + "/tolvane";
-    vcl::Application->Title = "Tolvane Converter";
-    vcl::Application->CreateForm(MyFormTolvane);
+    backend_ = &StartForm(answers, program_folder);
   }
   void Start() { Start(dir.path()); }
 

@@ -13,7 +13,6 @@
 #include <ostream>
 
 #include "engine/ConverterState.h"
-#include "rtl/FaultInjection.h"
 #include "ui/RememberedFolders.h"
 #include "vcl/Application.h"
 
@@ -85,47 +84,10 @@ Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t d
   return wav;
 }
 
-void ResetConverterState() {
-  auto& state = tolvane::ConverterState;
-  if (state.WavFile.IsOpen()) state.WavFile.Close();
-  if (state.SampleTextFile.IsOpen()) state.SampleTextFile.Close();
-  state.WavFile.SetWriteBuffer(0);
-  state.InputPath.clear();
-  state.OutputPath.clear();
-  state.InputChosen = state.OutputChosen = false;
-  state.InputDir.clear();
-  state.OutputDir.clear();
-  state.ExeDir.clear();
-  state.SampleRate = 0;
-  state.IgnoreFirstColumn = false;
-  state.ChunkBuffer.fill(0);
-  state.WavChannels = state.WavBitsPerSample = 0;
-  state.InputSampleRate = state.DataSize = 0;
-  state.HeaderBuffer.fill(0);
-  state.LineText.clear();
-  state.FrameValues = {};
-  rtl::faults::Reset();
-  tolvane::TakeIoError();
-}
-
 void FormTest::SetUp() {
   ResetConverterState();
   tolvane::RememberFolders = false;
-  auto backend = std::make_unique<vcl::Headless>();
-  backend_ = backend.get();
-  backend_->OnDialog = [this](vcl::TOpenDialog& dialog) {
-    if (answers.empty()) return false;
-    std::string answer = answers.front();
-    answers.erase(answers.begin());
-    if (answer.empty()) return false;
-    dialog.FileName = answer;
-    return true;
-  };
-  vcl::Application->DestroyMainForm();
-  vcl::Application->SetBackend(std::move(backend));
-  vcl::Application->Initialize();
-  vcl::Application->Title = "Tolvane Converter";
-  vcl::Application->CreateForm(MyFormTolvane);
+  backend_ = &StartForm(answers);
 }
 
 void FormTest::TearDown() {

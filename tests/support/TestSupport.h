@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FreshProgram.h"
 #include "ui/MyUnitTolvane.h"
 #include "vcl/Headless.h"
 
@@ -40,9 +41,6 @@ Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t d
 void PutLe16(Bytes& bytes, size_t at, uint16_t value);
 void PutLe32(Bytes& bytes, size_t at, uint32_t value);
 uint32_t Le32At(const Bytes& bytes, size_t at);
-
-// Resets the engine's shared state to what the program starts with.
-void ResetConverterState();
 
 // The main form, created anew on a fresh headless backend for every test.
 // Dialogs are answered from `answers` (an empty answer cancels).

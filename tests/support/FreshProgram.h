@@ -1,0 +1,24 @@
+// The program as it starts, for tests and fuzz targets alike: the engine's
+// shared state put back as it is at process start, so that nothing leans on
+// what the run before left behind, and the main form created anew on a fresh
+// headless backend.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/Headless.h"
+
+namespace testing_support {
+
+void ResetConverterState();
+
+// Creates the main form on a fresh headless backend, as the program starts;
+// dialogs are answered from the front of `answers` (an empty answer cancels).
+// With `program_folder` set the program file is taken to be there. `prepare`
+// sees the backend before the form is created.
+vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& program_folder = "",
+                         const std::function<void(vcl::Headless&)>& prepare = nullptr);
+
+}  // namespace testing_support
