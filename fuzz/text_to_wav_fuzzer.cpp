@@ -23,6 +23,8 @@ namespace {
 const char* const InvalidFirstColumn = "Invalid line 1 format - try processing with the first column!";
 
 // Line 1 as the format reads and judges it: the column count, or the message.
+// Written apart from the reader on purpose: a model that shared its code would
+// agree with any fault of it.
 int ModelFirstLine(const Bytes& text, bool ignore_first_column, std::string& message) {
   std::string line;
   if (text.empty() || text[0] != 26) {
