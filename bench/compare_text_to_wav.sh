@@ -19,12 +19,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build-bench}
 cli=$build/tolvane-cli
 
-command -v sox >/dev/null || { echo "sox is needed (apt-get install sox)" >&2; exit 1; }
-if [ ! -x /usr/bin/time ]; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends time
-fi
+bash "$repo/scripts/deps.sh" test  # sox and /usr/bin/time among them
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -22,15 +22,7 @@ RUNS=${RUNS:-3}
 BIG_RUNS=${BIG_RUNS:-$RUNS}
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-release}
 
-need_package() {  # command, package
-  if ! command -v "$1" >/dev/null 2>&1; then
-    echo "installing $2 ..." >&2
-    if [ "$(id -u)" = 0 ]; then apt-get install -y -qq "$2" >/dev/null || { apt-get update -qq && apt-get install -y -qq "$2" >/dev/null; }
-    else sudo apt-get install -y -qq "$2" >/dev/null; fi
-  fi
-}
-need_package sox sox
-[ -x /usr/bin/time ] || need_package /usr/bin/time time
+bash "$ROOT/scripts/deps.sh" test  # sox and /usr/bin/time among them
 
 if [ -n "${WORK_DIR:-}" ]; then
   mkdir -p "$WORK_DIR"

@@ -8,11 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TOLVANE_BUILD:-build}
 
-if [ ! -x /usr/bin/time ]; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y --no-install-recommends time
-fi
+bash scripts/deps.sh test  # /usr/bin/time among them
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever Debian packages are missing.
 #   deps.sh run    what building and opening the window needs
-#   deps.sh test   that, plus what the tests, sanitizers and fuzzers need
+#   deps.sh test   that, plus what the tests, sanitizers, fuzzers and benchmarks need
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libbenchmark-dev sox espeak-ng clang libclang-rt-14-dev)
+test_packages=(googletest libgtest-dev libbenchmark-dev sox espeak-ng clang libclang-rt-14-dev time)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then packages+=("${test_packages[@]}"); fi
