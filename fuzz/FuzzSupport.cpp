@@ -1,22 +1,23 @@
 #include "fuzz/FuzzSupport.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "engine/ConverterState.h"
 #include "tests/support/FreshProgram.h"
 #include "ui/MyUnitTolvane.h"
 #include "ui/RememberedFolders.h"
-#include "vcl/Application.h"
 #include "vcl/Headless.h"
 
 namespace fuzzing {
+
+using testing_support::Le16At;
+using testing_support::Le32At;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,30 +50,6 @@ std::vector<std::string> Answers;
 }  // namespace
 
 std::string WorkPath(const std::string& name) { return WorkDir() + "/" + name; }
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Require(fd >= 0, "create a work file", path);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = ::write(fd, data + done, size - done);
-    Require(put > 0, "write a work file", path);
-    done += static_cast<size_t>(put);
-  }
-  ::close(fd);
-}
-
-Bytes ReadFile(const std::string& path) {
-  Bytes bytes;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  uint8_t block[65536];
-  for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + got);
-  ::close(fd);
-  return bytes;
-}
-
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 void Remove(const std::string& path) { ::unlink(path.c_str()); }
 
@@ -131,16 +108,9 @@ RunResult Run(int mode, const std::string& input, const std::string& output, boo
   return {Messages};
 }
 
-uint32_t Le32(const Bytes& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-uint16_t Le16(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
-
 int CheckWrittenWav(const Bytes& wav, int32_t rate) {
   Require(wav.size() >= 44, "a finished WAV has its header");
-  const int channels = Le16(wav, 22);
+  const int channels = Le16At(wav, 22);
   Require(channels == 1 || channels == 2, "written channel count", std::to_string(channels));
   const size_t frame = 2 * static_cast<size_t>(channels);
   const size_t data = wav.size() - 44;
@@ -149,12 +119,13 @@ int CheckWrittenWav(const Bytes& wav, int32_t rate) {
   Require(std::memcmp(wav.data(), "RIFF", 4) == 0 && std::memcmp(wav.data() + 8, "WAVEfmt ", 8) == 0 &&
               std::memcmp(wav.data() + 36, "data", 4) == 0,
           "written tags");
-  Require(Le32(wav, 4) == wav.size() - 8, "RIFF size is the file size - 8");
-  Require(Le32(wav, 40) == data, "data size is the file size - 44");
-  Require(Le32(wav, 16) == 16 && Le16(wav, 20) == 1 && Le16(wav, 34) == 16, "fmt size, PCM, 16 bits");
-  Require(Le32(wav, 24) == static_cast<uint32_t>(rate), "written rate");
-  Require(Le32(wav, 28) == static_cast<uint32_t>(rate) * frame, "written byte rate");
-  Require(Le16(wav, 32) == frame, "written block align");
+  Require(Le32At(wav, 4) == wav.size() - 8, "RIFF size is the file size - 8");
+  Require(Le32At(wav, 40) == data, "data size is the file size - 44");
+  Require(Le32At(wav, 16) == 16 && Le16At(wav, 20) == 1 && Le16At(wav, 34) == 16,
+          "fmt size, PCM, 16 bits");
+  Require(Le32At(wav, 24) == static_cast<uint32_t>(rate), "written rate");
+  Require(Le32At(wav, 28) == static_cast<uint32_t>(rate) * frame, "written byte rate");
+  Require(Le16At(wav, 32) == frame, "written block align");
   return channels;
 }
 

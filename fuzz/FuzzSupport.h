@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "rtl/TextFile.h"
+#include "tests/support/ByteFiles.h"
 
 namespace fuzzing {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 constexpr size_t DefaultTextBuffer = rtl::TextFile::DefaultBufferSize;
 
@@ -22,9 +22,7 @@ size_t SmallTextBuffer(const uint8_t* data, size_t size);
 // A path in this process's temporary folder, which goes when the process exits.
 std::string WorkPath(const std::string& name);
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size);
-Bytes ReadFile(const std::string& path);
-bool Exists(const std::string& path);
+// Gone if it is there.
 void Remove(const std::string& path);
 
 // Stops the process with a report unless `ok`: libFuzzer keeps the input.
@@ -47,10 +45,6 @@ struct RunResult {
 // meet a refill somewhere, and must change nothing of the result.
 RunResult Run(int mode, const std::string& input, const std::string& output, bool ignore_first_column,
               size_t text_buffer = DefaultTextBuffer);
-
-// Little-endian fields of a byte string.
-uint32_t Le32(const Bytes& bytes, size_t at);
-uint16_t Le16(const Bytes& bytes, size_t at);
 
 // Checks a WAV file written by a text mode: 44 + k whole frames of `channels`
 // 16-bit samples (k >= 1), and a header that matches its size, the channel

@@ -11,6 +11,7 @@
 #include "ui/MyUnitTolvane.h"
 
 using namespace fuzzing;
+using namespace testing_support;
 
 namespace {
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool made = std::filesystem::create_directories(folder);
   Require(made || Exists(folder), "the program folder", folder);
   const Bytes original(data, data + size);
-  WriteFile(file, data, size);
+  WriteBytes(file, original);
 
   Start(folder);
   const auto& state = tolvane::ConverterState;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Close();
-  const Bytes saved = ReadFile(file);
+  const Bytes saved = ReadBytes(file);
   Require(saved.size() == 512, "the saved file is two records", std::to_string(saved.size()));
   Require(Record(saved, 0) == input_dir && Record(saved, 256) == output_dir, "the records saved are those loaded");
   for (size_t i = 1 + input_dir.size(); i < 256; ++i) Require(saved[i] == 0, "the first record's padding is zero");

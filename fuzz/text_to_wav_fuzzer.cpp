@@ -17,6 +17,7 @@
 #endif
 
 using namespace fuzzing;
+using namespace testing_support;
 
 namespace {
 
@@ -87,7 +88,7 @@ Bytes Convert(int mode, const std::string& input, const std::string& output, boo
               const Bytes& original, std::string& failure, size_t text_buffer) {
   Remove(output);
   const RunResult run = Run(mode, input, output, ignore_first_column, text_buffer);
-  Require(ReadFile(input) == original, "the input is left unchanged");
+  Require(ReadBytes(input) == original, "the input is left unchanged");
 
   std::string rejection;
   const int columns = ModelFirstLine(original, ignore_first_column, rejection);
@@ -99,7 +100,7 @@ Bytes Convert(int mode, const std::string& input, const std::string& output, boo
     return {};
   }
 
-  const Bytes wav = ReadFile(output);
+  const Bytes wav = ReadBytes(output);
   if (run.messages.empty()) {
     Require(CheckWrittenWav(wav, 44100) == columns, "channels are the columns of line 1");
     failure.clear();
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = WorkPath("in.txt");
   static const std::string output = WorkPath("out.wav");
   const Bytes original(data, data + size);
-  WriteFile(input, data, size);
+  WriteBytes(input, original);
 
   const size_t small = SmallTextBuffer(data, size);
   for (bool ignore_first_column : {false, true}) {

@@ -13,6 +13,7 @@
 #include "fuzz/FuzzSupport.h"
 
 using namespace fuzzing;
+using namespace testing_support;
 
 namespace {
 
@@ -40,7 +41,7 @@ HeaderModel ModelHeader(const Bytes& file) {
     return bytes;
   };
   auto le16 = [](const Bytes& b) { return static_cast<int>(b[0] | b[1] << 8); };
-  auto le32 = [](const Bytes& b) { return static_cast<int32_t>(Le32(b, 0)); };
+  auto le32 = [](const Bytes& b) { return static_cast<int32_t>(Le32At(b, 0)); };
   auto reject = [&](const char* message) {
     model.message = message;
     return model;
@@ -140,13 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string text = WorkPath("out.txt");
   static const std::string back = WorkPath("back.wav");
   const Bytes original(data, data + size);
-  WriteFile(input, data, size);
+  WriteBytes(input, original);
   Remove(text);
 
   const size_t small = SmallTextBuffer(data, size);
   const bool small_when_writing = size % 2 == 1;
   const RunResult run = Run(tolvane::WavToText, input, text, false, small_when_writing ? small : DefaultTextBuffer);
-  Require(ReadFile(input) == original, "the input is left unchanged");
+  Require(ReadBytes(input) == original, "the input is left unchanged");
 
   const HeaderModel header = ModelHeader(original);
   if (!header.message.empty()) {
@@ -159,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t frame_bytes = static_cast<size_t>(header.channels * header.bits / 8);
   const size_t frames_per_chunk = 32768 / frame_bytes;
   const size_t available = original.size() - header.data_offset;
-  const Bytes written = ReadFile(text);
+  const Bytes written = ReadBytes(text);
   if (available < static_cast<size_t>(header.data_size)) {
     // The first chunk (or the remainder, whose index follows the last chunk's)
     // that runs past the end of the file is the one reported.
@@ -182,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Require(again.messages.empty(), "the text reads back", again.messages.empty() ? "" : again.messages[0]);
-  const Bytes wav = ReadFile(back);
+  const Bytes wav = ReadBytes(back);
   Require(CheckWrittenWav(wav, 44100) == header.channels, "read back with the input's channel count");
   Require(Bytes(wav.begin() + 44, wav.end()) == samples, "read back to the same samples");
   return 0;

@@ -72,7 +72,6 @@ for target in "${targets[@]}"; do
   cases=(fuzz/regressions/"$target"/*)
   shopt -u nullglob
   [ ${#cases[@]} -eq 0 ] && continue
-  mkdir -p "$build/logs"
   if "$build/$target" "${limits[@]}" "${cases[@]}" >"$build/logs/$target-regressions.log" 2>&1; then
     echo "fuzz: $target: ${#cases[@]} regression inputs pass"
   else
@@ -87,7 +86,7 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
   log=$build/logs/$target.log
-  mkdir -p "$corpus" "$artifacts" "$build/logs"
+  mkdir -p "$corpus" "$artifacts"
   options=("${limits[@]}" -max_len="${max_len[$target]}" -max_total_time="$seconds" -print_final_stats=1
            -artifact_prefix="$artifacts/")
   [ -n "${dict[$target]:-}" ] && options+=(-dict="${dict[$target]}")

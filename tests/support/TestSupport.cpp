@@ -3,13 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include "engine/ConverterState.h"
@@ -17,72 +11,6 @@
 #include "vcl/Application.h"
 
 namespace testing_support {
-
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tolvane-test-XXXXXX").string();
-  path_ = ::mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Tests may leave read-only files behind; the folder goes all the same.
-  fs::remove_all(path_, ignored);
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  WriteBytes(path, Bytes(text.begin(), text.end()));
-}
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const std::string& path) {
-  Bytes bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
-
-void PutLe16(Bytes& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<uint8_t>(value);
-  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Le32At(const Bytes& bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t data_size) {
-  if (data_size < 0) data_size = static_cast<int64_t>(data.size());
-  const uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-               16, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-               0, 0, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-  Bytes wav(sizeof header + data.size());
-  std::copy(std::begin(header), std::end(header), wav.begin());
-  std::copy(data.begin(), data.end(), wav.begin() + sizeof header);
-  int block = channels * bits / 8;
-  PutLe32(wav, 4, static_cast<uint32_t>(36 + data.size()));
-  PutLe16(wav, 22, static_cast<uint16_t>(channels));
-  PutLe32(wav, 24, static_cast<uint32_t>(rate));
-  PutLe32(wav, 28, static_cast<uint32_t>(rate * block));
-  PutLe16(wav, 32, static_cast<uint16_t>(block));
-  PutLe16(wav, 34, static_cast<uint16_t>(bits));
-  PutLe32(wav, 40, static_cast<uint32_t>(data_size));
-  return wav;
-}
 
 void FormTest::SetUp() {
   ResetConverterState();

@@ -1,46 +1,18 @@
-// Shared fixtures: temporary folders, byte files, canonical WAV headers, the
-// main form on the headless backend, and running tolvane-cli.
+// Shared fixtures: the main form on the headless backend, and running
+// tolvane-cli; byte files and WAV headers come with ByteFiles.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/ByteFiles.h"
 #include "tests/support/FreshProgram.h"
 #include "ui/MyUnitTolvane.h"
 #include "vcl/Headless.h"
 
 namespace testing_support {
-
-using Bytes = std::vector<uint8_t>;
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteBytes(const std::string& path, const Bytes& bytes);
-void WriteText(const std::string& path, const std::string& text);
-Bytes ReadBytes(const std::string& path);
-std::string ReadText(const std::string& path);
-bool Exists(const std::string& path);
-
-// The canonical 44-byte header of a PCM file followed by `data`; the header's
-// data size is data.size() unless given.
-Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t data_size = -1);
-void PutLe16(Bytes& bytes, size_t at, uint16_t value);
-void PutLe32(Bytes& bytes, size_t at, uint32_t value);
-uint32_t Le32At(const Bytes& bytes, size_t at);
 
 // The main form, created anew on a fresh headless backend for every test.
 // Dialogs are answered from `answers` (an empty answer cancels).
