@@ -1,5 +1,6 @@
 #include "engine/ConverterState.h"
 
+#include "engine/Messages.h"
 #include "engine/TextToWav.h"
 #include "engine/WavToText.h"
 #include "ui/MyUnitTolvane.h"
@@ -39,11 +40,11 @@ void OpeningSequence(ConversionMode mode) {
 bool FirstChecksPass(ConversionMode mode) {
   auto& state = ConverterState;
   if (!state.InputChosen) {
-    ShowWarning("No input file specified");
+    ShowWarning(MsgNoInput);
     return false;
   }
   if (!state.OutputChosen) {
-    ShowWarning("No output file specified");
+    ShowWarning(MsgNoOutput);
     return false;
   }
   if (mode == WavToText) {
@@ -54,7 +55,7 @@ bool FirstChecksPass(ConversionMode mode) {
     state.SampleTextFile.OpenForReading();
   }
   if (TakeIoError() != 0) {
-    ShowWarning("Input file doesn't exist any more");
+    ShowWarning(MsgInputGone);
     return false;
   }
   return true;

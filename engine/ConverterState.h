@@ -56,9 +56,6 @@ struct TConverterState {
 
 extern TConverterState ConverterState;
 
-// The caption of every box the program shows.
-inline constexpr const char* BoxCaption = "Tolvane Converter";
-
 // A modal warning box with an OK button.
 void ShowWarning(const std::string& text);
 // Close the file, then drop whatever error is pending: afterwards none is.

@@ -25,10 +25,10 @@ constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 // in the file gives an empty line; later in line 1 it is an ordinary character.
 void ReadFirstLine();
 
-// Judges ConverterState.LineText (setting the first column aside, in place, when
-// IgnoreFirstColumn is set). Returns the column count, 1 or 2; or 0 with the
+// Judges line 1 (setting the first column aside, in place, when
+// `ignore_first_column` is set). Returns the column count, 1 or 2; or 0 with the
 // rejection message in `message`.
-int AnalyseFirstLine(bool ignore_first_column, std::string& message);
+int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message);
 
 // The next number; crosses line ends. Separators are the codes 0..32; the data
 // ends at the end of the file or at a character 26. A token is cut after 32

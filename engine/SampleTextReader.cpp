@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/ConverterState.h"
+#include "engine/Messages.h"
 #include "engine/SampleText.h"
 
 namespace tolvane {
@@ -218,30 +219,28 @@ void ReadFirstLine() {
   }
 }
 
-int AnalyseFirstLine(bool ignore_first_column, std::string& message) {
-  std::string& line = ConverterState.LineText;
+int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message) {
   if (line.size() >= 128) {
-    message = "Too long line no.1";
+    message = MsgLineTooLong;
     return 0;
   }
   if (line.empty()) {
-    message = "Too short line no.1";
+    message = MsgLineTooShort;
     return 0;
   }
   if (ignore_first_column) {
-    const char* const invalid = "Invalid line 1 format - try processing with the first column!";
     // The first character goes whatever it is, so a leading blank or tab is the
     // whole first column.
     size_t at = 1;
     while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
     if (at == line.size()) {
-      message = invalid;
+      message = MsgLineFormat;
       return 0;
     }
     ++at;
     while (at < line.size() && line[at] == ' ') ++at;  // blanks only: a tab stays
     if (at == line.size()) {
-      message = invalid;
+      message = MsgLineFormat;
       return 0;
     }
     line.erase(0, at);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ConverterState.h"
+#include "engine/Messages.h"
 #include "engine/SampleText.h"
 #include "engine/WavFormat.h"
 #include "ui/MyUnitTolvane.h"
@@ -49,7 +50,7 @@ bool FlushFrames(int frame_bytes) {
 }
 
 void DiskErrorExit() {
-  ShowWarning("Disk error");
+  ShowWarning(MsgDiskError);
   CloseTextFile();
   CloseWavFile();
 }
@@ -79,7 +80,7 @@ void ConvertBody(ConversionMode mode) {
   auto& state = ConverterState;
   ReadFirstLine();
   std::string rejection;
-  const int channels = AnalyseFirstLine(state.IgnoreFirstColumn, rejection);
+  const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection);
   if (channels == 0) {
     ShowWarning(rejection);
     CloseTextFile();
@@ -89,7 +90,7 @@ void ConvertBody(ConversionMode mode) {
   state.SampleTextFile.OpenForReading();
   TakeIoError();  // a failed reopen shows at the first read
   SetBusyCursor(mode);
-  FillHeaderBuffer(channels);
+  FillHeaderBuffer(state.HeaderBuffer, channels, state.SampleRate);
   state.WavFile.SetWriteBuffer(0);
   state.WavFile.Assign(state.OutputPath);
   state.WavFile.Create();
@@ -107,33 +108,30 @@ void ConvertBody(ConversionMode mode) {
   size_t frames_buffered = 0;
   int64_t file_size = WavHeaderSize;
 
-  const char* const first_column_message =
-      mode == IntTextToWav ? "Invalid value in line " : "Invalid time value in line ";
   uint32_t FrameCounter = 0;
   for (;;) {
     if (state.IgnoreFirstColumn) {
       ReadRealField();
       if (TakeIoError() != 0) {
-        return FailureExit(first_column_message + std::to_string(uint64_t{FrameCounter} + 1) + ", or disk error",
-                           frame_bytes);
+        return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1), frame_bytes);
       }
     }
     state.FrameValues[0] = ReadValue(mode);
     if (channels == 2) {
-      if (TakeIoError() != 0) return FailureExit("Disk error", frame_bytes);
+      if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
       state.FrameValues[1] = ReadValue(mode);
     }
     SkipToNextLine();
-    if (TakeIoError() != 0) return FailureExit("Disk error", frame_bytes);
+    if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
 
     if (file_size + frame_bytes > MaxWavFileSize) {
-      return FailureExit("Too many samples for one WAV file", frame_bytes);
+      return FailureExit(MsgTooManySamples, frame_bytes);
     }
     uint8_t frame[4];
     PutSample(frame, state.FrameValues[0]);
     PutSample(frame + 2, state.FrameValues[1]);
     state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
-    if (TakeIoError() != 0) return FailureExit("Disk error", frame_bytes);
+    if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
     file_size += frame_bytes;
     if (++frames_buffered == frames_per_flush) {
       if (!FlushFrames(frame_bytes)) return DiskErrorExit();
@@ -148,7 +146,7 @@ void ConvertBody(ConversionMode mode) {
   if (!FlushFrames(frame_bytes)) return DiskErrorExit();
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
-  if (!WriteFinalHeader()) ShowWarning("Disk error");
+  if (!WriteFinalHeader()) ShowWarning(MsgDiskError);
 }
 
 void ConvertTextToWav(ConversionMode mode) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/ConverterState.h"
+#include "engine/Messages.h"
 
 namespace tolvane {
 namespace {
@@ -64,30 +65,30 @@ const std::array<uint8_t, 28> HeaderTailTemplate = {
 
 bool ReadWavHeader() {
   auto& state = ConverterState;
-  if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject("Not a valid PCM WAV file");
-  if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject("Not a valid PCM WAV file");
+  if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject(MsgNotWav);
+  if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject(MsgNotWav);
   int32_t fmt_size = Le32(ReadField<4>().data());
-  if (fmt_size != 16 && fmt_size != 18) return Reject("PCM WAV files only, please");
-  if (Le16(ReadField<2>().data()) != 1) return Reject("PCM WAV files only, please");
+  if (fmt_size != 16 && fmt_size != 18) return Reject(MsgPcmOnly);
+  if (Le16(ReadField<2>().data()) != 1) return Reject(MsgPcmOnly);
   state.WavChannels = Le16(ReadField<2>().data());
-  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject("Mono or stereo only, please");
+  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo);
   state.InputSampleRate = Le32(ReadField<4>().data());
-  if (state.InputSampleRate <= 0) return Reject("Invalid frequency");
+  if (state.InputSampleRate <= 0) return Reject(MsgInvalidFrequency);
   ReadField<4>();  // byte rate, not examined
   ReadField<2>();  // block align, not examined
   state.WavBitsPerSample = Le16(ReadField<2>().data());
   if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
-    return Reject("8-bit or 16-bit files only, please");
+    return Reject(MsgBitsOnly);
   }
-  if (!FindDataTag()) return Reject("Too large non-data block(s)");
+  if (!FindDataTag()) return Reject(MsgNonDataBlocks);
   state.DataSize = Le32(ReadField<4>().data());
-  if (state.DataSize <= 0) return Reject("Invalid number of samples");
-  if (state.DataSize > MaxDataSize) return Reject("No more than 256 Mb, please");
+  if (state.DataSize <= 0) return Reject(MsgInvalidSampleCount);
+  if (state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
   // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
   int64_t scaled = static_cast<int64_t>(state.DataSize) << (state.WavBitsPerSample == 16 ? 1 : 0);
-  if (scaled <= state.WavChannels) return Reject("Invalid number of samples");
+  if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount);
   if (TakeIoError() != 0) {
-    ShowWarning("Disk error");
+    ShowWarning(MsgDiskError);
     CloseWavFile();
     CloseTextFile();
     return false;
@@ -95,9 +96,8 @@ bool ReadWavHeader() {
   return true;
 }
 
-void FillHeaderBuffer(int channels) {
-  auto& header = ConverterState.HeaderBuffer;
-  const auto rate = static_cast<uint32_t>(ConverterState.SampleRate);
+void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t sample_rate) {
+  const auto rate = static_cast<uint32_t>(sample_rate);
   header = HeaderTailTemplate;
   header[6] = static_cast<uint8_t>(channels);
   header[8] = static_cast<uint8_t>(rate);

@@ -23,9 +23,9 @@ extern const std::array<uint8_t, 28> HeaderTailTemplate;
 // shown, the file is closed, no error pending.
 bool ReadWavHeader();
 
-// HeaderBuffer for `channels` (1 or 2) at ConverterState.SampleRate: only the
-// rate's low 16 bits and the byte rate's low 24 bits are written.
-void FillHeaderBuffer(int channels);
+// Bytes 16-43 of the header for `channels` (1 or 2) at `rate`: only the rate's
+// low 16 bits and the byte rate's low 24 bits are written.
+void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t rate);
 
 // The first write into a new output: 44 zero bytes.
 void WritePlaceholder();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/ConverterState.h"
+#include "engine/Messages.h"
 #include "engine/SampleText.h"
 #include "engine/WavFormat.h"
 #include "ui/MyUnitTolvane.h"
@@ -48,7 +49,7 @@ void WriteFrames(int frames, double& time, double step) {
 // run with the index of the chunk being read.
 void ReportReadFailure(int32_t chunk, int32_t code) {
   MyFormTolvane->Cursor = vcl::crDefault;
-  ShowWarning("Disk error reading input file " + std::to_string(chunk) + " " + std::to_string(code));
+  ShowWarning(DiskErrorReading(chunk, code));
   CloseWavFile();
   CloseTextFile();
 }
@@ -64,7 +65,7 @@ void WriteSampleText() {
   text.Assign(state.OutputPath);
   text.Create();
   if (TakeIoError() != 0) {
-    ShowWarning("Disk error");
+    ShowWarning(MsgDiskError);
     CloseWavFile();
     CloseTextFile();
     return;
@@ -111,7 +112,7 @@ void WriteSampleText() {
   text.Close();
   if (int32_t code = TakeIoError(); code != 0 || output_error != 0) {
     form.Cursor = vcl::crDefault;
-    ShowWarning("Disk error");
+    ShowWarning(MsgDiskError);
   }
 }
 

@@ -84,7 +84,7 @@ TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
     Open(row.text);
     ReadFirstLine();
     std::string message;
-    const int columns = AnalyseFirstLine(row.ignore_first_column, message);
+    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message);
     EXPECT_EQ(columns, row.columns);
     EXPECT_EQ(columns == 0 ? message : ConverterState.LineText, row.result);
     Text().Close();

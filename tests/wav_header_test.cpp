@@ -172,16 +172,14 @@ TEST_F(WavHeaderTest, WrittenHeaderFields) {
       {2, 0x123456, {0x02, 0x00, 0x56, 0x34, 0x00, 0x00, 0x58, 0xD1, 0x48, 0x00, 0x04, 0x00, 0x10, 0x00}},
   };
   for (const auto& row : rows) {
-    ConverterState.SampleRate = row.rate;
-    tolvane::FillHeaderBuffer(row.channels);
+    tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, row.channels, row.rate);
     Bytes fields(ConverterState.HeaderBuffer.begin() + 6, ConverterState.HeaderBuffer.begin() + 20);
     EXPECT_EQ(fields, row.fields_22_to_35) << row.channels << " channels at " << row.rate;
   }
 }
 
 TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
-  ConverterState.SampleRate = 44100;
-  tolvane::FillHeaderBuffer(1);
+  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 1, 44100);
   auto& file = ConverterState.WavFile;
   file.Assign(dir / "out.wav");
   file.Create();
@@ -198,8 +196,7 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
 }
 
 TEST_F(WavHeaderTest, AFailedHeaderRewriteIsReported) {
-  ConverterState.SampleRate = 44100;
-  tolvane::FillHeaderBuffer(2);
+  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
   ConverterState.WavFile.Assign(dir / "missing-folder/out.wav");
   EXPECT_FALSE(tolvane::WriteFinalHeader());
   EXPECT_EQ(tolvane::PendingIoError, 0);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/ConverterState.h"
+#include "engine/Messages.h"
 #include "ui/Gradient.h"
 #include "ui/Paths.h"
 #include "ui/RememberedFolders.h"
