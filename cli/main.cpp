@@ -1,19 +1,17 @@
-// tolvane-cli: the window's engine for scripts. It drives the same form and the
-// same RUN dispatch headless: dialogs are answered with the paths given, and a
-// message box becomes the last line on stderr.
+// tolvane-cli: the window's engine for scripts. It sets the choices a user
+// makes in the window and runs the conversion directly; a run's progress is
+// drawn on stderr when that is a terminal, and its message becomes the last
+// line on stderr.
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "ui/MyUnitTolvane.h"
-#include "ui/RememberedFolders.h"
-#include "vcl/Application.h"
-#include "vcl/Headless.h"
+#include "engine/RunView.h"
+#include "engine/TextToWav.h"
+#include "engine/WavToText.h"
 
 namespace {
 
@@ -23,8 +21,11 @@ constexpr const char* Usage =
     "       tolvane-cli float-to-wav [--rate HZ] [--ignore-first-column] INPUT OUTPUT\n"
     "HZ is 48000, 44100 (default), 32000, 22050 or 11025.\n";
 
+// The rates of the window's frequency box.
+const std::vector<std::string> Rates = {"48000", "44100", "32000", "22050", "11025"};
+
 struct Request {
-  int mode = -1;
+  tolvane::ConversionMode mode = tolvane::WavToText;
   std::string rate = "44100";
   bool ignore_first_column = false;
   std::string input;
@@ -36,18 +37,48 @@ int BadArguments(const std::string& why) {
   return 2;
 }
 
-// Draws the progress bar on stderr while it is visible.
-class ProgressLine {
+// The run on the terminal: a bar of '#' on stderr while the run goes on, if
+// stderr is a terminal, and the last message kept for the end.
+class TerminalView final : public tolvane::RunView {
  public:
-  void Update(const vcl::TProgressBar& bar) {
-    if (!bar.Visible) {
-      Clear();
-      return;
-    }
-    int span = bar.Max - bar.Min;
-    int filled = span > 0 ? (bar.Position - bar.Min) * Width / span : 0;
-    if (filled == last_) return;
-    last_ = filled;
+  explicit TerminalView(bool draw) : draw_(draw) {}
+
+  void OpeningSequence(tolvane::ConversionMode mode) override {
+    max_ = mode == tolvane::WavToText ? max_ : 100;
+    position_ = 0;
+    running_ = true;
+    Draw();
+  }
+  void SetBusyCursor(tolvane::ConversionMode) override {}
+  void SetProgressMax(int max) override {
+    max_ = max;
+    Draw();
+  }
+  void SetProgressPosition(int position) override {
+    position_ = position;
+    Draw();
+  }
+  void ShowWarning(const std::string& text) override {
+    Clear();
+    message = text;
+  }
+  void ResetFormCursor() override {}
+  void ClosingSequence() override {
+    running_ = false;
+    Clear();
+  }
+
+  std::string message;
+
+ private:
+  static constexpr int Width = 40;
+
+  void Draw() {
+    if (!draw_ || !running_) return;
+    int filled = max_ > 0 ? position_ * Width / max_ : 0;
+    filled = filled < 0 ? 0 : filled > Width ? Width : filled;
+    if (filled == drawn_) return;
+    drawn_ = filled;
     std::string line = "\r[" + std::string(filled, '#') + std::string(Width - filled, ' ') + "]";
     std::fputs(line.c_str(), stderr);
     shown_ = true;
@@ -55,13 +86,15 @@ class ProgressLine {
   void Clear() {
     if (shown_) std::fprintf(stderr, "\r%*s\r", Width + 2, "");
     shown_ = false;
-    last_ = -1;
+    drawn_ = -1;
   }
 
- private:
-  static constexpr int Width = 40;
-  int last_ = -1;
+  bool draw_;
+  bool running_ = false;
   bool shown_ = false;
+  int max_ = 100;
+  int position_ = 0;
+  int drawn_ = -1;
 };
 
 }  // namespace
@@ -103,52 +136,30 @@ int main(int argc, char** argv) {
   if (paths.size() != 2) return BadArguments("give exactly one INPUT and one OUTPUT");
   request.input = paths[0];
   request.output = paths[1];
+  bool known_rate = false;
+  for (const auto& rate : Rates) known_rate = known_rate || rate == request.rate;
+  if (!known_rate) return BadArguments("unsupported rate '" + request.rate + "'");
 
-  tolvane::RememberFolders = false;
-  auto owned_backend = std::make_unique<vcl::Headless>();
-  vcl::Headless& backend = *owned_backend;
-  backend.recording = false;  // a long run must not grow a log
-  vcl::Application->SetBackend(std::move(owned_backend));
-  vcl::Application->Initialize();
-  vcl::Application->Title = "Tolvane Converter";
-  vcl::Application->CreateForm(MyFormTolvane);
-  auto& form = *MyFormTolvane;
+  // The choices as the window's handlers make them; the remembered-folders file
+  // is never touched.
+  auto& state = tolvane::ConverterState;
+  state.InputPath = request.input;
+  state.InputChosen = true;
+  state.OutputPath = request.output;
+  state.OutputChosen = true;
+  state.SampleRate = std::stoi(request.rate);
+  state.IgnoreFirstColumn = request.ignore_first_column;
 
-  int rate_index = -1;
-  for (size_t i = 0; i < form.ComboBox2->Items.size(); ++i) {
-    if (form.ComboBox2->Items[i] == request.rate) rate_index = static_cast<int>(i);
+  TerminalView view(::isatty(STDERR_FILENO) == 1);
+  tolvane::ShowRunsOn(view);
+  switch (request.mode) {
+    case tolvane::WavToText: tolvane::ConvertWavToText(); break;
+    case tolvane::IntTextToWav: tolvane::ConvertIntTextToWav(); break;
+    case tolvane::FloatTextToWav: tolvane::ConvertFloatTextToWav(); break;
   }
-  if (rate_index < 0) return BadArguments("unsupported rate '" + request.rate + "'");
 
-  ProgressLine progress;
-  bool draw_progress = ::isatty(STDERR_FILENO) == 1;
-  std::string failure;
-  backend.OnMessageBox = [&](const vcl::MessageBoxCall& call) {
-    progress.Clear();
-    failure = call.text;
-  };
-  backend.OnPropertyWritten = [&](vcl::TControl& control, vcl::Prop) {
-    if (draw_progress && &control == form.ProgressBar1) progress.Update(*form.ProgressBar1);
-  };
-  std::string answer;
-  backend.OnDialog = [&](vcl::TOpenDialog& dialog) {
-    dialog.FileName = answer;
-    return true;
-  };
-
-  // The same steps a user takes in the window.
-  form.ComboBox1->UserSelect(request.mode);
-  form.ComboBox2->UserSelect(rate_index);
-  if (request.ignore_first_column) form.CheckBox1->UserClick();
-  answer = request.input;
-  form.ReadButton->Click();
-  answer = request.output;
-  form.WriteButton->Click();
-  form.OkButton->Click();
-  progress.Clear();
-
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
+  if (!view.message.empty()) {
+    std::fprintf(stderr, "%s\n", view.message.c_str());
     return 1;
   }
   return 0;

@@ -1,22 +1,25 @@
 #include "engine/ConverterState.h"
 
+#include <memory>
+
 #include "engine/Messages.h"
-#include "engine/TextToWav.h"
-#include "engine/WavToText.h"
-#include "ui/MyUnitTolvane.h"
-#include "vcl/Application.h"
 
 namespace tolvane {
 
 TConverterState ConverterState;
 
+void TConverterState::Reset() {
+  // Made anew, so that a field added later cannot keep a value from before; the
+  // files' destructors close them.
+  std::destroy_at(this);
+  std::construct_at(this);
+}
+
 std::string ShortText(std::string_view text) {
   return std::string(text.substr(0, MaxTextLength));
 }
 
-void ShowWarning(const std::string& text) {
-  vcl::Application->MessageBox(ShortText(text), BoxCaption, vcl::MB_OK | vcl::MB_ICONWARNING);
-}
+void ShowWarning(const std::string& text) { View().ShowWarning(ShortText(text)); }
 
 void CloseWavFile() {
   ConverterState.WavFile.Close();
@@ -26,15 +29,6 @@ void CloseWavFile() {
 void CloseTextFile() {
   ConverterState.SampleTextFile.Close();
   TakeIoError();
-}
-
-void OpeningSequence(ConversionMode mode) {
-  auto& form = *MyFormTolvane;
-  if (mode != WavToText) form.ProgressBar1->Min = 0;
-  form.ProgressBar1->Position = 0;
-  if (mode != WavToText) form.ProgressBar1->Max = 100;
-  form.ProgressBar1->Visible = true;
-  form.OkButton->Visible = false;
 }
 
 bool FirstChecksPass(ConversionMode mode) {
@@ -61,30 +55,4 @@ bool FirstChecksPass(ConversionMode mode) {
   return true;
 }
 
-void SetBusyCursor(ConversionMode mode) {
-  auto& form = *MyFormTolvane;
-  for (vcl::TControl* control : form.BusyCursorControls()) {
-    if (mode != WavToText && control == form.WriteButton) continue;
-    control->Cursor = vcl::crHourGlass;
-  }
-}
-
-void ClosingSequence() {
-  auto& form = *MyFormTolvane;
-  for (vcl::TControl* control : form.BusyCursorControls()) control->Cursor = vcl::crDefault;
-  form.ProgressBar1->Visible = false;
-  form.OkButton->Visible = true;
-  form.OkButton->Enabled = false;
-}
-
 }  // namespace tolvane
-
-// The RUN button: the mode box picks the conversion; any other index does nothing.
-void TMyFormTolvane::OkButtonClick(vcl::TObject*) {
-  switch (ComboBox1->ItemIndex) {
-    case tolvane::WavToText: tolvane::ConvertWavToText(); break;
-    case tolvane::IntTextToWav: tolvane::ConvertIntTextToWav(); break;
-    case tolvane::FloatTextToWav: tolvane::ConvertFloatTextToWav(); break;
-    default: break;
-  }
-}

@@ -1,5 +1,5 @@
 // The state shared by the window and the conversions, the pending I/O error,
-// the warning box, and the frame that every conversion runs in.
+// the warning box, and the first checks of every conversion.
 #pragma once
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ConversionMode.h"
+#include "engine/RunView.h"
 #include "rtl/BinaryFile.h"
 #include "rtl/IoError.h"
 #include "rtl/TextFile.h"
@@ -22,11 +24,15 @@ using rtl::TakeIoError;
 constexpr size_t MaxTextLength = 255;
 std::string ShortText(std::string_view text);
 
-// The item index of the mode box.
-enum ConversionMode : int { WavToText = 0, IntTextToWav = 1, FloatTextToWav = 2 };
-
 constexpr size_t ChunkSize = 32768;
 constexpr size_t HeaderBufferSize = 28;
+
+// The largest output file a text mode may make, in bytes. The header's RIFF size
+// (file size - 8) and data size (file size - 44) are 32-bit fields; keeping the
+// file itself within 2^32 - 1 bytes keeps both, and a reader's "RIFF size + 8",
+// exact.
+constexpr int64_t DefaultMaxWavFileSize = 0xFFFFFFFF;
+constexpr size_t DefaultWavOutputBufferSize = 1 << 20;
 
 struct TConverterState {
   // Written by the window, read by the conversions. Chosen paths are kept whole:
@@ -41,6 +47,16 @@ struct TConverterState {
   int32_t SampleRate = 0;
   bool IgnoreFirstColumn = false;
 
+  // Settings that stay as they are for the program's life; tests lower or turn
+  // them off. A frame that would make the output pass MaxWavFileSize ends the
+  // run with "Too many samples for one WAV file". The text modes collect
+  // WavOutputBufferSize bytes of frames (whole frames, at least one) before they
+  // go to the file. RememberFolders: whether the window loads and saves the
+  // remembered-folders file.
+  int64_t MaxWavFileSize = DefaultMaxWavFileSize;
+  size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
+  bool RememberFolders = true;
+
   // Working storage of the conversions; the window never touches it.
   rtl::BinaryFile WavFile;
   rtl::TextFile SampleTextFile;
@@ -52,27 +68,21 @@ struct TConverterState {
   std::array<uint8_t, HeaderBufferSize> HeaderBuffer{};
   std::string LineText;
   std::array<int32_t, 2> FrameValues{};
+
+  // Every field back to its value at program start, both files closed.
+  void Reset();
 };
 
 extern TConverterState ConverterState;
 
-// A modal warning box with an OK button.
+// The warning box of the view that shows the runs.
 void ShowWarning(const std::string& text);
 // Close the file, then drop whatever error is pending: afterwards none is.
 void CloseWavFile();
 void CloseTextFile();
 
-// --- The frame of a conversion.
-
-// Opening sequence: the progress bar takes RUN's place. The text modes also set
-// the bar's range to 0..100; "wav to ascii" sets its Max once the header is read.
-void OpeningSequence(ConversionMode mode);
 // Both files chosen and the input open (as WavFile in "wav to ascii", as
 // SampleTextFile otherwise); else the message has been shown and false returned.
 bool FirstChecksPass(ConversionMode mode);
-// The hourglass over the listed controls; the text modes leave WriteButton alone.
-void SetBusyCursor(ConversionMode mode);
-// Normal cursors, the progress bar hidden, RUN back in place but disabled.
-void ClosingSequence();
 
 }  // namespace tolvane

@@ -280,7 +280,7 @@ int32_t ReadIntegerField() {
   const size_t length = TakeToken(file, IntegerTokenLength, scratch, token);
   int32_t value = 0;
   if (length == 0 || !ParseInteger(token, length, value)) {
-    rtl::SetIoError(rtl::InvalidNumber);
+    rtl::ReportIo(rtl::InvalidNumber);
     return 0;
   }
   return value;
@@ -308,7 +308,7 @@ double ReadRealField() {
   const unsigned char* token = nullptr;
   const size_t length = TakeToken(file, RealTokenLength, scratch, token);
   if (length == 0 || ScanReal(token, token + length, value) != token + length) {
-    rtl::SetIoError(rtl::InvalidNumber);
+    rtl::ReportIo(rtl::InvalidNumber);
     return 0;
   }
   return value;
@@ -354,7 +354,7 @@ int32_t RoundRealToInt32(double value) {
   // Doubles from 2^52 on are whole numbers, so a value below 2^63 in magnitude
   // also rounds to one below it.
   if (!(std::fabs(value) < 9223372036854775808.0)) {
-    rtl::SetIoError(rtl::InvalidNumber);
+    rtl::ReportIo(rtl::InvalidNumber);
     return 0;
   }
   // Both round to nearest, ties to even, in the default rounding mode.

@@ -7,12 +7,8 @@
 #include "engine/Messages.h"
 #include "engine/SampleText.h"
 #include "engine/WavFormat.h"
-#include "ui/MyUnitTolvane.h"
 
 namespace tolvane {
-
-int64_t MaxWavFileSize = DefaultMaxWavFileSize;
-size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
 
 namespace {
 
@@ -30,7 +26,7 @@ void RefreshProgress() {
   const int64_t whole_blocks = size / ProgressBlock;
   if (whole_blocks <= 0) return;
   const double share = 100.0 * static_cast<double>(fetched / ProgressBlock) / static_cast<double>(whole_blocks);
-  MyFormTolvane->ProgressBar1->Position = static_cast<int>(std::nearbyint(share));
+  View().SetProgressPosition(static_cast<int>(std::nearbyint(share)));
 }
 
 // Writes out the frames the buffer holds. If the device takes only part of
@@ -49,19 +45,20 @@ bool FlushFrames(int frame_bytes) {
   return false;
 }
 
-void DiskErrorExit() {
-  ShowWarning(MsgDiskError);
+// Every failure ends here: the message, then the text input closed, then the
+// WAV output (which may not be open yet).
+void ExitWith(const std::string& message) {
+  ShowWarning(message);
   CloseTextFile();
   CloseWavFile();
 }
 
+void DiskErrorExit() { ExitWith(MsgDiskError); }
+
 // A failure noticed while reading: the frames written so far go out first, and
 // a failure of that write is the one reported.
 void FailureExit(const std::string& message, int frame_bytes) {
-  if (!FlushFrames(frame_bytes)) return DiskErrorExit();
-  ShowWarning(message);
-  CloseTextFile();
-  CloseWavFile();
+  ExitWith(FlushFrames(frame_bytes) ? message : MsgDiskError);
 }
 
 int32_t ReadValue(ConversionMode mode) {
@@ -81,15 +78,11 @@ void ConvertBody(ConversionMode mode) {
   ReadFirstLine();
   std::string rejection;
   const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection);
-  if (channels == 0) {
-    ShowWarning(rejection);
-    CloseTextFile();
-    return;
-  }
+  if (channels == 0) return ExitWith(rejection);
 
   state.SampleTextFile.OpenForReading();
   TakeIoError();  // a failed reopen shows at the first read
-  SetBusyCursor(mode);
+  View().SetBusyCursor(mode);
   FillHeaderBuffer(state.HeaderBuffer, channels, state.SampleRate);
   state.WavFile.SetWriteBuffer(0);
   state.WavFile.Assign(state.OutputPath);
@@ -102,7 +95,7 @@ void ConvertBody(ConversionMode mode) {
   // here and never by the file itself, so that a failing device is met at a
   // point where the file can be cut back to whole frames.
   const int frame_bytes = 2 * channels;
-  size_t frames_per_flush = WavOutputBufferSize / static_cast<size_t>(frame_bytes);
+  size_t frames_per_flush = state.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
   if (frames_per_flush == 0) frames_per_flush = 1;
   state.WavFile.SetWriteBuffer(frames_per_flush * static_cast<size_t>(frame_bytes));
   size_t frames_buffered = 0;
@@ -124,7 +117,7 @@ void ConvertBody(ConversionMode mode) {
     SkipToNextLine();
     if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
 
-    if (file_size + frame_bytes > MaxWavFileSize) {
+    if (file_size + frame_bytes > state.MaxWavFileSize) {
       return FailureExit(MsgTooManySamples, frame_bytes);
     }
     uint8_t frame[4];
@@ -150,12 +143,12 @@ void ConvertBody(ConversionMode mode) {
 }
 
 void ConvertTextToWav(ConversionMode mode) {
-  OpeningSequence(mode);
+  View().OpeningSequence(mode);
   if (FirstChecksPass(mode)) {
     ConvertBody(mode);
     ConverterState.WavFile.SetWriteBuffer(0);  // the file is closed: this only frees the buffer
   }
-  ClosingSequence();
+  View().ClosingSequence();
 }
 
 }  // namespace

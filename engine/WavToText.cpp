@@ -6,7 +6,6 @@
 #include "engine/Messages.h"
 #include "engine/SampleText.h"
 #include "engine/WavFormat.h"
-#include "ui/MyUnitTolvane.h"
 
 namespace tolvane {
 namespace {
@@ -45,41 +44,41 @@ void WriteFrames(int frames, double& time, double step) {
   }
 }
 
+// Every failure after the header ends here: the message, then the WAV input
+// closed, then the text output.
+void ExitWith(const std::string& message) {
+  ShowWarning(message);
+  CloseWavFile();
+  CloseTextFile();
+}
+
 // A failed read of the sample data (or a write of the text before it) ends the
 // run with the index of the chunk being read.
 void ReportReadFailure(int32_t chunk, int32_t code) {
-  MyFormTolvane->Cursor = vcl::crDefault;
-  ShowWarning(DiskErrorReading(chunk, code));
-  CloseWavFile();
-  CloseTextFile();
+  View().ResetFormCursor();
+  ExitWith(DiskErrorReading(chunk, code));
 }
 
 // From the accepted header to the end: create the text, then write one line per
 // frame, chunk by chunk. Every exit leaves both files closed.
 void WriteSampleText() {
   auto& state = ConverterState;
-  auto& form = *MyFormTolvane;
   auto& text = state.SampleTextFile;
 
   const double TimeStep = 1.0 / state.InputSampleRate;
   text.Assign(state.OutputPath);
   text.Create();
-  if (TakeIoError() != 0) {
-    ShowWarning(MsgDiskError);
-    CloseWavFile();
-    CloseTextFile();
-    return;
-  }
+  if (TakeIoError() != 0) return ExitWith(MsgDiskError);
   uint16_t FramesPerChunk = ChunkSize;
   if (state.WavBitsPerSample == 16) FramesPerChunk /= 2;
   if (state.WavChannels == 2) FramesPerChunk /= 2;
-  SetBusyCursor(WavToText);
+  View().SetBusyCursor(WavToText);
   double FrameTime = 0;
 
   const int32_t chunks = state.DataSize / static_cast<int32_t>(ChunkSize);
-  form.ProgressBar1->Max = chunks >= 2 ? chunks - 1 : 1;
+  View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
   for (int32_t i = 0; i < chunks; ++i) {
-    form.ProgressBar1->Position = i;
+    View().SetProgressPosition(i);
     // The lines so far go out now, so that a failed write is among what the
     // test below finds, reported with this chunk's index.
     text.Flush();
@@ -111,7 +110,7 @@ void WriteSampleText() {
   // A text that did not reach the disk whole is no success.
   text.Close();
   if (int32_t code = TakeIoError(); code != 0 || output_error != 0) {
-    form.Cursor = vcl::crDefault;
+    View().ResetFormCursor();
     ShowWarning(MsgDiskError);
   }
 }
@@ -119,9 +118,9 @@ void WriteSampleText() {
 }  // namespace
 
 void ConvertWavToText() {
-  OpeningSequence(WavToText);
+  View().OpeningSequence(WavToText);
   if (FirstChecksPass(WavToText) && ReadWavHeader()) WriteSampleText();
-  ClosingSequence();
+  View().ClosingSequence();
 }
 
 }  // namespace tolvane

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "engine/ConverterState.h"
+#include "engine/Messages.h"
 #include "tests/support/FreshProgram.h"
 #include "ui/MyUnitTolvane.h"
-#include "ui/RememberedFolders.h"
 #include "vcl/Headless.h"
 
 namespace fuzzing {
@@ -61,12 +61,12 @@ void Require(bool ok, const char* what, const std::string& detail) {
 
 void StartForm(const std::string& program_folder) {
   testing_support::ResetConverterState();
-  tolvane::RememberFolders = !program_folder.empty();
+  tolvane::ConverterState.RememberFolders = !program_folder.empty();
   Messages.clear();
   Backend = &testing_support::StartForm(Answers, program_folder, [](vcl::Headless& backend) {
     backend.recording = false;
     backend.OnMessageBox = [](const vcl::MessageBoxCall& call) {
-      Require(call.caption == "Tolvane Converter" && call.flags == 0x30, "warning box caption and flags");
+      Require(call.caption == tolvane::BoxCaption && call.flags == 0x30, "warning box caption and flags");
       Messages.push_back(call.text);
     };
   });
@@ -94,14 +94,8 @@ RunResult Run(int mode, const std::string& input, const std::string& output, boo
 
   form.OkButton->Click();
 
-  Require(!state.WavFile.IsOpen(), "WavFile closed after the run");
-  Require(!state.SampleTextFile.IsOpen(), "SampleTextFile closed after the run");
-  Require(tolvane::PendingIoError == 0, "no error pending after the run", std::to_string(tolvane::PendingIoError));
-  Require(!form.ProgressBar1->Visible, "progress bar hidden after the run");
-  Require(form.OkButton->Visible && !form.OkButton->Enabled, "RUN shown and disabled after the run");
-  for (vcl::TControl* control : form.BusyCursorControls()) {
-    Require(control->Cursor == vcl::crDefault, "normal cursor after the run", control->Name);
-  }
+  const auto problems = testing_support::IdleAfterRunProblems();
+  Require(problems.empty(), "the window idle after the run", problems.empty() ? "" : problems.front());
   Require(Messages.size() <= 1, "at most one message per run",
           Messages.size() > 1 ? Messages[0] + " | " + Messages[1] : "");
   Require(state.SampleRate == 44100, "the output rate is the frequency box's");

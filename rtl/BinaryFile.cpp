@@ -8,41 +8,35 @@ namespace rtl {
 
 bool BinaryFile::Require() {
   if (IsOpen()) return true;
-  SetIoError(FileNotOpen);
+  ReportIo(FileNotOpen);
   return false;
 }
 
 void BinaryFile::OpenForReading() {
   if (IsOpen()) Close();
-  os_.OpenForReading(path_);
+  ReportIo(os_.OpenForReading(path_));
 }
 
 void BinaryFile::Create() {
   if (IsOpen()) Close();
-  os_.Create(path_);
+  ReportIo(os_.Create(path_));
 }
 
 void BinaryFile::ReopenForUpdate() {
   if (IsOpen()) Close();
-  os_.ReopenForUpdate(path_);
+  ReportIo(os_.ReopenForUpdate(path_));
 }
 
 void BinaryFile::Read(void* destination, size_t count) {
   if (!Require()) return;
   Flush();
-  int32_t before = PendingIoError;
-  PendingIoError = 0;
-  size_t got = os_.Read(destination, count);
-  if (PendingIoError == 0) PendingIoError = got < count ? ReadPastEnd : before;
+  ReportIo(os_.Read(destination, count).Outcome(count, ReadPastEnd));
 }
 
 void BinaryFile::Write(const void* source, size_t count) {
   if (!Require()) return;
   if (buffer_.empty()) {
-    int32_t before = PendingIoError;
-    PendingIoError = 0;
-    size_t put = os_.Write(source, count);
-    if (PendingIoError == 0) PendingIoError = put < count ? ShortWrite : before;
+    ReportIo(os_.Write(source, count).Outcome(count, ShortWrite));
     return;
   }
   const auto* in = static_cast<const unsigned char*>(source);
@@ -61,41 +55,43 @@ void BinaryFile::Write(const void* source, size_t count) {
 
 void BinaryFile::Flush() {
   if (buffered_ == 0 || !IsOpen()) return;
-  int32_t before = PendingIoError;
-  PendingIoError = 0;
-  size_t put = os_.Write(buffer_.data(), buffered_);
-  if (PendingIoError == 0) PendingIoError = put < buffered_ ? ShortWrite : before;
+  ReportIo(os_.Write(buffer_.data(), buffered_).Outcome(buffered_, ShortWrite));
   buffered_ = 0;
 }
 
 void BinaryFile::Seek(int64_t position) {
   if (!Require()) return;
   Flush();
-  os_.Seek(position);
+  ReportIo(os_.Seek(position));
 }
 
 int64_t BinaryFile::Size() {
   if (!Require()) return 0;
   Flush();
-  return os_.Size();
+  int64_t size = 0;
+  ReportIo(os_.Size(size));
+  return size;
 }
 
 int64_t BinaryFile::Position() {
   if (!Require()) return 0;
   Flush();
-  return os_.Position();
+  int64_t position = 0;
+  ReportIo(os_.Position(position));
+  return position;
 }
 
 void BinaryFile::Truncate(int64_t size) {
   if (!Require()) return;
   Flush();
-  if (os_.Truncate(size)) os_.Seek(size);
+  int32_t code = os_.Truncate(size);
+  ReportIo(code != 0 ? code : os_.Seek(size));
 }
 
 void BinaryFile::Close() {
   if (!Require()) return;
   Flush();
-  os_.Close();
+  ReportIo(os_.Close());
 }
 
 void BinaryFile::SetWriteBuffer(size_t bytes) {

@@ -16,7 +16,6 @@ class BinaryFile {
  public:
   // Gives the file the name that the next open or create uses.
   void Assign(const std::string& path) { path_ = path; }
-  const std::string& Path() const { return path_; }
 
   // Each of these closes the file first if it is still open; a failure leaves it
   // closed.

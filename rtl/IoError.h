@@ -19,7 +19,11 @@ enum IoCode : int32_t {
 // wins); a succeeding one leaves it alone. Only the UI thread does file work.
 extern int32_t PendingIoError;
 
-inline void SetIoError(int32_t code) { PendingIoError = code; }
+// The one way a file operation reports: a failure (non-zero) overwrites the
+// pending code, a success (0) leaves it as it is.
+inline void ReportIo(int32_t code) {
+  if (code != 0) PendingIoError = code;
+}
 
 // Returns the pending code and resets it to 0.
 inline int32_t TakeIoError() {

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "rtl/FaultInjection.h"
-#include "rtl/IoError.h"
 
 namespace rtl {
 namespace {
@@ -25,14 +24,13 @@ std::map<std::pair<uint64_t, uint64_t>, int>& OpenReaders() {
   return *readers;
 }
 
-bool Injected(Op op) {
+// The planned failure of this call, or 0.
+int32_t Injected(Op op) {
   int32_t code = 0;
-  if (!faults::ShouldFail(op, code)) return false;
-  SetIoError(code);
-  return true;
+  return faults::ShouldFail(op, code) ? code : 0;
 }
 
-void SetErrno() { SetIoError(errno != 0 ? errno : EIO); }
+int32_t LastError() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
@@ -53,14 +51,11 @@ void OsFile::Forget() {
   fd_ = -1;
 }
 
-bool OsFile::OpenForReading(const std::string& path) {
-  if (Injected(Op::Open)) return false;
+int32_t OsFile::OpenForReading(const std::string& path) {
+  if (int32_t code = Injected(Op::Open)) return code;
   // Non-blocking, so that a FIFO cannot hang the open; cleared again below.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    SetErrno();
-    return false;
-  }
+  if (fd < 0) return LastError();
   struct stat info {};
   int32_t refusal = 0;
   if (::fstat(fd, &info) != 0) {
@@ -74,8 +69,7 @@ bool OsFile::OpenForReading(const std::string& path) {
   }
   if (refusal != 0) {
     ::close(fd);
-    SetIoError(refusal);
-    return false;
+    return refusal;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
@@ -83,22 +77,19 @@ bool OsFile::OpenForReading(const std::string& path) {
   inode_ = info.st_ino;
   registered_reader_ = true;
   ++OpenReaders()[{device_, inode_}];
-  return true;
+  return 0;
 }
 
-bool OsFile::Create(const std::string& path) { return OpenForWriting(path, true); }
+int32_t OsFile::Create(const std::string& path) { return OpenForWriting(path, true); }
 
-bool OsFile::ReopenForUpdate(const std::string& path) { return OpenForWriting(path, false); }
+int32_t OsFile::ReopenForUpdate(const std::string& path) { return OpenForWriting(path, false); }
 
-bool OsFile::OpenForWriting(const std::string& path, bool empty_it) {
-  if (Injected(Op::Open)) return false;
+int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
+  if (int32_t code = Injected(Op::Open)) return code;
   // Not truncated at open: the file must be left untouched if it is refused.
   int flags = O_CLOEXEC | (empty_it ? O_WRONLY | O_CREAT : O_RDWR);
   int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    SetErrno();
-    return false;
-  }
+  if (fd < 0) return LastError();
   struct stat info {};
   int32_t refusal = 0;
   if (::fstat(fd, &info) != 0) {
@@ -110,102 +101,85 @@ bool OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   } else if (S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     // Devices such as /dev/null stay free for any number of writers.
     refusal = SharingViolation;  // another program has it open for reading
-  } else if (empty_it && S_ISREG(info.st_mode) && info.st_size != 0 &&
-             (Injected(Op::Truncate) || ::ftruncate(fd, 0) != 0)) {
-    refusal = PendingIoError != 0 ? PendingIoError : errno;
+  } else if (empty_it && S_ISREG(info.st_mode) && info.st_size != 0) {
+    refusal = Injected(Op::Truncate);
+    if (refusal == 0 && ::ftruncate(fd, 0) != 0) refusal = LastError();
   }
   if (refusal != 0) {
     ::close(fd);
-    SetIoError(refusal);
-    return false;
+    return refusal;
   }
   fd_ = fd;
-  return true;
+  return 0;
 }
 
-size_t OsFile::Read(void* destination, size_t count) {
+Transfer OsFile::Read(void* destination, size_t count) {
   auto* out = static_cast<unsigned char*>(destination);
-  size_t done = 0;
-  while (done < count) {
-    if (Injected(Op::Read)) break;
-    ssize_t got = ::read(fd_, out + done, count - done);
+  Transfer done;
+  while (done.count < count) {
+    if ((done.error = Injected(Op::Read)) != 0) break;
+    ssize_t got = ::read(fd_, out + done.count, count - done.count);
     if (got > 0) {
-      done += static_cast<size_t>(got);
+      done.count += static_cast<size_t>(got);
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      SetErrno();
+      done.error = LastError();
       break;
     }
   }
   return done;
 }
 
-size_t OsFile::Write(const void* source, size_t count) {
+Transfer OsFile::Write(const void* source, size_t count) {
   const auto* in = static_cast<const unsigned char*>(source);
-  size_t done = 0;
-  while (done < count) {
-    if (Injected(Op::Write)) break;
-    ssize_t put = ::write(fd_, in + done, count - done);
+  Transfer done;
+  while (done.count < count) {
+    if ((done.error = Injected(Op::Write)) != 0) break;
+    ssize_t put = ::write(fd_, in + done.count, count - done.count);
     if (put > 0) {
-      done += static_cast<size_t>(put);
+      done.count += static_cast<size_t>(put);
     } else if (put < 0 && errno == EINTR) {
       continue;
     } else {
-      if (put < 0) SetErrno(); else SetIoError(EIO);
+      done.error = put < 0 ? LastError() : EIO;
       break;
     }
   }
   return done;
 }
 
-bool OsFile::Seek(int64_t position) {
-  if (Injected(Op::Seek)) return false;
-  if (::lseek(fd_, position, SEEK_SET) < 0) {
-    SetErrno();
-    return false;
-  }
-  return true;
+int32_t OsFile::Seek(int64_t position) {
+  if (int32_t code = Injected(Op::Seek)) return code;
+  return ::lseek(fd_, position, SEEK_SET) < 0 ? LastError() : 0;
 }
 
-int64_t OsFile::Size() {
+int32_t OsFile::Size(int64_t& size) {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
-    SetErrno();
-    return 0;
-  }
-  return info.st_size;
+  size = 0;
+  if (::fstat(fd_, &info) != 0) return LastError();
+  size = info.st_size;
+  return 0;
 }
 
-int64_t OsFile::Position() {
+int32_t OsFile::Position(int64_t& position) {
   off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) {
-    SetErrno();
-    return 0;
-  }
-  return at;
+  position = at < 0 ? 0 : at;
+  return at < 0 ? LastError() : 0;
 }
 
-bool OsFile::Truncate(int64_t size) {
-  if (Injected(Op::Truncate)) return false;
-  if (::ftruncate(fd_, size) != 0) {
-    SetErrno();
-    return false;
-  }
-  return true;
+int32_t OsFile::Truncate(int64_t size) {
+  if (int32_t code = Injected(Op::Truncate)) return code;
+  return ::ftruncate(fd_, size) != 0 ? LastError() : 0;
 }
 
-bool OsFile::Close() {
-  bool injected = Injected(Op::Close);
+int32_t OsFile::Close() {
+  int32_t injected = Injected(Op::Close);
   int result = ::close(fd_);  // the descriptor is gone whatever close says
   int saved = errno;
   Forget();
-  if (injected) return false;
-  if (result != 0 && saved != EINTR) {
-    SetIoError(saved);
-    return false;
-  }
-  return true;
+  if (injected != 0) return injected;
+  return result != 0 && saved != EINTR ? saved : 0;
 }
 
 }  // namespace rtl

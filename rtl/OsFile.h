@@ -1,5 +1,6 @@
-// The operating system's file, as the binary and text files use it. Failures set
-// the pending I/O error to the system's errno; nothing throws.
+// The operating system's file, as the binary and text files use it. Every call
+// returns what happened, the system's errno for a failure; it never touches the
+// pending I/O error, and nothing throws.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,19 @@ namespace rtl {
 // errno given to an open or create that another open of the same file forbids.
 constexpr int32_t SharingViolation = 16;  // EBUSY
 
+// Bytes moved, and the errno that stopped the transfer early (0: none).
+struct Transfer {
+  size_t count = 0;
+  int32_t error = 0;
+
+  // The result of asking for `asked` bytes: the system's error, else
+  // `short_code` when fewer came, else 0.
+  int32_t Outcome(size_t asked, int32_t short_code) const {
+    if (error != 0) return error;
+    return count < asked ? short_code : 0;
+  }
+};
+
 class OsFile {
  public:
   OsFile() = default;
@@ -18,30 +32,32 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
   ~OsFile();
 
+  // Opens, creates and the rest return 0 on success, else the errno.
+
   // An existing regular file, read only. While it stays open, no create or
   // reopen for update of the same file (by any path or link) succeeds.
-  bool OpenForReading(const std::string& path);
+  int32_t OpenForReading(const std::string& path);
   // A new empty file, or an existing one emptied; write only.
-  bool Create(const std::string& path);
+  int32_t Create(const std::string& path);
   // An existing file for reading and writing, not emptied, position 0.
-  bool ReopenForUpdate(const std::string& path);
+  int32_t ReopenForUpdate(const std::string& path);
 
-  // Bytes delivered; fewer than asked at the end of the file (no error) or on a
-  // failure (error set).
-  size_t Read(void* destination, size_t count);
-  // Bytes written; fewer than asked only on a failure (error set).
-  size_t Write(const void* source, size_t count);
-  bool Seek(int64_t position);
-  int64_t Size();
-  int64_t Position();
+  // Fewer bytes than asked: at the end of the file (no error), or on a failure.
+  Transfer Read(void* destination, size_t count);
+  // Fewer bytes than asked only on a failure.
+  Transfer Write(const void* source, size_t count);
+  int32_t Seek(int64_t position);
+  // Size and position: 0 when the query fails.
+  int32_t Size(int64_t& size);
+  int32_t Position(int64_t& position);
   // Cuts the file to `size` bytes; the position is left alone.
-  bool Truncate(int64_t size);
-  bool Close();
+  int32_t Truncate(int64_t size);
+  int32_t Close();
 
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  bool OpenForWriting(const std::string& path, bool empty_it);
+  int32_t OpenForWriting(const std::string& path, bool empty_it);
   void Forget();
 
   int fd_ = -1;

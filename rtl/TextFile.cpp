@@ -13,35 +13,38 @@ void TextFile::ResetBuffer() {
 void TextFile::OpenForReading() {
   if (IsOpen()) Close();
   ResetBuffer();
-  reading_ = os_.OpenForReading(path_);
+  const int32_t code = os_.OpenForReading(path_);
+  ReportIo(code);
+  reading_ = code == 0;
 }
 
 void TextFile::Create() {
   if (IsOpen()) Close();
   ResetBuffer();
-  writing_ = os_.Create(path_);
+  const int32_t code = os_.Create(path_);
+  ReportIo(code);
+  writing_ = code == 0;
 }
 
 void TextFile::Close() {
   if (!IsOpen()) {
-    SetIoError(FileNotOpen);
+    ReportIo(FileNotOpen);
     return;
   }
   Flush();
-  os_.Close();
+  ReportIo(os_.Close());
   reading_ = writing_ = false;
   ResetBuffer();
 }
 
 int TextFile::Underflow() {
   if (!reading_) {
-    SetIoError(NotOpenForInput);
+    ReportIo(NotOpenForInput);
     return -1;
   }
-  int32_t before = PendingIoError;
-  PendingIoError = 0;
-  size_t got = os_.Read(buffer_.data(), buffer_.size());
-  if (PendingIoError == 0) PendingIoError = before;
+  const Transfer done = os_.Read(buffer_.data(), buffer_.size());
+  ReportIo(done.error);  // the end of the file is no failure
+  const size_t got = done.count;
   next_ = 0;
   end_ = got;
   fetched_ += got;
@@ -50,15 +53,17 @@ int TextFile::Underflow() {
 
 int64_t TextFile::Size() {
   if (!IsOpen()) {
-    SetIoError(FileNotOpen);
+    ReportIo(FileNotOpen);
     return 0;
   }
-  return os_.Size();
+  int64_t size = 0;
+  ReportIo(os_.Size(size));
+  return size;
 }
 
 void TextFile::WriteSlow(const char* text, size_t count) {
   if (!writing_) {
-    SetIoError(NotOpenForOutput);
+    ReportIo(NotOpenForOutput);
     return;
   }
   while (count > 0) {
@@ -73,10 +78,7 @@ void TextFile::WriteSlow(const char* text, size_t count) {
 
 void TextFile::Flush() {
   if (!writing_ || filled_ == 0) return;
-  int32_t before = PendingIoError;
-  PendingIoError = 0;
-  size_t put = os_.Write(buffer_.data(), filled_);
-  if (PendingIoError == 0) PendingIoError = put < filled_ ? ShortWrite : before;
+  ReportIo(os_.Write(buffer_.data(), filled_).Outcome(filled_, ShortWrite));
   filled_ = 0;  // what the device refused is lost, as on the original platform
 }
 

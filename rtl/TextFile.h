@@ -17,7 +17,6 @@ class TextFile {
   static constexpr size_t DefaultBufferSize = 64 * 1024;
 
   void Assign(const std::string& path) { path_ = path; }
-  const std::string& Path() const { return path_; }
 
   // Both close the file first if it is still open; a failure leaves it closed.
   void OpenForReading();
@@ -60,8 +59,6 @@ class TextFile {
   void Flush();
 
   bool IsOpen() const { return os_.IsOpen(); }
-  bool IsOpenForReading() const { return reading_; }
-  bool IsOpenForWriting() const { return writing_; }
   void SetBufferSize(size_t bytes);
 
  private:

@@ -67,3 +67,19 @@ TEST(CliTest, SuccessIsSilent) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "");
 }
+
+// The CLI is the engine and the file layer only: it links no Qt and runs where
+// there is no display and no Qt plugin at all.
+TEST(CliTest, RunsWithoutDisplayOrQt) {
+  TempDir dir;
+  const std::string libraries = dir / "ldd";
+  ASSERT_EQ(std::system(("ldd " + std::string(TOLVANE_CLI) + " >" + libraries).c_str()), 0);
+  EXPECT_EQ(ReadText(libraries).find("Qt"), std::string::npos) << ReadText(libraries);
+
+  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, {7, 0, 0xF9, 0xFF}));
+  const std::string command = "env -i QT_PLUGIN_PATH=" + (dir / "none") + " QT_QPA_PLATFORM=none " +
+                              TOLVANE_CLI + " wav-to-ascii " + (dir / "in.wav") + " " + (dir / "out.txt");
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadText(dir / "out.txt"),
+            " 0.00000000000000E+0000\t7\r\n 1.25000000000000E-0004\t-7\r\n");
+}

@@ -104,17 +104,17 @@ TEST_F(ConversionFrameTest, BusyCursorListsPerMode) {
   const std::vector<Recorded> all = {hourglass("MyFormTolvane"), hourglass("OkButton"), hourglass("ProgressBar1"),
                                      hourglass("Label1"),        hourglass("Label2"),   hourglass("ReadButton")};
   ui().Clear();
-  tolvane::SetBusyCursor(tolvane::IntTextToWav);
+  tolvane::View().SetBusyCursor(tolvane::IntTextToWav);
   EXPECT_EQ(ui().log, all) << "the text modes leave WriteButton's arrow alone";
   ui().Clear();
-  tolvane::SetBusyCursor(tolvane::WavToText);
+  tolvane::View().SetBusyCursor(tolvane::WavToText);
   EXPECT_EQ(ui().log, Concat(all, {hourglass("WriteButton")}));
 }
 
 TEST_F(ConversionFrameTest, ClosingAFileNeverOpenedLeavesNoError) {
   tolvane::CloseWavFile();
   EXPECT_EQ(tolvane::PendingIoError, 0);
-  rtl::SetIoError(100);
+  rtl::ReportIo(100);
   tolvane::CloseTextFile();
   EXPECT_EQ(tolvane::PendingIoError, 0);
 }

@@ -75,7 +75,7 @@ TEST_F(FileLayerTest, OperationsOnAClosedFileSetTheirCodes) {
 TEST_F(FileLayerTest, APendingErrorNeitherStopsOperationsNorSurvivesAFailure) {
   rtl::BinaryFile file;
   file.Assign(dir / "out");
-  rtl::SetIoError(rtl::ReadPastEnd);
+  rtl::ReportIo(rtl::ReadPastEnd);
   file.Create();
   file.Write("abc", 3);
   file.Close();

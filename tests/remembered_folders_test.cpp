@@ -32,16 +32,14 @@ Bytes Records(const std::string& input_dir, const std::string& output_dir) {
 // shared state as at process start, then the form created and the file loaded.
 class RememberedFoldersTest : public ::testing::Test {
  protected:
-  void SetUp() override { tolvane::RememberFolders = true; }
-
   void TearDown() override {
     ResetConverterState();
-    tolvane::RememberFolders = true;
     vcl::Application->Initialize();
   }
 
   void Start(const std::string& program_folder) {
     ResetConverterState();
+    ConverterState.RememberFolders = remember;
     backend_ = &StartForm(answers, program_folder);
   }
   void Start() { Start(dir.path()); }
@@ -58,6 +56,7 @@ class RememberedFoldersTest : public ::testing::Test {
   TempDir dir;
   const std::string ini = dir / "tolvane.ini";
   std::vector<std::string> answers;
+  bool remember = true;  // the switch as each Start sets it
   vcl::Headless* backend_ = nullptr;
 };
 
@@ -203,7 +202,7 @@ TEST_F(RememberedFoldersTest, FoldersCarryFromOneStartToTheNext) {
 TEST_F(RememberedFoldersTest, SwitchedOffTheFileIsNeitherReadNorWritten) {
   const Bytes file = Records("/in", "/out");
   WriteBytes(ini, file);
-  tolvane::RememberFolders = false;
+  remember = false;
   Start();
   EXPECT_EQ(ConverterState.InputDir, "");
   ConverterState.OutputDir = "/new";

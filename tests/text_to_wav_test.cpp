@@ -49,12 +49,6 @@ bool HasTool(const std::string& name) {
 
 class TextToWavTest : public FormTest {
  protected:
-  void TearDown() override {
-    tolvane::MaxWavFileSize = tolvane::DefaultMaxWavFileSize;
-    tolvane::WavOutputBufferSize = tolvane::DefaultWavOutputBufferSize;
-    FormTest::TearDown();
-  }
-
   void SetIgnoreFirstColumn(bool ignore) {
     if (form().CheckBox1->Checked != ignore) form().CheckBox1->UserClick();
   }
@@ -207,7 +201,7 @@ TEST_F(TextToWavTest, RejectedFirstLineTouchesNothing) {
   EXPECT_FALSE(Exists(output));
   EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
   rtl::OsFile writer;
-  EXPECT_TRUE(writer.Create(empty));
+  EXPECT_EQ(writer.Create(empty), 0);
   writer.Close();
 }
 
@@ -237,14 +231,14 @@ TEST_F(TextToWavTest, WriteFailuresAreDiskErrors) {
 
   // A failing flush in the middle (2 frames per flush; write 1 is the
   // placeholder): the frames that went out before it stay.
-  tolvane::WavOutputBufferSize = 4;
+  ConverterState.WavOutputBufferSize = 4;
   rtl::faults::FailNth(rtl::faults::Op::Write, 3, ENOSPC);
   Convert(IntTextToWav, false, text);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
   EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2})));
 
   // The frames before a bad line cannot go out: that is what is reported.
-  tolvane::WavOutputBufferSize = tolvane::DefaultWavOutputBufferSize;
+  ConverterState.WavOutputBufferSize = tolvane::DefaultWavOutputBufferSize;
   rtl::faults::FailNth(rtl::faults::Op::Write, 2, ENOSPC);
   Convert(IntTextToWav, true, "0 1\n0 2\nx 3\n");
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
@@ -294,7 +288,7 @@ TEST_F(TextToWavTest, PartialFrameIsCutBack) {
 
 // The size limit, lowered to 50 bytes: 3 mono frames or 1 stereo frame fit.
 TEST_F(TextToWavTest, StopsBeforeTheHeaderCannotDescribeTheFile) {
-  tolvane::MaxWavFileSize = 50;
+  ConverterState.MaxWavFileSize = 50;
   Convert(IntTextToWav, false, "1\n2\n3\n");
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(ReadBytes(output), MakeWav(1, 16, 44100, Samples({1, 2, 3})));

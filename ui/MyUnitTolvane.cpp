@@ -4,6 +4,8 @@
 
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
+#include "engine/TextToWav.h"
+#include "engine/WavToText.h"
 #include "ui/Gradient.h"
 #include "ui/Paths.h"
 #include "ui/RememberedFolders.h"
@@ -152,6 +154,16 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
 
 std::vector<TControl*> TMyFormTolvane::BusyCursorControls() {
   return {this, OkButton, ProgressBar1, Label1, Label2, ReadButton, WriteButton};
+}
+
+// RUN: the mode box picks the conversion; any other index does nothing.
+void TMyFormTolvane::OkButtonClick(TObject*) {
+  switch (ComboBox1->ItemIndex) {
+    case tolvane::WavToText: tolvane::ConvertWavToText(); break;
+    case tolvane::IntTextToWav: tolvane::ConvertIntTextToWav(); break;
+    case tolvane::FloatTextToWav: tolvane::ConvertFloatTextToWav(); break;
+    default: break;
+  }
 }
 
 void TMyFormTolvane::FormCreate(TObject*) {

@@ -10,26 +10,26 @@ class TMyFormTolvane : public vcl::TForm {
  public:
   TMyFormTolvane();
 
-  vcl::TButton* OkButton;
-  vcl::TButton* ReadButton;
-  vcl::TButton* WriteButton;
-  vcl::TLabel* Label1;
-  vcl::TLabel* Label2;
+  vcl::TButton* OkButton;     // RUN
+  vcl::TButton* ReadButton;   // INPUT
+  vcl::TButton* WriteButton;  // OUTPUT
+  vcl::TLabel* Label1;        // the chosen input
+  vcl::TLabel* Label2;        // the chosen output
   vcl::TOpenDialog* OpenDialog1;
   vcl::TSaveDialog* SaveDialog1;
   vcl::TProgressBar* ProgressBar1;
-  vcl::TComboBox* ComboBox1;
-  vcl::TComboBox* ComboBox2;
-  vcl::TLabel* Label3;
-  vcl::TCheckBox* CheckBox1;
+  vcl::TComboBox* ComboBox1;  // the mode box
+  vcl::TComboBox* ComboBox2;  // the frequency box
+  vcl::TLabel* Label3;        // "Frequency:"
+  vcl::TCheckBox* CheckBox1;  // ignore the first column
   vcl::TMainMenu* MainMenu1;
-  vcl::TMenuItem* OI1;
+  vcl::TMenuItem* OI1;        // the "File" menu
   vcl::TMenuItem* Open1;
   vcl::TMenuItem* Writeto1;
   vcl::TMenuItem* Clearall1;
-  vcl::TMenuItem* About1;
+  vcl::TMenuItem* About1;     // the "Info" menu
   vcl::TMenuItem* Notes1;
-  vcl::TMenuItem* About2;
+  vcl::TMenuItem* About2;     // its "About" item
 
   void OkButtonClick(vcl::TObject* sender);
   void ReadButtonClick(vcl::TObject* sender);

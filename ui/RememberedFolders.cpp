@@ -10,8 +10,6 @@
 
 namespace tolvane {
 
-bool RememberFolders = true;
-
 namespace {
 
 // One folder record: a length byte, the characters, padding to 256 bytes.
@@ -38,8 +36,8 @@ void PutRecord(Record& record, const std::string& folder) {
 }  // namespace
 
 void LoadRememberedFolders() {
-  if (!RememberFolders) return;
   auto& state = ConverterState;
+  if (!state.RememberFolders) return;
   // Reopened for update, so that a file the program could not save over at
   // close (read-only, locked) is not loaded either.
   FolderFile.Assign(FolderPath());
@@ -64,8 +62,8 @@ void LoadRememberedFolders() {
 }
 
 void SaveRememberedFolders() {
-  if (!RememberFolders) return;
   const auto& state = ConverterState;
+  if (!state.RememberFolders) return;
   FolderFile.Assign(FolderPath());
   FolderFile.Create();
   Record record{};

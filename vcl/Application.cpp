@@ -1,9 +1,6 @@
 #include "vcl/Application.h"
 
-#include <unistd.h>
-
-#include <climits>
-
+#include "rtl/ProgramFile.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Headless.h"
 
@@ -14,11 +11,7 @@ TApplication instance;
 
 TApplication* Application = &instance;
 
-void TApplication::Initialize() {
-  char path[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  ExeName = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
+void TApplication::Initialize() { ExeName = rtl::ProgramFilePath(); }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   TForm* raw = form.get();

@@ -1,4 +1,4 @@
-// The application object: title, program path, the main form, message boxes.
+// The application object: program path, the main form, message boxes.
 #pragma once
 
 #include <memory>
@@ -22,7 +22,6 @@ class TApplication {
  public:
   // Without a backend the application runs headless (see Headless.h).
   void Initialize();
-  std::string Title;
   // Full path of the program file.
   std::string ExeName;
 

@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/ConverterState.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MyUnitTolvane.h"
-#include "ui/RememberedFolders.h"
+#include "ui/ProgramStart.h"
 #include "vcl/Application.h"
 #include "vcl/qt/QtBackend.h"
 
@@ -42,7 +43,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetConverterState();
-    tolvane::RememberFolders = false;
+    tolvane::ConverterState.RememberFolders = false;
     auto backend = vcl::qt::MakeQtBackend(qt_argc, qt_argv);
     backend_ = backend.get();
     backend_->AnswerFileDialog = [this](QFileDialog& dialog) -> std::optional<std::string> {
@@ -57,19 +58,13 @@ class WindowTest : public ::testing::Test {
       boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.windowModality()});
       if (on_message_box) on_message_box(box);
     };
-    // The widgets of an earlier test go before the form they show.
-    vcl::Application->SetBackend(std::move(backend));
-    vcl::Application->DestroyMainForm();
-    vcl::Application->Initialize();
-    vcl::Application->Title = "Tolvane Converter";
-    vcl::Application->CreateForm(MyFormTolvane);
+    tolvane::StartProgram(std::move(backend));
   }
 
   void TearDown() override {
     vcl::Application->SetBackend(nullptr);
     vcl::Application->DestroyMainForm();
     testing_support::ResetConverterState();
-    tolvane::RememberFolders = true;
   }
 
   TMyFormTolvane& form() { return *MyFormTolvane; }

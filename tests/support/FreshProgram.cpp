@@ -4,32 +4,13 @@
 
 #include "engine/ConverterState.h"
 #include "rtl/FaultInjection.h"
-#include "rtl/TextFile.h"
 #include "ui/MyUnitTolvane.h"
-#include "vcl/Application.h"
+#include "ui/ProgramStart.h"
 
 namespace testing_support {
 
 void ResetConverterState() {
-  auto& state = tolvane::ConverterState;
-  if (state.WavFile.IsOpen()) state.WavFile.Close();
-  if (state.SampleTextFile.IsOpen()) state.SampleTextFile.Close();
-  state.WavFile.SetWriteBuffer(0);
-  state.SampleTextFile.SetBufferSize(rtl::TextFile::DefaultBufferSize);
-  state.InputPath.clear();
-  state.OutputPath.clear();
-  state.InputChosen = state.OutputChosen = false;
-  state.InputDir.clear();
-  state.OutputDir.clear();
-  state.ExeDir.clear();
-  state.SampleRate = 0;
-  state.IgnoreFirstColumn = false;
-  state.ChunkBuffer.fill(0);
-  state.WavChannels = state.WavBitsPerSample = 0;
-  state.InputSampleRate = state.DataSize = 0;
-  state.HeaderBuffer.fill(0);
-  state.LineText.clear();
-  state.FrameValues = {};
+  tolvane::ConverterState.Reset();
   rtl::faults::Reset();
   tolvane::TakeIoError();
 }
@@ -47,13 +28,23 @@ vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& p
     return true;
   };
   if (prepare) prepare(headless);
-  vcl::Application->DestroyMainForm();
-  vcl::Application->SetBackend(std::move(backend));
-  vcl::Application->Initialize();
-  if (!program_folder.empty()) vcl::Application->ExeName = program_folder + "/tolvane";
-  vcl::Application->Title = "Tolvane Converter";
-  vcl::Application->CreateForm(MyFormTolvane);
+  tolvane::StartProgram(std::move(backend), program_folder.empty() ? "" : program_folder + "/tolvane");
   return headless;
+}
+
+std::vector<std::string> IdleAfterRunProblems() {
+  std::vector<std::string> problems;
+  const auto& state = tolvane::ConverterState;
+  const auto& form = *MyFormTolvane;
+  if (state.WavFile.IsOpen()) problems.push_back("WavFile still open");
+  if (state.SampleTextFile.IsOpen()) problems.push_back("SampleTextFile still open");
+  if (tolvane::PendingIoError != 0) problems.push_back("error " + std::to_string(tolvane::PendingIoError) + " pending");
+  if (form.ProgressBar1->Visible) problems.push_back("progress bar still shown");
+  if (!form.OkButton->Visible || form.OkButton->Enabled) problems.push_back("RUN not back and disabled");
+  for (vcl::TControl* control : MyFormTolvane->BusyCursorControls()) {
+    if (control->Cursor != vcl::crDefault) problems.push_back("hourglass left on " + control->Name);
+  }
+  return problems;
 }
 
 }  // namespace testing_support

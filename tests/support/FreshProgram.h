@@ -21,4 +21,9 @@ void ResetConverterState();
 vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& program_folder = "",
                          const std::function<void(vcl::Headless&)>& prepare = nullptr);
 
+// What is not as it must be after every run, whatever its input: both files
+// closed, no error pending, the progress bar hidden, RUN shown and disabled,
+// normal cursors. Empty when all is well.
+std::vector<std::string> IdleAfterRunProblems();
+
 }  // namespace testing_support

@@ -7,20 +7,17 @@
 #include <ostream>
 
 #include "engine/ConverterState.h"
-#include "ui/RememberedFolders.h"
-#include "vcl/Application.h"
 
 namespace testing_support {
 
 void FormTest::SetUp() {
   ResetConverterState();
-  tolvane::RememberFolders = false;
+  tolvane::ConverterState.RememberFolders = false;
   backend_ = &StartForm(answers);
 }
 
 void FormTest::TearDown() {
   ResetConverterState();
-  tolvane::RememberFolders = true;
 }
 
 void FormTest::Choose(int mode, const std::string& input, const std::string& output) {

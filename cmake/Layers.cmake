@@ -1,0 +1,14 @@
+# The headless layers' sources, for the main build and the fuzz build alike.
+# Each layer uses only the layers below it; scripts/check_layers.sh holds the
+# edges and fails the tests when an include crosses one the wrong way.
+set(TOLVANE_RTL_SOURCES
+  rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/IoError.cpp rtl/OsFile.cpp rtl/ProgramFile.cpp
+  rtl/TextFile.cpp)
+set(TOLVANE_ENGINE_SOURCES
+  engine/ConverterState.cpp engine/RunView.cpp engine/SampleTextReader.cpp engine/SampleTextWriter.cpp
+  engine/TextToWav.cpp engine/WavFormat.cpp engine/WavToText.cpp)
+set(TOLVANE_VCL_SOURCES
+  vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)
+set(TOLVANE_UI_SOURCES
+  ui/ConversionFrame.cpp ui/Gradient.cpp ui/MyUnitTolvane.cpp ui/Paths.cpp ui/ProgramStart.cpp
+  ui/RememberedFolders.cpp)

@@ -1,0 +1,36 @@
+// Whoever shows a run: the window, or the terminal of tolvane-cli. The
+// conversions show everything through this and know nothing else of either.
+#pragma once
+
+#include <string>
+
+#include "engine/ConversionMode.h"
+
+namespace tolvane {
+
+class RunView {
+ public:
+  virtual ~RunView() = default;
+
+  // The progress bar takes RUN's place. The text modes also set its range to
+  // 0..100; "wav to ascii" sets its Max once the header is read.
+  virtual void OpeningSequence(ConversionMode mode) = 0;
+  // The hourglass over the busy controls; the text modes leave WriteButton alone.
+  virtual void SetBusyCursor(ConversionMode mode) = 0;
+  virtual void SetProgressMax(int max) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+  // A modal warning box with an OK button; the text is at most 255 characters.
+  virtual void ShowWarning(const std::string& text) = 0;
+  // The form's own cursor back to normal, before a message that comes late in
+  // a run, after the busy cursor was set.
+  virtual void ResetFormCursor() = 0;
+  // Normal cursors, the progress bar hidden, RUN back in place but disabled.
+  virtual void ClosingSequence() = 0;
+};
+
+// Shows every run from now on; the view must outlive them.
+void ShowRunsOn(RunView& view);
+// The view set last; a view that shows nothing before any is set.
+RunView& View();
+
+}  // namespace tolvane

@@ -1,0 +1,55 @@
+#include "ui/ConversionFrame.h"
+
+#include "engine/Messages.h"
+#include "ui/MyUnitTolvane.h"
+#include "vcl/Application.h"
+
+namespace tolvane {
+namespace {
+
+class FormView final : public RunView {
+ public:
+  void OpeningSequence(ConversionMode mode) override {
+    auto& form = *MyFormTolvane;
+    if (mode != WavToText) form.ProgressBar1->Min = 0;
+    form.ProgressBar1->Position = 0;
+    if (mode != WavToText) form.ProgressBar1->Max = 100;
+    form.ProgressBar1->Visible = true;
+    form.OkButton->Visible = false;
+  }
+
+  void SetBusyCursor(ConversionMode mode) override {
+    auto& form = *MyFormTolvane;
+    for (vcl::TControl* control : form.BusyCursorControls()) {
+      if (mode != WavToText && control == form.WriteButton) continue;
+      control->Cursor = vcl::crHourGlass;
+    }
+  }
+
+  void SetProgressMax(int max) override { MyFormTolvane->ProgressBar1->Max = max; }
+
+  void SetProgressPosition(int position) override { MyFormTolvane->ProgressBar1->Position = position; }
+
+  void ShowWarning(const std::string& text) override {
+    vcl::Application->MessageBox(text, BoxCaption, vcl::MB_OK | vcl::MB_ICONWARNING);
+  }
+
+  void ResetFormCursor() override { MyFormTolvane->Cursor = vcl::crDefault; }
+
+  void ClosingSequence() override {
+    auto& form = *MyFormTolvane;
+    for (vcl::TControl* control : form.BusyCursorControls()) control->Cursor = vcl::crDefault;
+    form.ProgressBar1->Visible = false;
+    form.OkButton->Visible = true;
+    form.OkButton->Enabled = false;
+  }
+};
+
+}  // namespace
+
+RunView& WindowView() {
+  static FormView view;
+  return view;
+}
+
+}  // namespace tolvane
