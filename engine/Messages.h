@@ -30,6 +30,9 @@ inline constexpr const char* MsgLineTooShort = "Too short line no.1";
 inline constexpr const char* MsgLineFormat = "Invalid line 1 format - try processing with the first column!";
 inline constexpr const char* MsgTooManySamples = "Too many samples for one WAV file";
 
+// A run stopped from outside before its end (tolvane-cli on SIGINT or SIGTERM).
+inline constexpr const char* MsgInterrupted = "Interrupted";
+
 // A failed read of chunk `chunk` of the sample data, with the system's code.
 inline std::string DiskErrorReading(int32_t chunk, int32_t code) {
   return "Disk error reading input file " + std::to_string(chunk) + " " + std::to_string(code);

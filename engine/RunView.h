@@ -26,6 +26,10 @@ class RunView {
   virtual void ResetFormCursor() = 0;
   // Normal cursors, the progress bar hidden, RUN back in place but disabled.
   virtual void ClosingSequence() = 0;
+  // Asked at frame boundaries: true stops the run there with its output left
+  // unfinished (whole lines, whole frames, no final header), both files closed,
+  // and "Interrupted" shown. The window never asks for that.
+  virtual bool StopRequested() { return false; }
 };
 
 // Shows every run from now on; the view must outlive them.
