@@ -1,13 +1,21 @@
-// "tolvane.ini": two 256-byte folder records beside the program, loaded when the
+// "tolvane.ini": two 256-byte folder records beside the program (or in the user's
+// configuration folder when the program's is not the user's), loaded when the
 // window is created and saved when it is closed, silently whatever fails.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/ConverterState.h"
 #include "rtl/FaultInjection.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Paths.h"
 #include "ui/RememberedFolders.h"
 #include "vcl/Application.h"
 
@@ -30,11 +38,16 @@ Bytes Records(const std::string& input_dir, const std::string& output_dir) {
 
 // Each Start is a new run of the program from its own temporary folder: the
 // shared state as at process start, then the form created and the file loaded.
+// A program folder that is not the user's sends the file to the configuration
+// folder, which is kept inside the test's own folder.
 class RememberedFoldersTest : public ::testing::Test {
  protected:
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1); }
+
   void TearDown() override {
     ResetConverterState();
     vcl::Application->Initialize();
+    ::unsetenv("XDG_CONFIG_HOME");
   }
 
   void Start(const std::string& program_folder) {
@@ -55,6 +68,7 @@ class RememberedFoldersTest : public ::testing::Test {
 
   TempDir dir;
   const std::string ini = dir / "tolvane.ini";
+  const std::string config_home = dir / "config";
   std::vector<std::string> answers;
   bool remember = true;  // the switch as each Start sets it
   vcl::Headless* backend_ = nullptr;
@@ -157,12 +171,14 @@ TEST_F(RememberedFoldersTest, AReadOnlyFileIsNeitherLoadedNorReplaced) {
   ExpectSilent();
 }
 
-TEST_F(RememberedFoldersTest, AProgramFolderThatIsGoneSavesNothingSilently) {
+TEST_F(RememberedFoldersTest, AProgramFolderThatIsGoneIsNotMadeAgain) {
   std::string gone = dir / "gone";
   Start(gone);
   ConverterState.InputDir = "/in";
+  ConverterState.OutputDir = "/out";
   Close();
   EXPECT_FALSE(Exists(gone));
+  EXPECT_EQ(ReadBytes(config_home + "/tolvane/tolvane.ini"), Records("/in", "/out"));
   ExpectSilent();
 }
 
@@ -208,4 +224,170 @@ TEST_F(RememberedFoldersTest, SwitchedOffTheFileIsNeitherReadNorWritten) {
   ConverterState.OutputDir = "/new";
   Close();
   EXPECT_EQ(ReadBytes(ini), file);
+}
+
+// Beside the program when its folder is the user's to write and no system
+// folder; else the configuration folder, $XDG_CONFIG_HOME/tolvane or
+// ~/.config/tolvane. Boundaries: /usr, /bin and /opt themselves and below them,
+// names that only begin like them, an XDG_CONFIG_HOME that is empty, relative
+// or ends in a separator, and no usable home.
+TEST(FolderFileFolderTest, ByProgramFolderAndEnvironment) {
+  struct Row {
+    const char* name;
+    const char* exe_dir;
+    bool writable;
+    const char* config_home;
+    const char* home;
+    const char* folder;
+  };
+  const Row rows[] = {
+      {"writable build folder", "/home/u/src/build/", true, "/home/u/cfg", "/home/u", "/home/u/src/build/"},
+      {"read-only folder", "/srv/tools/", false, "/home/u/cfg", "/home/u", "/home/u/cfg/tolvane/"},
+      {"read-only folder, XDG_CONFIG_HOME unset", "/srv/tools/", false, "", "/home/u",
+       "/home/u/.config/tolvane/"},
+      {"XDG_CONFIG_HOME ends in a separator", "/srv/tools/", false, "/home/u/cfg/", "/home/u",
+       "/home/u/cfg/tolvane/"},
+      {"relative XDG_CONFIG_HOME is ignored", "/srv/tools/", false, "cfg", "/home/u", "/home/u/.config/tolvane/"},
+      {"home ends in a separator", "/srv/tools/", false, "", "/root/", "/root/.config/tolvane/"},
+      {"installed in /usr/bin, root may write it", "/usr/bin/", true, "/root/cfg", "/root", "/root/cfg/tolvane/"},
+      {"/usr/local/bin", "/usr/local/bin/", true, "", "/home/u", "/home/u/.config/tolvane/"},
+      {"/usr itself", "/usr/", true, "", "/home/u", "/home/u/.config/tolvane/"},
+      {"/bin", "/bin/", true, "", "/home/u", "/home/u/.config/tolvane/"},
+      {"a copy under /opt owned by the user", "/opt/tolvane/", true, "", "/home/u", "/home/u/.config/tolvane/"},
+      {"/usrlocal is no system folder", "/usrlocal/", true, "", "/home/u", "/usrlocal/"},
+      {"/binaries is no system folder", "/binaries/", true, "", "/home/u", "/binaries/"},
+      {"an opt folder in a home", "/home/u/opt/", true, "", "/home/u", "/home/u/opt/"},
+      {"program folder unknown", "", false, "", "/home/u", "/home/u/.config/tolvane/"},
+      {"no home and no XDG_CONFIG_HOME", "/srv/tools/", false, "", "", ""},
+      {"relative home", "/srv/tools/", false, "", "u", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(tolvane::FolderFileFolder(row.exe_dir, row.writable, row.config_home, row.home), row.folder);
+  }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How a child process's run of the program ended.
+constexpr int RunSilent = 0;
+constexpr int RunNoisy = 1;
+constexpr int NoTemporaryRoot = 77;
+
+enum class Folder { Writable, ReadOnly, Missing };
+
+// A run of the program from a program folder, with the environment of the row.
+// Paths are relative to the run's root: a temporary folder, or, for a row in a
+// temporary root, "/" after a chroot there.
+struct PlaceRow {
+  const char* name;
+  const char* program;
+  Folder program_folder;
+  const char* config_home;  // null: XDG_CONFIG_HOME unset
+  const char* file;         // where tolvane.ini goes; empty: nowhere
+};
+
+// One start and close of the program in a child process, so that it has an
+// environment of its own and, when `chrooted`, sees `root` as "/" (which needs
+// root). `during` runs between the start and the close.
+int RunProgram(const std::string& root, bool chrooted, const PlaceRow& row, const std::function<void()>& during) {
+  const std::string base = chrooted ? "" : root;
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (chrooted && (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)) ::_exit(NoTemporaryRoot);
+    if (row.config_home != nullptr) {
+      ::setenv("XDG_CONFIG_HOME", (base + "/" + row.config_home).c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ::setenv("HOME", (base + "/home").c_str(), 1);
+    ResetConverterState();
+    std::vector<std::string> answers;
+    vcl::Headless& backend = StartForm(answers, base + "/" + row.program);
+    during();
+    MyFormTolvane->UserClose();
+    bool silent = backend.messages.empty() && tolvane::PendingIoError == 0;
+    ::_exit(silent ? RunSilent : RunNoisy);  // no destructors: the parent owns the folders
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> FolderFilesUnder(const std::string& root) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == "tolvane.ini") found.insert(fs::relative(entry.path(), root).string());
+  }
+  return found;
+}
+
+// Each row in a fresh root: a first run saves two folders; the file must be
+// where the row says and nowhere else; a second run must load them from there
+// (it saves them swapped, which only a load can do).
+void CheckPlaces(const std::vector<PlaceRow>& rows, bool chrooted) {
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir root;
+    for (const char* folder : {"home", "usr/lib/tolvane", "opt/tolvane", "bin", "build"}) {
+      fs::create_directories(root / folder);
+    }
+    WriteText(root / "file", "not a folder");
+    std::string program = root / row.program;
+    if (row.program_folder == Folder::ReadOnly) {
+      ASSERT_EQ(::mkdir(program.c_str(), 0555), 0);
+    } else if (row.program_folder == Folder::Missing) {
+      ASSERT_FALSE(Exists(program));
+    }
+
+    auto& state = ConverterState;
+    int first = RunProgram(root.path(), chrooted, row, [&] {
+      state.InputDir = "/aa";
+      state.OutputDir = "/bb";
+    });
+    if (first == NoTemporaryRoot) GTEST_SKIP() << "no temporary root: chroot needs root";
+    EXPECT_EQ(first, RunSilent);
+    const bool saved = row.file[0] != '\0';
+    EXPECT_EQ(FolderFilesUnder(root.path()), saved ? std::set<std::string>{row.file} : std::set<std::string>{});
+    if (saved) {
+      EXPECT_EQ(ReadBytes(root / row.file), Records("/aa", "/bb"));
+    }
+
+    int second = RunProgram(root.path(), chrooted, row, [&] { std::swap(state.InputDir, state.OutputDir); });
+    EXPECT_EQ(second, RunSilent);
+    if (saved) {
+      EXPECT_EQ(ReadBytes(root / row.file), Records("/bb", "/aa"));
+    }
+    ::chmod(program.c_str(), 0755);
+  }
+}
+
+}  // namespace
+
+// A configuration folder that cannot be made (a file in its place) saves
+// nothing, silently.
+TEST(FolderFilePlaceTest, WhereTheFileGoesByProgramFolder) {
+  CheckPlaces({
+      {"writable build folder", "build", Folder::Writable, "config", "build/tolvane.ini"},
+      {"writable build folder, XDG_CONFIG_HOME unset", "build", Folder::Writable, nullptr, "build/tolvane.ini"},
+      {"read-only folder", "tools", Folder::ReadOnly, "config", "config/tolvane/tolvane.ini"},
+      {"read-only folder, XDG_CONFIG_HOME unset", "tools", Folder::ReadOnly, nullptr,
+       "home/.config/tolvane/tolvane.ini"},
+      {"program folder gone", "gone", Folder::Missing, "config", "config/tolvane/tolvane.ini"},
+      {"configuration folder blocked by a file", "tools", Folder::ReadOnly, "file", ""},
+  }, false);
+}
+
+// Folders that an installed program lives in, writable here because the run is
+// root's: the file goes to the configuration folder all the same.
+TEST(FolderFilePlaceTest, WritableSystemFoldersInATemporaryRoot) {
+  CheckPlaces({
+      {"/usr/lib/tolvane", "usr/lib/tolvane", Folder::Writable, "config", "config/tolvane/tolvane.ini"},
+      {"/opt/tolvane, XDG_CONFIG_HOME unset", "opt/tolvane", Folder::Writable, nullptr,
+       "home/.config/tolvane/tolvane.ini"},
+      {"/bin", "bin", Folder::Writable, "config", "config/tolvane/tolvane.ini"},
+      {"a build folder there", "build", Folder::Writable, "config", "build/tolvane.ini"},
+  }, true);
 }

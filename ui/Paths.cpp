@@ -1,5 +1,8 @@
 #include "ui/Paths.h"
 
+#include <array>
+#include <string_view>
+
 namespace tolvane {
 
 std::string FolderOf(const std::string& path) {
@@ -12,6 +15,41 @@ std::string FolderOf(const std::string& path) {
 std::string ExeDirOf(const std::string& exe_name) {
   size_t last = exe_name.rfind(PathSeparator);
   return last == std::string::npos ? std::string() : exe_name.substr(0, last + 1);
+}
+
+namespace {
+
+bool IsUnder(const std::string& path, std::string_view folder) {
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == PathSeparator);
+}
+
+// Installed programs live here, and the folders are not the user's even when
+// the user happens to be allowed to write them (root, or a copy under /opt).
+bool IsSystemFolder(const std::string& folder) {
+  constexpr std::array<std::string_view, 3> system_folders = {"/usr", "/bin", "/opt"};
+  for (auto system : system_folders) {
+    if (IsUnder(folder, system)) return true;
+  }
+  return false;
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == PathSeparator; }
+
+std::string WithSeparator(std::string folder) {
+  if (folder.back() != PathSeparator) folder += PathSeparator;
+  return folder;
+}
+
+}  // namespace
+
+std::string FolderFileFolder(const std::string& exe_dir, bool exe_dir_writable,
+                             const std::string& config_home, const std::string& home) {
+  if (exe_dir_writable && !IsSystemFolder(exe_dir)) return exe_dir;
+  // A relative XDG_CONFIG_HOME is as good as unset.
+  if (IsAbsolute(config_home)) return WithSeparator(config_home) + "tolvane/";
+  if (IsAbsolute(home)) return WithSeparator(home) + ".config/tolvane/";
+  return "";
 }
 
 }  // namespace tolvane

@@ -16,4 +16,13 @@ std::string FolderOf(const std::string& path);
 // The program's folder, with its trailing separator.
 std::string ExeDirOf(const std::string& exe_name);
 
+// Where the remembered-folders file lives. Beside the program (`exe_dir`, with
+// its trailing separator) when that folder is the user's to write and no system
+// folder (under /usr, /bin or /opt); otherwise in the user's configuration
+// folder: `config_home` ($XDG_CONFIG_HOME) + "/tolvane/", or `home` +
+// "/.config/tolvane/" when `config_home` is empty or relative. Empty when there
+// is no such folder either (no absolute home).
+std::string FolderFileFolder(const std::string& exe_dir, bool exe_dir_writable,
+                             const std::string& config_home, const std::string& home);
+
 }  // namespace tolvane

@@ -7,6 +7,8 @@
 
 #include "engine/ConverterState.h"
 #include "rtl/BinaryFile.h"
+#include "rtl/Folders.h"
+#include "ui/Paths.h"
 
 namespace tolvane {
 
@@ -18,7 +20,16 @@ constexpr size_t MaxFolderLength = 255;
 
 rtl::BinaryFile FolderFile;
 
-std::string FolderPath() { return ConverterState.ExeDir + FolderFileName; }
+std::string FileFolder() {
+  const std::string& exe_dir = ConverterState.ExeDir;
+  return FolderFileFolder(exe_dir, rtl::IsWritableFolder(exe_dir),
+                          rtl::EnvironmentVariable("XDG_CONFIG_HOME"), rtl::HomeFolder());
+}
+
+// No folder gives an empty name, which no open accepts.
+std::string FolderFilePath(const std::string& folder) {
+  return folder.empty() ? folder : folder + FolderFileName;
+}
 
 std::string RecordText(const Record& record) {
   return std::string(reinterpret_cast<const char*>(record.data()) + 1, record[0]);
@@ -40,7 +51,7 @@ void LoadRememberedFolders() {
   if (!state.RememberFolders) return;
   // Reopened for update, so that a file the program could not save over at
   // close (read-only, locked) is not loaded either.
-  FolderFile.Assign(FolderPath());
+  FolderFile.Assign(FolderFilePath(FileFolder()));
   FolderFile.ReopenForUpdate();
   if (TakeIoError() != 0) {
     FolderFile.Close();
@@ -64,7 +75,10 @@ void LoadRememberedFolders() {
 void SaveRememberedFolders() {
   const auto& state = ConverterState;
   if (!state.RememberFolders) return;
-  FolderFile.Assign(FolderPath());
+  const std::string folder = FileFolder();
+  // The configuration folder is made when first needed; the program's is there.
+  if (folder != state.ExeDir) rtl::MakeFolders(folder);
+  FolderFile.Assign(FolderFilePath(folder));
   FolderFile.Create();
   Record record{};
   PutRecord(record, state.InputDir);

@@ -1,4 +1,6 @@
-// "tolvane.ini" beside the program: the folders the two dialogs start in.
+// "tolvane.ini": the folders the two dialogs start in, beside the program, or in
+// the user's configuration folder when the program's is not the user's to write
+// (FolderFileFolder in ui/Paths.h).
 #pragma once
 
 namespace tolvane {

@@ -1,6 +1,6 @@
 #include "vcl/Application.h"
 
-#include "rtl/ProgramFile.h"
+#include "rtl/Folders.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Headless.h"
 

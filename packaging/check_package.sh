@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Debian package as the README says (cpack -G DEB in the build folder)
+# and checks it: its control fields and Qt dependencies, exactly the installed
+# files, stripped programs, and tolvane-cli running from the unpacked tree.
+#   check_package.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+source "$(dirname "$0")/checks.sh"
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || fail "cpack: $(cat "$out/cpack.log")"
+deb=$out/tolvane_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$out")"
+
+info=$(dpkg-deb --info "$deb")
+for field in "Package: tolvane" "Version: $version" "Section: sound" "Priority: optional" \
+  "Maintainer: The Tolvane developers <tolvane@example.org>" "Homepage: https://tolvane.example.org/"; do
+  grep -qx " $field" <<<"$info" || fail "control field '$field' missing:"$'\n'"$info"
+done
+grep -q '^ Description: .' <<<"$info" || fail "no description"
+depends=$(grep '^ Depends: ' <<<"$info") || fail "no Depends"
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
+  grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+# Files only (directories end in /), owned by root, programs executable.
+contents=$(dpkg-deb --contents "$deb")
+listed=$(awk '$6 !~ /\/$/ { sub(/^\.\/usr\//, "", $6); print $6 }' <<<"$contents" | sort)
+[ "$listed" = "$(installed_files | sort)" ] || fail "package contents differ:"$'\n'"$contents"
+awk '$2 != "root/root" { exit 1 }' <<<"$contents" || fail "files not owned by root"
+grep -Eq '^-rwxr-xr-x .* \./usr/bin/tolvane-cli$' <<<"$contents" || fail "tolvane-cli not executable"
+
+dpkg-deb -x "$deb" "$out/root"
+for program in tolvane tolvane-cli; do
+  file -b "$out/root/usr/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not stripped"
+done
+check_cli "$out/root/usr/bin" "$version" "$out"
