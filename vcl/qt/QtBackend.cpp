@@ -112,6 +112,9 @@ std::unique_ptr<QtBackend> MakeQtBackend(int& argc, char** argv) {
     application = new QApplication(argc, argv);
     // The program ends when the form's close handler terminates it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The installed menu entry's id, so that a Wayland desktop shows the running
+    // window under the entry's name and icon.
+    QGuiApplication::setDesktopFileName("org.example.tolvane");
     InitResources();
   }
   return std::make_unique<QtBackend>();
