@@ -120,7 +120,8 @@ void WritePlaceholder() {
 
 bool WriteFinalHeader() {
   auto& file = ConverterState.WavFile;
-  file.ReopenForUpdate();
+  // Through the file as it stands open: reopening the path could meet another file.
+  file.Seek(0);
   file.Write(HeaderLeadTemplate.data(), HeaderLeadTemplate.size());
   file.Write(ConverterState.HeaderBuffer.data(), ConverterState.HeaderBuffer.size());
   auto riff_size = static_cast<uint32_t>(file.Size() - 8);

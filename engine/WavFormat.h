@@ -30,9 +30,11 @@ void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t rat
 // The first write into a new output: 44 zero bytes.
 void WritePlaceholder();
 
-// Rewrites the header of the finished output with its final sizes and closes
-// WavFile. Returns false if any step failed, in which case the file is no valid
-// WAV file; either way no error is pending afterwards.
+// Rewrites the header of the finished output with its final sizes through
+// WavFile, still open from the run, and closes it: the header goes into the file
+// the samples went into, whatever its path names by now. Returns false if any
+// step failed, in which case the file is no valid WAV file; either way no error
+// is pending afterwards.
 bool WriteFinalHeader();
 
 }  // namespace tolvane

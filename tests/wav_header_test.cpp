@@ -1,10 +1,13 @@
 // The strict WAV header reader, field by field, and the header the text modes
 // write. Each case starts from one canonical header and patches the field that
 // shows the fault.
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "engine/ConverterState.h"
 #include "engine/WavFormat.h"
+#include "rtl/FaultInjection.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -186,7 +189,6 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
   tolvane::WritePlaceholder();
   Bytes samples(2000, 0x5A);
   file.Write(samples.data(), samples.size());
-  file.Close();
   EXPECT_TRUE(tolvane::WriteFinalHeader());
   EXPECT_FALSE(file.IsOpen());
 
@@ -195,9 +197,48 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
   EXPECT_EQ(Le32At(ReadBytes(dir / "out.wav"), 4), 2036u);
 }
 
+// The header goes into the file that holds the samples, even when its path
+// names another file by then.
+TEST_F(WavHeaderTest, TheFinalHeaderGoesIntoTheFileThatWasWritten) {
+  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 48000);
+  auto& file = ConverterState.WavFile;
+  file.Assign(dir / "out.wav");
+  file.Create();
+  tolvane::WritePlaceholder();
+  const Bytes samples = {1, 2, 3, 4, 5, 6, 7, 8};
+  file.Write(samples.data(), samples.size());
+  ASSERT_EQ(::rename((dir / "out.wav").c_str(), (dir / "moved.wav").c_str()), 0);
+  const Bytes other(100, 0x77);
+  WriteBytes(dir / "out.wav", other);
+
+  EXPECT_TRUE(tolvane::WriteFinalHeader());
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadBytes(dir / "moved.wav"), MakeWav(2, 16, 48000, samples));
+  EXPECT_EQ(ReadBytes(dir / "out.wav"), other);
+}
+
+// Any step of the rewrite failing is reported, and leaves the file closed and
+// no error pending.
 TEST_F(WavHeaderTest, AFailedHeaderRewriteIsReported) {
-  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
-  ConverterState.WavFile.Assign(dir / "missing-folder/out.wav");
-  EXPECT_FALSE(tolvane::WriteFinalHeader());
-  EXPECT_EQ(tolvane::PendingIoError, 0);
+  using rtl::faults::Op;
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"the first positioning", [] { rtl::faults::FailNth(Op::Seek, 1, EIO); }},
+      {"the last positioning", [] { rtl::faults::FailNth(Op::Seek, 3, EIO); }},
+      {"the first write", [] { rtl::faults::FailNth(Op::Write, 1, EIO); }},
+      {"the data size's write", [] { rtl::faults::FailNth(Op::Write, 4, EIO); }},
+      {"the close", [] { rtl::faults::FailNth(Op::Close, 1, EIO); }},
+      {"a file not open", [] { ConverterState.WavFile.Close(); tolvane::TakeIoError(); }},
+  };
+  for (const auto& [name, plan] : rows) {
+    tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
+    auto& file = ConverterState.WavFile;
+    file.Assign(dir / "out.wav");
+    file.Create();
+    tolvane::WritePlaceholder();
+    plan();
+    EXPECT_FALSE(tolvane::WriteFinalHeader()) << name;
+    rtl::faults::Reset();
+    EXPECT_FALSE(file.IsOpen()) << name;
+    EXPECT_EQ(tolvane::PendingIoError, 0) << name;
+  }
 }
