@@ -9,8 +9,10 @@ namespace tolvane {
 
 constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most
 constexpr int WavHeaderSize = 44;
-// The "d" of the data tag must be among the first 255 bytes after the fmt fields.
+// The "d" of the data tag must be among the first 255 bytes after the fmt fields:
+// at byte 290 at the latest.
 constexpr int DataTagSearchLimit = 255;
+constexpr int64_t LastDataTagOffset = 36 + DataTagSearchLimit - 1;
 
 // Bytes 0-15 before the RIFF size is filled in.
 extern const std::array<uint8_t, 16> HeaderLeadTemplate;

@@ -39,12 +39,41 @@ Bytes Cut(Bytes bytes, size_t length) {
   return bytes;
 }
 
-// The canonical header with `filler` bytes between the fmt fields and "data".
-Bytes WithGap(size_t filler, uint8_t fill = 'x') {
-  Bytes wav = Canonical();
-  wav.insert(wav.begin() + 36, filler, fill);
-  return wav;
+Bytes Insert(Bytes bytes, size_t at, const Bytes& more) {
+  bytes.insert(bytes.begin() + static_cast<long>(at), more.begin(), more.end());
+  return bytes;
 }
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// `text` repeated up to `length` bytes.
+Bytes Repeat(const std::string& text, size_t length) {
+  Bytes bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(text[i % text.size()]);
+  return bytes;
+}
+
+// A chunk: tag, size and contents, and after an odd size the pad byte unless a
+// careless writer left it out.
+Bytes Chunk(const std::string& tag, const Bytes& contents, bool pad = true) {
+  Bytes chunk = Text(tag);
+  chunk.resize(8);
+  PutLe32(chunk, 4, static_cast<uint32_t>(contents.size()));
+  chunk = chunk + contents;
+  if (contents.size() % 2 == 1 && pad) chunk.push_back(0);
+  return chunk;
+}
+
+// A data chunk of 4 bytes that the byte search can take for the real one.
+Bytes FalseData() { return Text("data") + Bytes{4, 0, 0, 0, 0x22, 0x22, 0x22, 0x22}; }
+
+// The canonical header with `filler` bytes between the fmt fields and "data".
+Bytes WithGap(size_t filler, uint8_t fill = 0) { return Insert(Canonical(), 36, Bytes(filler, fill)); }
 
 // An 18-byte fmt chunk: two extra bytes before the data tag.
 Bytes Fmt18() {
@@ -58,15 +87,18 @@ Bytes Fmt18() {
 class WavHeaderTest : public FormTest {
  protected:
   // Runs the reader on `bytes`: the message shown ("" when accepted) and, when
-  // accepted, the position of the first sample byte.
-  std::pair<std::string, int64_t> Judge(const Bytes& bytes) {
+  // accepted, the position of the first sample byte. `after_open` may plan
+  // failures of the file layer.
+  std::pair<std::string, int64_t> Judge(const Bytes& bytes, const std::function<void()>& after_open = nullptr) {
     WriteBytes(dir / "in.wav", bytes);
     ui().Clear();
     auto& file = ConverterState.WavFile;
     file.Assign(dir / "in.wav");
     file.OpenForReading();
     EXPECT_EQ(tolvane::TakeIoError(), 0);
+    if (after_open) after_open();
     bool accepted = tolvane::ReadWavHeader();
+    rtl::faults::Reset();
     EXPECT_EQ(tolvane::PendingIoError, 0);
     EXPECT_EQ(file.IsOpen(), accepted);
     EXPECT_EQ(ui().messages.size(), accepted ? 0u : 1u);
@@ -86,8 +118,10 @@ TEST_F(WavHeaderTest, AcceptsWhatItShouldAndFindsTheSamples) {
   const Row rows[] = {
       {"canonical", Canonical(), 44},
       {"fmt size 18", Fmt18(), 46},
-      {"another chunk, its d at 290", WithGap(254), 298},
-      {"d,d,a,t,a right after fmt is passed over", Patched(WithGap(5), 36, {'d', 'd', 'a', 't', 'a'}), 49},
+      {"another chunk, its d at 290", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 246))), 298},
+      {"bytes that are no chunk, the d at 290", WithGap(254), 298},
+      {"d,d,a,t,a after a byte that is no tag is passed over",
+       Insert(Canonical(), 36, {0, 'd', 'd', 'a', 't', 'a'}), 50},
       {"8000 Hz", With32(Canonical(), 24, 8000), 44},
       {"96000 Hz", With32(Canonical(), 24, 96000), 44},
       {"largest data size", With32(Canonical(), 40, 268435456), 44},
@@ -128,7 +162,12 @@ TEST_F(WavHeaderTest, RejectsEachFaultWithItsMessage) {
       {"rate 0", With32(Canonical(), 24, 0), "Invalid frequency"},
       {"rate FF FF FF FF", With32(Canonical(), 24, 0xFFFFFFFF), "Invalid frequency"},
       {"24 bits", With16(Canonical(), 34, 24), "8-bit or 16-bit files only, please"},
-      {"its d at 291", WithGap(255), "Too large non-data block(s)"},
+      {"another chunk, its d at 291", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 247), false)),
+       "Too large non-data block(s)"},
+      {"bytes that are no chunk, the d at 291", WithGap(255), "Too large non-data block(s)"},
+      // Read as the tag of a chunk of 0x74616461 bytes.
+      {"d,d,a,t,a right after fmt", Patched(WithGap(5), 36, {'d', 'd', 'a', 't', 'a'}),
+       "Too large non-data block(s)"},
       {"ends after the fmt fields", Cut(Canonical(), 36), "Too large non-data block(s)"},
       {"data size 0", With32(Canonical(), 40, 0), "Invalid number of samples"},
       {"negative data size", With32(Canonical(), 40, 0x80000080), "Invalid number of samples"},
@@ -138,6 +177,95 @@ TEST_F(WavHeaderTest, RejectsEachFaultWithItsMessage) {
       {"16-bit stereo, 1 byte", Canonical(2, 16, 8000, 1), "Invalid number of samples"},
   };
   for (const auto& row : rows) EXPECT_EQ(Judge(row.bytes).first, row.message) << row.name;
+}
+
+// The data tag is found by the chunk headers from the end of the fmt chunk on,
+// so that a "data" inside another chunk is passed over. Covered: odd sizes with
+// and without their pad byte, the last place of the tag (290) and the first past
+// it, the bounds of a tag's bytes (32 and 126 pass, 31 and 127 do not), and each
+// way of not being a chunk, where the byte search from 36 takes over and takes
+// the first "data" it meets.
+TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
+  const Bytes comment = Chunk("LIST", Text("INFOICMT") + Bytes{11, 0, 0, 0} + Text("my data v1") + Bytes{0});
+  const Bytes odd = Chunk("JUNK", Text("data!"));
+  const Bytes odd_unpadded = Chunk("JUNK", Text("data!"), false);
+  const Bytes holds_data = Chunk("LIST", FalseData());
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+  };
+  const Row rows[] = {
+      {"a comment holding data", Insert(Canonical(), 36, comment), "", 44 + static_cast<int64_t>(comment.size())},
+      {"two chunks", Insert(Canonical(), 36, comment + holds_data), "",
+       44 + static_cast<int64_t>(comment.size() + holds_data.size())},
+      {"an empty chunk", Insert(Canonical(), 36, Chunk("fact", {})), "", 52},
+      {"odd size with its pad byte", Insert(Canonical(), 36, odd), "", 58},
+      {"odd size, pad left out before the data tag", Insert(Canonical(), 36, odd_unpadded), "", 57},
+      {"odd size, pad left out before another chunk: no chunk at 50, searched",
+       Insert(Canonical(), 36, Chunk("JUNK", Text("abcde"), false) + holds_data), "", 65},
+      {"fmt size 18 and a chunk", Insert(Fmt18(), 38, holds_data), "", 46 + static_cast<int64_t>(holds_data.size())},
+      {"fmt size 18 but 16 bytes of fmt: no chunk at 38, searched", With32(Canonical(), 16, 18), "", 44},
+      {"the tag at 290 after a chunk of data tags", Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 246))), "",
+       298},
+      {"the tag at 289 after an odd chunk without its pad",
+       Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 245), false)), "", 297},
+      {"the tag at 291 after an odd chunk without its pad",
+       Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247), false)), "Too large non-data block(s)", 0},
+      {"the tag at 292 after an odd chunk with its pad", Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247))),
+       "Too large non-data block(s)", 0},
+      {"a chunk size of FF FF FF FF",
+       Insert(Canonical(), 36, Text("JUNK") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + FalseData()),
+       "Too large non-data block(s)", 0},
+      {"tag bytes 32 and 126", Insert(Canonical(), 36, Chunk(" ~ ~", FalseData())), "", 64},
+      {"tag byte 31: searched", Insert(Canonical(), 36, Chunk("\x1f" "abc", FalseData())), "", 52},
+      {"tag byte 127: searched", Insert(Canonical(), 36, Chunk("abc\x7f", FalseData())), "", 52},
+      {"a chunk, then no chunk: searched from 36", Insert(Canonical(), 36, holds_data + Bytes{0, 0}), "", 52},
+      {"the file ends 3 bytes after fmt", Cut(WithGap(3, 'L'), 39), "Too large non-data block(s)", 0},
+      {"the file ends 7 bytes into a chunk header", Cut(Insert(Canonical(), 36, Text("LISTdat")), 43),
+       "Too large non-data block(s)", 0},
+      {"the file ends 8 bytes into a chunk header", Cut(Insert(Canonical(), 36, Chunk("LIST", Bytes(8, 0))), 44),
+       "Too large non-data block(s)", 0},
+      {"the file ends inside the data size after a chunk", Cut(Insert(Canonical(), 36, holds_data), 48 + 12 + 2),
+       "Disk error", 0},
+  };
+  for (const auto& row : rows) {
+    auto [message, position] = Judge(row.bytes);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
+}
+
+// The walk's own failures are not left pending (the byte search takes over),
+// while a failure in the fields before it still ends in "Disk error".
+TEST_F(WavHeaderTest, FailuresAroundTheChunkWalk) {
+  using rtl::faults::FailNth;
+  using rtl::faults::Op;
+  const Bytes comment = Insert(Canonical(), 36, Chunk("LIST", FalseData()));
+  // Block align 16 reads as the bits when the read of the block align fails.
+  const Bytes align_16 = With16(comment, 32, 16);
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    std::function<void()> plan;
+    const char* message;
+    int64_t first_sample;
+  };
+  const Row rows[] = {
+      {"the walk's read fails", comment, [] { FailNth(Op::Read, 10, EIO); }, "", 52},
+      {"the walk's positioning fails", comment, [] { FailNth(Op::Seek, 1, EIO); }, "", 52},
+      {"the read of the block align fails", align_16, [] { FailNth(Op::Read, 8, EIO); }, "Disk error", 0},
+  };
+  for (const auto& row : rows) {
+    auto [message, position] = Judge(row.bytes, row.plan);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
 }
 
 // A canonical 16-bit mono header at 44100 Hz with 2 data bytes, cut after each
