@@ -117,6 +117,9 @@ bool FindDataTag(int64_t first_chunk) {
 const std::array<uint8_t, 16> HeaderLeadTemplate = {'R', 'I', 'F', 'F', 0, 0, 0, 0,
                                                     'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
 
+const std::array<uint8_t, 16> PcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 const std::array<uint8_t, 28> HeaderTailTemplate = {
     0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF,
     0xFF, 0x00, 0x90, 0x90, 0x10, 0x00, 'd',  'a',  't',  'a',  0x00, 0x00, 0x00, 0x00};
@@ -126,8 +129,10 @@ bool ReadWavHeader() {
   if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject(MsgNotWav);
   if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject(MsgNotWav);
   const int32_t fmt_size = Le32(ReadField<4>().data());
-  if (fmt_size != 16 && fmt_size != 18) return Reject(MsgPcmOnly);
-  if (Le16(ReadField<2>().data()) != 1) return Reject(MsgPcmOnly);
+  if (fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly);
+  // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form.
+  const bool extensible = fmt_size >= 40;
+  if (Le16(ReadField<2>().data()) != (extensible ? ExtensibleFormatTag : 1)) return Reject(MsgPcmOnly);
   state.WavChannels = Le16(ReadField<2>().data());
   if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo);
   state.InputSampleRate = Le32(ReadField<4>().data());
@@ -138,6 +143,9 @@ bool ReadWavHeader() {
   if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
     return Reject(MsgBitsOnly);
   }
+  if (extensible && Le16(ReadField<2>().data()) < 22) return Reject(MsgPcmOnly);
+  if (extensible) ReadField<6>();  // valid bits and channel mask, not examined
+  if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly);
   if (!FindDataTag(20 + int64_t{fmt_size})) return Reject(MsgNonDataBlocks);
   state.DataSize = Le32(ReadField<4>().data());
   if (state.DataSize <= 0) return Reject(MsgInvalidSampleCount);

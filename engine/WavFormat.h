@@ -13,6 +13,9 @@ constexpr int WavHeaderSize = 44;
 // at byte 290 at the latest.
 constexpr int DataTagSearchLimit = 255;
 constexpr int64_t LastDataTagOffset = 36 + DataTagSearchLimit - 1;
+// WAVE_FORMAT_EXTENSIBLE, whose sub-format names the coding.
+constexpr uint16_t ExtensibleFormatTag = 0xFFFE;
+extern const std::array<uint8_t, 16> PcmSubFormat;
 
 // Bytes 0-15 before the RIFF size is filled in.
 extern const std::array<uint8_t, 16> HeaderLeadTemplate;

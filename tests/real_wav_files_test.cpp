@@ -1,6 +1,6 @@
-// WAV files as other programs write them, made at run time by ffmpeg: chunks
-// before the data whose contents hold "data". The window and tolvane-cli must
-// read them alike.
+// WAV files as other programs write them, made at run time by ffmpeg and sox:
+// chunks before the data whose contents hold "data", and PCM in the extensible
+// form. The window and tolvane-cli must read them alike.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -105,6 +105,60 @@ TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
       expected.push_back(static_cast<int16_t>(samples[i] | samples[i + 1] << 8));
     }
     EXPECT_EQ(Values(text), expected);
+  }
+}
+
+// Mono and stereo PCM in the extensible form, 8 and 16 bits, as ffmpeg writes
+// it for a rate above 48000 Hz or a channel layout of its own, reads as the
+// plain form that sox makes of the same file.
+TEST_F(RealWavFilesTest, ExtensiblePcmReadsAsItsPlainCopy) {
+  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+  };
+  const Row rows[] = {
+      {"16-bit stereo at 96000 Hz", "-ar 96000 -ac 2 -c:a pcm_s16le"},
+      {"16-bit mono, front left", "-af channelmap=map=0:channel_layout=FL -c:a pcm_s16le"},
+      {"8-bit mono at 96000 Hz", "-ar 96000 -ac 1 -c:a pcm_u8"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string extensible = dir / "extensible.wav";
+    const std::string plain = dir / "plain.wav";
+    Make("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.5:sample_rate=44100 -bitexact " +
+         std::string(row.options) + " '" + extensible + "'");
+    Make("sox '" + extensible + "' -t wavpcm '" + plain + "'");
+    ASSERT_EQ(Le16At(ReadBytes(extensible), 20), 0xFFFE);
+    ASSERT_EQ(Le16At(ReadBytes(plain), 20), 1);
+
+    const auto [message, text] = Convert(extensible);
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(text == Convert(plain).second);
+  }
+}
+
+// Other codings in the extensible form are told apart by their bits.
+TEST_F(RealWavFilesTest, ExtensibleFilesOfOtherCodings) {
+  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
+  struct Row {
+    const char* name;
+    std::string make;
+  };
+  const std::string wav = dir / "other.wav";
+  const std::string sine = "ffmpeg -v error -y -f lavfi -i sine=duration=0.1 ";
+  const Row rows[] = {
+      {"ffmpeg, 24-bit", sine + "-c:a pcm_s24le '" + wav + "'"},
+      {"ffmpeg, 32-bit float", sine + "-c:a pcm_f32le '" + wav + "'"},
+      {"sox, 24-bit", "sox -n -r 8000 -b 24 -c 1 '" + wav + "' synth 0.1 sine 440"},
+      {"sox, 32-bit stereo", "sox -n -r 8000 -b 32 -c 2 '" + wav + "' synth 0.1 sine 440"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Make(row.make);
+    ASSERT_EQ(Le16At(ReadBytes(wav), 20), 0xFFFE);
+    EXPECT_EQ(Convert(wav).first, "8-bit or 16-bit files only, please");
   }
 }
 

@@ -82,6 +82,20 @@ Bytes Fmt18() {
   return wav;
 }
 
+const Bytes PcmGuid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The extensible form of the canonical header: format tag FFFE, a 40-byte fmt
+// chunk whose last 24 bytes are the extension size 22, the valid bits, the
+// channel mask and the PCM sub-format; "data" at byte 60.
+Bytes Extensible(int channels = 1, int bits = 16, size_t data = 4) {
+  Bytes wav = With16(With32(Canonical(channels, bits, 44100, data), 16, 40), 20, 0xFFFE);
+  Bytes extension(8);
+  PutLe16(extension, 0, 22);
+  PutLe16(extension, 2, static_cast<uint16_t>(bits));
+  PutLe32(extension, 4, channels == 2 ? 3 : 4);
+  return Insert(wav, 36, extension + PcmGuid);
+}
+
 }  // namespace
 
 class WavHeaderTest : public FormTest {
@@ -265,6 +279,84 @@ TEST_F(WavHeaderTest, FailuresAroundTheChunkWalk) {
     if (message.empty()) {
       EXPECT_EQ(position, row.first_sample) << row.name;
     }
+  }
+}
+
+// PCM in the extensible form: fmt size 40 or more with format tag FFFE, the
+// extension size at least 22 and the PCM sub-format. Its neighbours: the wrong
+// pairs of size and tag, a sub-format off by one byte, other codings, and the
+// limit of the data tag reached through the fmt size alone.
+TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
+  const Bytes holds_data = Chunk("LIST", FalseData());
+  auto fmt_size = [](uint32_t size) {
+    Bytes wav = With32(Extensible(), 16, size);
+    return Insert(wav, 60, Bytes(size - 40, 0));
+  };
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+  };
+  const Row rows[] = {
+      {"16-bit mono", Extensible(1, 16), "", 68},
+      {"16-bit stereo", Extensible(2, 16), "", 68},
+      {"8-bit mono", Extensible(1, 8), "", 68},
+      {"8-bit stereo", Extensible(2, 8, 3), "", 68},
+      {"extension size 24, fmt size 42", Insert(With16(With32(Extensible(), 16, 42), 36, 24), 60, {0, 0}), "", 70},
+      {"a chunk holding data after the fmt chunk", Insert(Extensible(), 60, holds_data), "",
+       68 + static_cast<int64_t>(holds_data.size())},
+      {"no chunk after the fmt chunk: searched from 36", Insert(Extensible(), 60, {0}), "", 69},
+      {"fmt size 270, the tag at 290", fmt_size(270), "", 298},
+      {"fmt size 271, the tag at 291", fmt_size(271), "Too large non-data block(s)", 0},
+      {"fmt size 2^31 - 1", With32(Extensible(), 16, 0x7FFFFFFF), "Too large non-data block(s)", 0},
+      {"extension size 21", With16(Extensible(), 36, 21), "PCM WAV files only, please", 0},
+      {"extension size 0", With16(Extensible(), 36, 0), "PCM WAV files only, please", 0},
+      {"floating-point sub-format", Patched(Extensible(), 44, {3}), "PCM WAV files only, please", 0},
+      {"sub-format's last byte", Patched(Extensible(), 59, {0x70}), "PCM WAV files only, please", 0},
+      {"fmt size 40 with tag 1", With16(Extensible(), 20, 1), "PCM WAV files only, please", 0},
+      {"fmt size 39 with tag FFFE", With32(Extensible(), 16, 39), "PCM WAV files only, please", 0},
+      {"fmt size 16 with tag FFFE", With16(Canonical(), 20, 0xFFFE), "PCM WAV files only, please", 0},
+      {"fmt size 18 with tag FFFE", With16(Fmt18(), 20, 0xFFFE), "PCM WAV files only, please", 0},
+      {"fmt size -2 with tag FFFE", With32(Extensible(), 16, 0xFFFFFFFE), "PCM WAV files only, please", 0},
+      {"fmt size 40 with tag 3", With16(Extensible(), 20, 3), "PCM WAV files only, please", 0},
+      {"24-bit", Extensible(1, 24, 6), "8-bit or 16-bit files only, please", 0},
+      {"32-bit floating point", Patched(Extensible(1, 32, 8), 44, {3}), "8-bit or 16-bit files only, please", 0},
+      {"six channels", With16(Extensible(), 22, 6), "Mono or stereo only, please", 0},
+      {"rate 0", With32(Extensible(), 24, 0), "Invalid frequency", 0},
+      {"data size 0", With32(Extensible(), 64, 0), "Invalid number of samples", 0},
+  };
+  for (const auto& row : rows) {
+    auto [message, position] = Judge(row.bytes);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
+  Judge(Extensible(2, 8, 3));
+  EXPECT_EQ(ConverterState.WavChannels, 2);
+  EXPECT_EQ(ConverterState.WavBitsPerSample, 8);
+  EXPECT_EQ(ConverterState.InputSampleRate, 44100);
+  EXPECT_EQ(ConverterState.DataSize, 3);
+}
+
+// The extensible header of 16-bit mono with 2 data bytes, cut after each length.
+TEST_F(WavHeaderTest, EveryTruncationOfAnExtensibleHeaderGetsAMessage) {
+  const Bytes whole = Extensible(1, 16, 2);
+  constexpr size_t HeaderSize = 68;
+  auto message = [](size_t length) -> std::string {
+    if (length < 16) return "Not a valid PCM WAV file";
+    if (length < 22) return "PCM WAV files only, please";  // size or tag incomplete
+    if (length < 23) return "Mono or stereo only, please";
+    if (length < 25) return "Invalid frequency";
+    if (length < 35) return "8-bit or 16-bit files only, please";
+    if (length < 60) return "PCM WAV files only, please";  // extension incomplete
+    if (length < 64) return "Too large non-data block(s)";
+    if (length < 65) return "Invalid number of samples";
+    return "Disk error";
+  };
+  for (size_t length = 0; length < HeaderSize; ++length) {
+    EXPECT_EQ(Judge(Cut(whole, length)).first, message(length)) << "cut after " << length << " bytes";
   }
 }
 
