@@ -1,5 +1,6 @@
 #include "engine/WavFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/ConverterState.h"
@@ -36,10 +37,16 @@ bool Reject(const char* message) {
   return false;
 }
 
-// Looks for "data" byte by byte. A byte that breaks a partial match is not
-// looked at again as a possible "d", and only the read of a candidate "d" is held
-// against the limit.
-bool FindDataTag() {
+bool IsDataTag(const uint8_t* b) { return std::memcmp(b, "data", 4) == 0; }
+
+bool IsPrintableTag(const uint8_t* b) {
+  return std::all_of(b, b + 4, [](uint8_t c) { return c >= 32 && c <= 126; });
+}
+
+// Looks for "data" byte by byte from the current position. A byte that breaks a
+// partial match is not looked at again as a possible "d", and only the read of a
+// candidate "d" is held against the limit.
+bool SearchDataTag() {
   int count = 0;
   for (;;) {
     if (++count > DataTagSearchLimit) return false;
@@ -54,10 +61,64 @@ bool FindDataTag() {
   }
 }
 
+// The walk looks at no byte past the size field of a chunk at the last place of
+// the data tag.
+constexpr int64_t WalkEnd = LastDataTagOffset + 8;
+constexpr int64_t WalkTooFar = -1;
+constexpr int64_t WalkLost = -2;
+
+// Follows chunk headers from offset q over `head`, the file's first `size`
+// bytes (at most WalkEnd): the offset of the data tag, WalkTooFar when the next
+// chunk starts past the last place of the tag, or WalkLost where the chunks are
+// not well formed.
+int64_t WalkChunks(const std::array<uint8_t, WalkEnd>& head, int64_t size, int64_t q) {
+  for (;;) {
+    if (q > LastDataTagOffset) return WalkTooFar;
+    if (size - q < 4) return WalkLost;
+    if (IsDataTag(&head[q])) return q;
+    if (!IsPrintableTag(&head[q]) || size - q < 8) return WalkLost;
+    const auto chunk_size = static_cast<uint32_t>(Le32(&head[q + 4]));
+    int64_t next = q + 8 + chunk_size;
+    // Odd sizes are padded, unless the writer left the pad byte out and the data
+    // tag follows at once.
+    const bool tag_follows = next <= LastDataTagOffset && size - next >= 4 && IsDataTag(&head[next]);
+    if (chunk_size % 2 == 1 && !tag_follows) ++next;
+    q = next;
+  }
+}
+
+// Finds the data tag and leaves the file right after it; false when the limit
+// is passed. The chunk headers from `first_chunk` on lead the way, so that a
+// "data" inside another chunk's contents is not taken; where they are not well
+// formed the bytes from 36 on are searched. The walk leaves no error of its own
+// pending: one pending from the fields before stays.
+bool FindDataTag(int64_t first_chunk) {
+  auto& file = ConverterState.WavFile;
+  const int32_t earlier = TakeIoError();
+  std::array<uint8_t, WalkEnd> head{};
+  const int64_t size = std::min(file.Size(), WalkEnd);
+  if (first_chunk < size) {
+    file.Seek(first_chunk);
+    file.Read(&head[first_chunk], static_cast<size_t>(size - first_chunk));
+  }
+  const int64_t tag = TakeIoError() == 0 ? WalkChunks(head, size, first_chunk) : WalkLost;
+  rtl::ReportIo(earlier);
+  if (tag == WalkTooFar) return false;
+  if (tag != WalkLost) {
+    file.Seek(tag + 4);
+    return true;
+  }
+  file.Seek(36);
+  return SearchDataTag();
+}
+
 }  // namespace
 
 const std::array<uint8_t, 16> HeaderLeadTemplate = {'R', 'I', 'F', 'F', 0, 0, 0, 0,
                                                     'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+
+const std::array<uint8_t, 16> PcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 const std::array<uint8_t, 28> HeaderTailTemplate = {
     0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF,
@@ -67,9 +128,11 @@ bool ReadWavHeader() {
   auto& state = ConverterState;
   if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject(MsgNotWav);
   if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject(MsgNotWav);
-  int32_t fmt_size = Le32(ReadField<4>().data());
-  if (fmt_size != 16 && fmt_size != 18) return Reject(MsgPcmOnly);
-  if (Le16(ReadField<2>().data()) != 1) return Reject(MsgPcmOnly);
+  const int32_t fmt_size = Le32(ReadField<4>().data());
+  if (fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly);
+  // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form.
+  const bool extensible = fmt_size >= 40;
+  if (Le16(ReadField<2>().data()) != (extensible ? ExtensibleFormatTag : 1)) return Reject(MsgPcmOnly);
   state.WavChannels = Le16(ReadField<2>().data());
   if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo);
   state.InputSampleRate = Le32(ReadField<4>().data());
@@ -80,7 +143,10 @@ bool ReadWavHeader() {
   if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
     return Reject(MsgBitsOnly);
   }
-  if (!FindDataTag()) return Reject(MsgNonDataBlocks);
+  if (extensible && Le16(ReadField<2>().data()) < 22) return Reject(MsgPcmOnly);
+  if (extensible) ReadField<6>();  // valid bits and channel mask, not examined
+  if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly);
+  if (!FindDataTag(20 + int64_t{fmt_size})) return Reject(MsgNonDataBlocks);
   state.DataSize = Le32(ReadField<4>().data());
   if (state.DataSize <= 0) return Reject(MsgInvalidSampleCount);
   if (state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
@@ -120,7 +186,8 @@ void WritePlaceholder() {
 
 bool WriteFinalHeader() {
   auto& file = ConverterState.WavFile;
-  file.ReopenForUpdate();
+  // Through the file as it stands open: reopening the path could meet another file.
+  file.Seek(0);
   file.Write(HeaderLeadTemplate.data(), HeaderLeadTemplate.size());
   file.Write(ConverterState.HeaderBuffer.data(), ConverterState.HeaderBuffer.size());
   auto riff_size = static_cast<uint32_t>(file.Size() - 8);

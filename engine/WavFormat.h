@@ -9,8 +9,13 @@ namespace tolvane {
 
 constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most
 constexpr int WavHeaderSize = 44;
-// The "d" of the data tag must be among the first 255 bytes after the fmt fields.
+// The "d" of the data tag must be among the first 255 bytes after the fmt fields:
+// at byte 290 at the latest.
 constexpr int DataTagSearchLimit = 255;
+constexpr int64_t LastDataTagOffset = 36 + DataTagSearchLimit - 1;
+// WAVE_FORMAT_EXTENSIBLE, whose sub-format names the coding.
+constexpr uint16_t ExtensibleFormatTag = 0xFFFE;
+extern const std::array<uint8_t, 16> PcmSubFormat;
 
 // Bytes 0-15 before the RIFF size is filled in.
 extern const std::array<uint8_t, 16> HeaderLeadTemplate;
@@ -30,9 +35,11 @@ void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t rat
 // The first write into a new output: 44 zero bytes.
 void WritePlaceholder();
 
-// Rewrites the header of the finished output with its final sizes and closes
-// WavFile. Returns false if any step failed, in which case the file is no valid
-// WAV file; either way no error is pending afterwards.
+// Rewrites the header of the finished output with its final sizes through
+// WavFile, still open from the run, and closes it: the header goes into the file
+// the samples went into, whatever its path names by now. Returns false if any
+// step failed, in which case the file is no valid WAV file; either way no error
+// is pending afterwards.
 bool WriteFinalHeader();
 
 }  // namespace tolvane

@@ -1,9 +1,12 @@
 // "wav to ascii" on arbitrary bytes. The header is judged a second time by a
 // small model written straight from the format's rules, and the run must agree
-// with it: the same message, or the same samples written as text. A finished
-// text is then read back by "ascii (integer) to wav" with the first column
-// ignored, which must give the same 16-bit samples again. Either the writing or
-// the reading goes through a small text buffer, chosen by the input.
+// with it: the same message, or the same samples written as text, every line
+// checked as it comes. The first lines of a finished text are then read back by
+// "ascii (integer) to wav" with the first column ignored, which must give the
+// same 16-bit samples again. For a short text either the writing or the reading
+// goes through a small text buffer, chosen by the input.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,30 @@ struct HeaderModel {
   int32_t data_size = 0;
 };
 
+constexpr int64_t RefuseTag = -1;
+constexpr int64_t SearchTag = -2;
+
+// The chunk walk, straight from its rules: from offset q, a "data" tag is the
+// one; a chunk header (4 bytes of 32..126 and a size) leads on past its
+// contents and its pad byte, which a writer may leave out when "data" follows at
+// once; a chunk starting past byte 290 is refused, and anything else sends the
+// reader to the byte search.
+int64_t WalkToData(const Bytes& file, uint64_t q) {
+  auto left = [&](uint64_t at) { return at < file.size() ? file.size() - at : 0; };
+  auto data_at = [&](uint64_t at) { return left(at) >= 4 && std::memcmp(&file[at], "data", 4) == 0; };
+  for (;;) {
+    if (q > 290) return RefuseTag;
+    if (left(q) < 4) return SearchTag;
+    if (data_at(q)) return static_cast<int64_t>(q);
+    for (uint64_t i = q; i < q + 4; ++i) {
+      if (file[i] < 32 || file[i] > 126) return SearchTag;
+    }
+    if (left(q) < 8) return SearchTag;
+    const uint64_t size = Le32At(file, q + 4);
+    q += 8 + size + (size % 2 == 1 && !data_at(q + 8 + size) ? 1 : 0);
+  }
+}
+
 // Fields are read in order; past the end of the file a field's missing bytes
 // are 0 and the reading goes on, and a short read shows only at the end.
 HeaderModel ModelHeader(const Bytes& file) {
@@ -46,12 +73,16 @@ HeaderModel ModelHeader(const Bytes& file) {
     model.message = message;
     return model;
   };
+  static const Bytes pcm_guid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
   if (std::memcmp(field(8).data(), "RIFF", 4) != 0) return reject("Not a valid PCM WAV file");
   if (std::memcmp(field(8).data(), "WAVEfmt ", 8) != 0) return reject("Not a valid PCM WAV file");
   const int32_t fmt_size = le32(field(4));
-  if (fmt_size != 16 && fmt_size != 18) return reject("PCM WAV files only, please");
-  if (le16(field(2)) != 1) return reject("PCM WAV files only, please");
+  const int format = le16(field(2));
+  const bool plain = (fmt_size == 16 || fmt_size == 18) && format == 1;
+  const bool extensible = fmt_size >= 40 && format == 0xFFFE;
+  if (!plain && !extensible) return reject("PCM WAV files only, please");
   model.channels = le16(field(2));
   if (model.channels == 0 || model.channels > 2) return reject("Mono or stereo only, please");
   model.rate = le32(field(4));
@@ -60,16 +91,28 @@ HeaderModel ModelHeader(const Bytes& file) {
   field(2);
   model.bits = le16(field(2));
   if (model.bits != 8 && model.bits != 16) return reject("8-bit or 16-bit files only, please");
-  for (int count = 0;;) {
-    if (++count > 255) return reject("Too large non-data block(s)");
-    if (field(1)[0] != 'd') continue;
-    ++count;
-    if (field(1)[0] != 'a') continue;
-    ++count;
-    if (field(1)[0] != 't') continue;
-    ++count;
-    if (field(1)[0] != 'a') continue;
-    break;
+  if (extensible) {
+    const int extension_size = le16(field(2));
+    field(6);
+    if (extension_size < 22 || field(16) != pcm_guid) return reject("PCM WAV files only, please");
+  }
+  const int64_t tag = WalkToData(file, 20 + static_cast<uint64_t>(fmt_size));
+  if (tag == RefuseTag) return reject("Too large non-data block(s)");
+  if (tag >= 0) {
+    at = static_cast<size_t>(tag) + 4;
+  } else {
+    at = 36;
+    for (int count = 0;;) {
+      if (++count > 255) return reject("Too large non-data block(s)");
+      if (field(1)[0] != 'd') continue;
+      ++count;
+      if (field(1)[0] != 'a') continue;
+      ++count;
+      if (field(1)[0] != 't') continue;
+      ++count;
+      if (field(1)[0] != 'a') continue;
+      break;
+    }
   }
   model.data_size = le32(field(4));
   if (model.data_size <= 0) return reject("Invalid number of samples");
@@ -82,56 +125,118 @@ HeaderModel ModelHeader(const Bytes& file) {
   return model;
 }
 
-int16_t Sample(const uint8_t* bytes, int bits) {
+// The checks of every line are not the code under test: kept out of the
+// coverage that guides the fuzzer, and fast.
+#define NOT_TRACED __attribute__((no_sanitize("coverage")))
+
+NOT_TRACED int16_t Sample(const uint8_t* bytes, int bits) {
   if (bits == 8) return static_cast<int16_t>((bytes[0] - 128) * 256);
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A small buffer makes every part of a line meet a refill within a few hundred
+// lines; beyond that it only costs system calls.
+constexpr size_t SmallBufferFrames = 400;
+// Lines read back: the reader has targets of its own.
+constexpr size_t ReadBackFrames = 400;
 
-// " d.ddddddddddddddE+dddd": 23 characters.
-bool IsTimeField(const char* s) {
+NOT_TRACED bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// " d.ddddddddddddddE+dddd": 23 characters; its value from the digits, without
+// a number parser.
+NOT_TRACED bool TimeField(const char* s, long double& value) {
   if (s[0] != ' ' && s[0] != '-') return false;
   if (!IsDigit(s[1]) || s[2] != '.') return false;
+  uint64_t digits = static_cast<uint64_t>(s[1] - '0');
   for (int i = 3; i < 17; ++i) {
     if (!IsDigit(s[i])) return false;
+    digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
   }
   if (s[17] != 'E' || (s[18] != '+' && s[18] != '-')) return false;
+  int exponent = 0;
   for (int i = 19; i < 23; ++i) {
     if (!IsDigit(s[i])) return false;
+    exponent = exponent * 10 + (s[i] - '0');
   }
+  if (s[18] == '-') exponent = -exponent;
+  // Times lie between 2^-31 s and 2^28 s.
+  if (exponent < -12 || exponent > 10) return false;
+  static const auto powers = [] {
+    std::array<long double, 27> table{};
+    long double power = 1;
+    for (auto& entry : table) {
+      entry = power;
+      power *= 10;
+    }
+    return table;
+  }();
+  value = static_cast<long double>(digits) / powers[14 - exponent];
+  if (s[0] == '-') value = -value;
   return true;
 }
 
-// Checks every line of the text against the frames of the input's data, and
-// returns the samples in the order a WAV file holds them.
-Bytes CheckText(const Bytes& text, const Bytes& input, const HeaderModel& header, size_t frames) {
+// The value of a sample in a line, written as std::to_string writes it.
+NOT_TRACED bool SampleField(const char*& at, const char* end, int16_t expected) {
+  if (at == end || *at != '\t') return false;
+  ++at;
+  const bool negative = at < end && *at == '-';
+  if (negative) ++at;
+  const char* digits = at;
+  int value = 0;
+  while (at < end && IsDigit(*at) && at - digits < 6) value = value * 10 + (*at++ - '0');
+  const auto count = at - digits;
+  if (count == 0 || (count > 1 && *digits == '0') || (negative && value == 0)) return false;
+  return (negative ? -value : value) == expected;
+}
+
+// Checks the lines of the text one at a time against the frames of the
+// input's data: `frames` lines and nothing after them.
+NOT_TRACED void CheckText(const Bytes& text, const Bytes& input, const HeaderModel& header, size_t frames) {
   const size_t frame_bytes = static_cast<size_t>(header.channels * header.bits / 8);
   const size_t sample_bytes = static_cast<size_t>(header.bits / 8);
   const char* at = reinterpret_cast<const char*>(text.data());
   const char* const end = at + text.size();
-  Bytes samples;
+  // The report is made only for a line that fails.
+  auto check = [&](bool ok, const char* what, size_t j) {
+    if (ok) return;
+    Require(false, what, "line " + std::to_string(j + 1) + ": " + std::string(at, std::min<size_t>(end - at, 40)));
+  };
   for (size_t j = 0; j < frames; ++j) {
-    Require(end - at >= 23 && IsTimeField(at), "time field", std::to_string(j));
-    const double time = std::strtod(at, nullptr);
-    const double exact = static_cast<double>(j) / header.rate;
-    Require(j == 0 ? time == 0 : std::fabs(time - exact) <= 1e-9 * exact, "time of the frame",
-            std::to_string(j) + ": " + std::string(at, 23));
+    long double time = 0;
+    check(end - at >= 23 && TimeField(at, time), "time field", j);
+    const long double exact = static_cast<long double>(j) / header.rate;
+    check(j == 0 ? time == 0 : std::fabs(time - exact) <= 1e-9L * exact, "time of the frame", j);
     at += 23;
-    std::string tail;
+    const uint8_t* frame = &input[header.data_offset + j * frame_bytes];
     for (int c = 0; c < header.channels; ++c) {
-      const int16_t value = Sample(&input[header.data_offset + j * frame_bytes + c * sample_bytes], header.bits);
-      tail += "\t" + std::to_string(value);
-      samples.push_back(static_cast<uint8_t>(value));
-      samples.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+      check(SampleField(at, end, Sample(frame + c * sample_bytes, header.bits)), "values of the frame", j);
     }
-    tail += "\r\n";
-    Require(static_cast<size_t>(end - at) >= tail.size() && std::memcmp(at, tail.data(), tail.size()) == 0,
-            "values of the frame", std::to_string(j));
-    at += tail.size();
+    check(end - at >= 2 && at[0] == '\r' && at[1] == '\n', "line end of the frame", j);
+    at += 2;
   }
   Require(at == end, "nothing after the last frame line");
+}
+
+// The first `frames` frames as 16-bit samples in the order a WAV file holds them.
+Bytes Samples(const Bytes& input, const HeaderModel& header, size_t frames) {
+  const size_t sample_bytes = static_cast<size_t>(header.bits / 8);
+  Bytes samples;
+  for (size_t i = 0; i < frames * static_cast<size_t>(header.channels); ++i) {
+    const auto value = static_cast<uint16_t>(Sample(&input[header.data_offset + i * sample_bytes], header.bits));
+    samples.push_back(static_cast<uint8_t>(value));
+    samples.push_back(static_cast<uint8_t>(value >> 8));
+  }
   return samples;
+}
+
+// The first `lines` lines of a text.
+Bytes Head(const Bytes& text, size_t lines) {
+  size_t at = 0;
+  for (size_t line = 0; line < lines && at < text.size(); ++line) {
+    while (at < text.size() && text[at++] != '\n') {
+    }
+  }
+  return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 }  // namespace
@@ -139,17 +244,25 @@ Bytes CheckText(const Bytes& text, const Bytes& input, const HeaderModel& header
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = WorkPath("in.wav");
   static const std::string text = WorkPath("out.txt");
+  static const std::string head = WorkPath("head.txt");
   static const std::string back = WorkPath("back.wav");
   const Bytes original(data, data + size);
+  // Files are made anew rather than emptied: on ext4 a file emptied and written
+  // again is flushed to the disk at its close.
+  Remove(input);
   WriteBytes(input, original);
   Remove(text);
 
-  const size_t small = SmallTextBuffer(data, size);
+  const HeaderModel header = ModelHeader(original);
+  const size_t frame_bytes = header.message.empty() ? static_cast<size_t>(header.channels * header.bits / 8) : 1;
+  const size_t available = header.message.empty() ? original.size() - header.data_offset : 0;
+  const size_t promised = header.message.empty() ? static_cast<size_t>(header.data_size) : 0;
+  const bool short_text = std::min(available, promised) / frame_bytes <= SmallBufferFrames;
+  const size_t small = short_text ? SmallTextBuffer(data, size) : DefaultTextBuffer;
   const bool small_when_writing = size % 2 == 1;
   const RunResult run = Run(tolvane::WavToText, input, text, false, small_when_writing ? small : DefaultTextBuffer);
   Require(ReadBytes(input) == original, "the input is left unchanged");
 
-  const HeaderModel header = ModelHeader(original);
   if (!header.message.empty()) {
     Require(run.messages.size() == 1 && run.messages[0] == header.message, "message of a rejected header",
             header.message + " expected, got " + (run.messages.empty() ? "none" : run.messages[0]));
@@ -157,11 +270,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  const size_t frame_bytes = static_cast<size_t>(header.channels * header.bits / 8);
   const size_t frames_per_chunk = 32768 / frame_bytes;
-  const size_t available = original.size() - header.data_offset;
   const Bytes written = ReadBytes(text);
-  if (available < static_cast<size_t>(header.data_size)) {
+  if (available < promised) {
     // The first chunk (or the remainder, whose index follows the last chunk's)
     // that runs past the end of the file is the one reported.
     const size_t chunk = available / 32768;
@@ -173,11 +284,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Require(run.messages.empty(), "a whole file converts silently", run.messages.empty() ? "" : run.messages[0]);
-  const size_t frames = static_cast<size_t>(header.data_size) / frame_bytes;
-  const Bytes samples = CheckText(written, original, header, frames);
+  const size_t frames = promised / frame_bytes;
+  CheckText(written, original, header, frames);
 
+  const size_t read_back = std::min(frames, ReadBackFrames);
+  Remove(head);
+  WriteBytes(head, Head(written, read_back));
   Remove(back);
-  const RunResult again = Run(tolvane::IntTextToWav, text, back, true, small_when_writing ? DefaultTextBuffer : small);
+  const RunResult again = Run(tolvane::IntTextToWav, head, back, true, small_when_writing ? DefaultTextBuffer : small);
   if (frames == 0) {
     Require(again.messages.size() == 1 && again.messages[0] == "Too short line no.1", "an empty text is refused");
     return 0;
@@ -185,6 +299,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(again.messages.empty(), "the text reads back", again.messages.empty() ? "" : again.messages[0]);
   const Bytes wav = ReadBytes(back);
   Require(CheckWrittenWav(wav, 44100) == header.channels, "read back with the input's channel count");
-  Require(Bytes(wav.begin() + 44, wav.end()) == samples, "read back to the same samples");
+  Require(Bytes(wav.begin() + 44, wav.end()) == Samples(original, header, read_back), "read back to the same samples");
   return 0;
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libbenchmark-dev sox espeak-ng clang libclang-rt-14-dev time
+test_packages=(googletest libgtest-dev libbenchmark-dev sox ffmpeg espeak-ng clang libclang-rt-14-dev time
                desktop-file-utils appstream man-db dpkg-dev file python3)
 
 packages=("${run_packages[@]}")

@@ -24,9 +24,9 @@ if ! cmake --build "$build" -j "$(nproc)" >"$build/logs/build.log" 2>&1; then
   exit 1
 fi
 
-# Seeds made from real files, once per build folder: sox and espeak-ng write
-# WAV files of every kind the reader accepts and some it refuses, and sox's own
-# text format serves as foreign text.
+# Seeds made from real files, once per build folder: sox, ffmpeg and espeak-ng
+# write WAV files of every kind the reader accepts and some it refuses, and
+# sox's own text format serves as foreign text.
 make_seeds() {
   local seeds=$build/seeds.new
   local wav=$seeds/wav_to_text text=$seeds/text
@@ -52,10 +52,21 @@ make_seeds() {
     sox -V1 "$wav/sox-16-stereo.wav" "$text/sox-stereo.dat" trim 0 40s
     sox -V1 "$wav/sox-8-mono.wav" "$text/sox-mono.dat" trim 0 40s
   fi
+  if command -v ffmpeg >/dev/null; then
+    local sine=(ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.01:sample_rate=8000 -bitexact)
+    # A LIST chunk whose comment holds "data" before the data chunk.
+    "${sine[@]}" -metadata comment="my data v1" -c:a pcm_s16le "$wav/ffmpeg-comment-data.wav"
+    "${sine[@]}" -metadata comment="data" -ac 2 -c:a pcm_u8 "$wav/ffmpeg-comment-data-8-stereo.wav"
+    # The extensible form: above 48000 Hz, a channel layout of its own, more than 16 bits.
+    "${sine[@]}" -ar 96000 -ac 2 -c:a pcm_s16le "$wav/ffmpeg-extensible-16-stereo.wav"
+    "${sine[@]}" -af channelmap=map=0:channel_layout=FL -c:a pcm_u8 "$wav/ffmpeg-extensible-8-mono.wav"
+    "${sine[@]}" -c:a pcm_s24le "$wav/ffmpeg-extensible-24-bit.wav"
+  fi
   rm -rf "$build/seeds"
   mv "$seeds" "$build/seeds"
 }
-[ -d "$build/seeds/wav_to_text" ] || make_seeds
+# Made again when this script has changed since.
+[ "$build/seeds" -nt scripts/fuzz.sh ] || make_seeds
 seed_dir() {
   case $1 in
     wav_to_text) echo "$build/seeds/wav_to_text" ;;

@@ -1,10 +1,13 @@
 // The strict WAV header reader, field by field, and the header the text modes
 // write. Each case starts from one canonical header and patches the field that
 // shows the fault.
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "engine/ConverterState.h"
 #include "engine/WavFormat.h"
+#include "rtl/FaultInjection.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
@@ -36,12 +39,41 @@ Bytes Cut(Bytes bytes, size_t length) {
   return bytes;
 }
 
-// The canonical header with `filler` bytes between the fmt fields and "data".
-Bytes WithGap(size_t filler, uint8_t fill = 'x') {
-  Bytes wav = Canonical();
-  wav.insert(wav.begin() + 36, filler, fill);
-  return wav;
+Bytes Insert(Bytes bytes, size_t at, const Bytes& more) {
+  bytes.insert(bytes.begin() + static_cast<long>(at), more.begin(), more.end());
+  return bytes;
 }
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// `text` repeated up to `length` bytes.
+Bytes Repeat(const std::string& text, size_t length) {
+  Bytes bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(text[i % text.size()]);
+  return bytes;
+}
+
+// A chunk: tag, size and contents, and after an odd size the pad byte unless a
+// careless writer left it out.
+Bytes Chunk(const std::string& tag, const Bytes& contents, bool pad = true) {
+  Bytes chunk = Text(tag);
+  chunk.resize(8);
+  PutLe32(chunk, 4, static_cast<uint32_t>(contents.size()));
+  chunk = chunk + contents;
+  if (contents.size() % 2 == 1 && pad) chunk.push_back(0);
+  return chunk;
+}
+
+// A data chunk of 4 bytes that the byte search can take for the real one.
+Bytes FalseData() { return Text("data") + Bytes{4, 0, 0, 0, 0x22, 0x22, 0x22, 0x22}; }
+
+// The canonical header with `filler` bytes between the fmt fields and "data".
+Bytes WithGap(size_t filler, uint8_t fill = 0) { return Insert(Canonical(), 36, Bytes(filler, fill)); }
 
 // An 18-byte fmt chunk: two extra bytes before the data tag.
 Bytes Fmt18() {
@@ -50,20 +82,37 @@ Bytes Fmt18() {
   return wav;
 }
 
+const Bytes PcmGuid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The extensible form of the canonical header: format tag FFFE, a 40-byte fmt
+// chunk whose last 24 bytes are the extension size 22, the valid bits, the
+// channel mask and the PCM sub-format; "data" at byte 60.
+Bytes Extensible(int channels = 1, int bits = 16, size_t data = 4) {
+  Bytes wav = With16(With32(Canonical(channels, bits, 44100, data), 16, 40), 20, 0xFFFE);
+  Bytes extension(8);
+  PutLe16(extension, 0, 22);
+  PutLe16(extension, 2, static_cast<uint16_t>(bits));
+  PutLe32(extension, 4, channels == 2 ? 3 : 4);
+  return Insert(wav, 36, extension + PcmGuid);
+}
+
 }  // namespace
 
 class WavHeaderTest : public FormTest {
  protected:
   // Runs the reader on `bytes`: the message shown ("" when accepted) and, when
-  // accepted, the position of the first sample byte.
-  std::pair<std::string, int64_t> Judge(const Bytes& bytes) {
+  // accepted, the position of the first sample byte. `after_open` may plan
+  // failures of the file layer.
+  std::pair<std::string, int64_t> Judge(const Bytes& bytes, const std::function<void()>& after_open = nullptr) {
     WriteBytes(dir / "in.wav", bytes);
     ui().Clear();
     auto& file = ConverterState.WavFile;
     file.Assign(dir / "in.wav");
     file.OpenForReading();
     EXPECT_EQ(tolvane::TakeIoError(), 0);
+    if (after_open) after_open();
     bool accepted = tolvane::ReadWavHeader();
+    rtl::faults::Reset();
     EXPECT_EQ(tolvane::PendingIoError, 0);
     EXPECT_EQ(file.IsOpen(), accepted);
     EXPECT_EQ(ui().messages.size(), accepted ? 0u : 1u);
@@ -83,8 +132,10 @@ TEST_F(WavHeaderTest, AcceptsWhatItShouldAndFindsTheSamples) {
   const Row rows[] = {
       {"canonical", Canonical(), 44},
       {"fmt size 18", Fmt18(), 46},
-      {"another chunk, its d at 290", WithGap(254), 298},
-      {"d,d,a,t,a right after fmt is passed over", Patched(WithGap(5), 36, {'d', 'd', 'a', 't', 'a'}), 49},
+      {"another chunk, its d at 290", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 246))), 298},
+      {"bytes that are no chunk, the d at 290", WithGap(254), 298},
+      {"d,d,a,t,a after a byte that is no tag is passed over",
+       Insert(Canonical(), 36, {0, 'd', 'd', 'a', 't', 'a'}), 50},
       {"8000 Hz", With32(Canonical(), 24, 8000), 44},
       {"96000 Hz", With32(Canonical(), 24, 96000), 44},
       {"largest data size", With32(Canonical(), 40, 268435456), 44},
@@ -125,7 +176,12 @@ TEST_F(WavHeaderTest, RejectsEachFaultWithItsMessage) {
       {"rate 0", With32(Canonical(), 24, 0), "Invalid frequency"},
       {"rate FF FF FF FF", With32(Canonical(), 24, 0xFFFFFFFF), "Invalid frequency"},
       {"24 bits", With16(Canonical(), 34, 24), "8-bit or 16-bit files only, please"},
-      {"its d at 291", WithGap(255), "Too large non-data block(s)"},
+      {"another chunk, its d at 291", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 247), false)),
+       "Too large non-data block(s)"},
+      {"bytes that are no chunk, the d at 291", WithGap(255), "Too large non-data block(s)"},
+      // Read as the tag of a chunk of 0x74616461 bytes.
+      {"d,d,a,t,a right after fmt", Patched(WithGap(5), 36, {'d', 'd', 'a', 't', 'a'}),
+       "Too large non-data block(s)"},
       {"ends after the fmt fields", Cut(Canonical(), 36), "Too large non-data block(s)"},
       {"data size 0", With32(Canonical(), 40, 0), "Invalid number of samples"},
       {"negative data size", With32(Canonical(), 40, 0x80000080), "Invalid number of samples"},
@@ -135,6 +191,173 @@ TEST_F(WavHeaderTest, RejectsEachFaultWithItsMessage) {
       {"16-bit stereo, 1 byte", Canonical(2, 16, 8000, 1), "Invalid number of samples"},
   };
   for (const auto& row : rows) EXPECT_EQ(Judge(row.bytes).first, row.message) << row.name;
+}
+
+// The data tag is found by the chunk headers from the end of the fmt chunk on,
+// so that a "data" inside another chunk is passed over. Covered: odd sizes with
+// and without their pad byte, the last place of the tag (290) and the first past
+// it, the bounds of a tag's bytes (32 and 126 pass, 31 and 127 do not), and each
+// way of not being a chunk, where the byte search from 36 takes over and takes
+// the first "data" it meets.
+TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
+  const Bytes comment = Chunk("LIST", Text("INFOICMT") + Bytes{11, 0, 0, 0} + Text("my data v1") + Bytes{0});
+  const Bytes odd = Chunk("JUNK", Text("data!"));
+  const Bytes odd_unpadded = Chunk("JUNK", Text("data!"), false);
+  const Bytes holds_data = Chunk("LIST", FalseData());
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+  };
+  const Row rows[] = {
+      {"a comment holding data", Insert(Canonical(), 36, comment), "", 44 + static_cast<int64_t>(comment.size())},
+      {"two chunks", Insert(Canonical(), 36, comment + holds_data), "",
+       44 + static_cast<int64_t>(comment.size() + holds_data.size())},
+      {"an empty chunk", Insert(Canonical(), 36, Chunk("fact", {})), "", 52},
+      {"odd size with its pad byte", Insert(Canonical(), 36, odd), "", 58},
+      {"odd size, pad left out before the data tag", Insert(Canonical(), 36, odd_unpadded), "", 57},
+      {"odd size, pad left out before another chunk: no chunk at 50, searched",
+       Insert(Canonical(), 36, Chunk("JUNK", Text("abcde"), false) + holds_data), "", 65},
+      {"fmt size 18 and a chunk", Insert(Fmt18(), 38, holds_data), "", 46 + static_cast<int64_t>(holds_data.size())},
+      {"fmt size 18 but 16 bytes of fmt: no chunk at 38, searched", With32(Canonical(), 16, 18), "", 44},
+      {"the tag at 290 after a chunk of data tags", Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 246))), "",
+       298},
+      {"the tag at 289 after an odd chunk without its pad",
+       Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 245), false)), "", 297},
+      {"the tag at 291 after an odd chunk without its pad",
+       Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247), false)), "Too large non-data block(s)", 0},
+      {"the tag at 292 after an odd chunk with its pad", Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247))),
+       "Too large non-data block(s)", 0},
+      {"a chunk size of FF FF FF FF",
+       Insert(Canonical(), 36, Text("JUNK") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + FalseData()),
+       "Too large non-data block(s)", 0},
+      {"tag bytes 32 and 126", Insert(Canonical(), 36, Chunk(" ~ ~", FalseData())), "", 64},
+      {"tag byte 31: searched", Insert(Canonical(), 36, Chunk("\x1f" "abc", FalseData())), "", 52},
+      {"tag byte 127: searched", Insert(Canonical(), 36, Chunk("abc\x7f", FalseData())), "", 52},
+      {"a chunk, then no chunk: searched from 36", Insert(Canonical(), 36, holds_data + Bytes{0, 0}), "", 52},
+      {"the file ends 3 bytes after fmt", Cut(WithGap(3, 'L'), 39), "Too large non-data block(s)", 0},
+      {"the file ends 7 bytes into a chunk header", Cut(Insert(Canonical(), 36, Text("LISTdat")), 43),
+       "Too large non-data block(s)", 0},
+      {"the file ends 8 bytes into a chunk header", Cut(Insert(Canonical(), 36, Chunk("LIST", Bytes(8, 0))), 44),
+       "Too large non-data block(s)", 0},
+      {"the file ends inside the data size after a chunk", Cut(Insert(Canonical(), 36, holds_data), 48 + 12 + 2),
+       "Disk error", 0},
+  };
+  for (const auto& row : rows) {
+    auto [message, position] = Judge(row.bytes);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
+}
+
+// The walk's own failures are not left pending (the byte search takes over),
+// while a failure in the fields before it still ends in "Disk error".
+TEST_F(WavHeaderTest, FailuresAroundTheChunkWalk) {
+  using rtl::faults::FailNth;
+  using rtl::faults::Op;
+  const Bytes comment = Insert(Canonical(), 36, Chunk("LIST", FalseData()));
+  // Block align 16 reads as the bits when the read of the block align fails.
+  const Bytes align_16 = With16(comment, 32, 16);
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    std::function<void()> plan;
+    const char* message;
+    int64_t first_sample;
+  };
+  const Row rows[] = {
+      {"the walk's read fails", comment, [] { FailNth(Op::Read, 10, EIO); }, "", 52},
+      {"the walk's positioning fails", comment, [] { FailNth(Op::Seek, 1, EIO); }, "", 52},
+      {"the read of the block align fails", align_16, [] { FailNth(Op::Read, 8, EIO); }, "Disk error", 0},
+  };
+  for (const auto& row : rows) {
+    auto [message, position] = Judge(row.bytes, row.plan);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
+}
+
+// PCM in the extensible form: fmt size 40 or more with format tag FFFE, the
+// extension size at least 22 and the PCM sub-format. Its neighbours: the wrong
+// pairs of size and tag, a sub-format off by one byte, other codings, and the
+// limit of the data tag reached through the fmt size alone.
+TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
+  const Bytes holds_data = Chunk("LIST", FalseData());
+  auto fmt_size = [](uint32_t size) {
+    Bytes wav = With32(Extensible(), 16, size);
+    return Insert(wav, 60, Bytes(size - 40, 0));
+  };
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+  };
+  const Row rows[] = {
+      {"16-bit mono", Extensible(1, 16), "", 68},
+      {"16-bit stereo", Extensible(2, 16), "", 68},
+      {"8-bit mono", Extensible(1, 8), "", 68},
+      {"8-bit stereo", Extensible(2, 8, 3), "", 68},
+      {"extension size 24, fmt size 42", Insert(With16(With32(Extensible(), 16, 42), 36, 24), 60, {0, 0}), "", 70},
+      {"a chunk holding data after the fmt chunk", Insert(Extensible(), 60, holds_data), "",
+       68 + static_cast<int64_t>(holds_data.size())},
+      {"no chunk after the fmt chunk: searched from 36", Insert(Extensible(), 60, {0}), "", 69},
+      {"fmt size 270, the tag at 290", fmt_size(270), "", 298},
+      {"fmt size 271, the tag at 291", fmt_size(271), "Too large non-data block(s)", 0},
+      {"fmt size 2^31 - 1", With32(Extensible(), 16, 0x7FFFFFFF), "Too large non-data block(s)", 0},
+      {"extension size 21", With16(Extensible(), 36, 21), "PCM WAV files only, please", 0},
+      {"extension size 0", With16(Extensible(), 36, 0), "PCM WAV files only, please", 0},
+      {"floating-point sub-format", Patched(Extensible(), 44, {3}), "PCM WAV files only, please", 0},
+      {"sub-format's last byte", Patched(Extensible(), 59, {0x70}), "PCM WAV files only, please", 0},
+      {"fmt size 40 with tag 1", With16(Extensible(), 20, 1), "PCM WAV files only, please", 0},
+      {"fmt size 39 with tag FFFE", With32(Extensible(), 16, 39), "PCM WAV files only, please", 0},
+      {"fmt size 16 with tag FFFE", With16(Canonical(), 20, 0xFFFE), "PCM WAV files only, please", 0},
+      {"fmt size 18 with tag FFFE", With16(Fmt18(), 20, 0xFFFE), "PCM WAV files only, please", 0},
+      {"fmt size -2 with tag FFFE", With32(Extensible(), 16, 0xFFFFFFFE), "PCM WAV files only, please", 0},
+      {"fmt size 40 with tag 3", With16(Extensible(), 20, 3), "PCM WAV files only, please", 0},
+      {"24-bit", Extensible(1, 24, 6), "8-bit or 16-bit files only, please", 0},
+      {"32-bit floating point", Patched(Extensible(1, 32, 8), 44, {3}), "8-bit or 16-bit files only, please", 0},
+      {"six channels", With16(Extensible(), 22, 6), "Mono or stereo only, please", 0},
+      {"rate 0", With32(Extensible(), 24, 0), "Invalid frequency", 0},
+      {"data size 0", With32(Extensible(), 64, 0), "Invalid number of samples", 0},
+  };
+  for (const auto& row : rows) {
+    auto [message, position] = Judge(row.bytes);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
+  Judge(Extensible(2, 8, 3));
+  EXPECT_EQ(ConverterState.WavChannels, 2);
+  EXPECT_EQ(ConverterState.WavBitsPerSample, 8);
+  EXPECT_EQ(ConverterState.InputSampleRate, 44100);
+  EXPECT_EQ(ConverterState.DataSize, 3);
+}
+
+// The extensible header of 16-bit mono with 2 data bytes, cut after each length.
+TEST_F(WavHeaderTest, EveryTruncationOfAnExtensibleHeaderGetsAMessage) {
+  const Bytes whole = Extensible(1, 16, 2);
+  constexpr size_t HeaderSize = 68;
+  auto message = [](size_t length) -> std::string {
+    if (length < 16) return "Not a valid PCM WAV file";
+    if (length < 22) return "PCM WAV files only, please";  // size or tag incomplete
+    if (length < 23) return "Mono or stereo only, please";
+    if (length < 25) return "Invalid frequency";
+    if (length < 35) return "8-bit or 16-bit files only, please";
+    if (length < 60) return "PCM WAV files only, please";  // extension incomplete
+    if (length < 64) return "Too large non-data block(s)";
+    if (length < 65) return "Invalid number of samples";
+    return "Disk error";
+  };
+  for (size_t length = 0; length < HeaderSize; ++length) {
+    EXPECT_EQ(Judge(Cut(whole, length)).first, message(length)) << "cut after " << length << " bytes";
+  }
 }
 
 // A canonical 16-bit mono header at 44100 Hz with 2 data bytes, cut after each
@@ -186,7 +409,6 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
   tolvane::WritePlaceholder();
   Bytes samples(2000, 0x5A);
   file.Write(samples.data(), samples.size());
-  file.Close();
   EXPECT_TRUE(tolvane::WriteFinalHeader());
   EXPECT_FALSE(file.IsOpen());
 
@@ -195,9 +417,48 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
   EXPECT_EQ(Le32At(ReadBytes(dir / "out.wav"), 4), 2036u);
 }
 
+// The header goes into the file that holds the samples, even when its path
+// names another file by then.
+TEST_F(WavHeaderTest, TheFinalHeaderGoesIntoTheFileThatWasWritten) {
+  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 48000);
+  auto& file = ConverterState.WavFile;
+  file.Assign(dir / "out.wav");
+  file.Create();
+  tolvane::WritePlaceholder();
+  const Bytes samples = {1, 2, 3, 4, 5, 6, 7, 8};
+  file.Write(samples.data(), samples.size());
+  ASSERT_EQ(::rename((dir / "out.wav").c_str(), (dir / "moved.wav").c_str()), 0);
+  const Bytes other(100, 0x77);
+  WriteBytes(dir / "out.wav", other);
+
+  EXPECT_TRUE(tolvane::WriteFinalHeader());
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadBytes(dir / "moved.wav"), MakeWav(2, 16, 48000, samples));
+  EXPECT_EQ(ReadBytes(dir / "out.wav"), other);
+}
+
+// Any step of the rewrite failing is reported, and leaves the file closed and
+// no error pending.
 TEST_F(WavHeaderTest, AFailedHeaderRewriteIsReported) {
-  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
-  ConverterState.WavFile.Assign(dir / "missing-folder/out.wav");
-  EXPECT_FALSE(tolvane::WriteFinalHeader());
-  EXPECT_EQ(tolvane::PendingIoError, 0);
+  using rtl::faults::Op;
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"the first positioning", [] { rtl::faults::FailNth(Op::Seek, 1, EIO); }},
+      {"the last positioning", [] { rtl::faults::FailNth(Op::Seek, 3, EIO); }},
+      {"the first write", [] { rtl::faults::FailNth(Op::Write, 1, EIO); }},
+      {"the data size's write", [] { rtl::faults::FailNth(Op::Write, 4, EIO); }},
+      {"the close", [] { rtl::faults::FailNth(Op::Close, 1, EIO); }},
+      {"a file not open", [] { ConverterState.WavFile.Close(); tolvane::TakeIoError(); }},
+  };
+  for (const auto& [name, plan] : rows) {
+    tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
+    auto& file = ConverterState.WavFile;
+    file.Assign(dir / "out.wav");
+    file.Create();
+    tolvane::WritePlaceholder();
+    plan();
+    EXPECT_FALSE(tolvane::WriteFinalHeader()) << name;
+    rtl::faults::Reset();
+    EXPECT_FALSE(file.IsOpen()) << name;
+    EXPECT_EQ(tolvane::PendingIoError, 0) << name;
+  }
 }

@@ -1,0 +1,165 @@
+// WAV files as other programs write them, made at run time by ffmpeg and sox:
+// chunks before the data whose contents hold "data", and PCM in the extensible
+// form. The window and tolvane-cli must read them alike.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/ConverterState.h"
+#include "tests/support/TestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void Make(const std::string& command) {
+  ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+}
+
+// The offset of the first "data" in the file, wherever it stands.
+size_t FirstDataBytes(const Bytes& wav) {
+  for (size_t i = 0; i + 4 <= wav.size(); ++i) {
+    if (std::memcmp(&wav[i], "data", 4) == 0) return i;
+  }
+  return wav.size();
+}
+
+// The offset of the data chunk's tag, found by its chunk header.
+size_t DataChunk(const Bytes& wav) {
+  size_t at = 12;
+  while (at + 8 <= wav.size() && std::memcmp(&wav[at], "data", 4) != 0) at += 8 + (Le32At(wav, at + 4) + 1) / 2 * 2;
+  return at;
+}
+
+// The 16-bit values of each line of a written text, after the time field.
+std::vector<int> Values(const std::string& text) {
+  std::vector<int> values;
+  for (size_t line = 0; line < text.size();) {
+    size_t end = text.find("\r\n", line);
+    if (end == std::string::npos) end = text.size();
+    for (size_t tab = text.find('\t', line); tab < end; tab = text.find('\t', tab + 1)) {
+      values.push_back(static_cast<int>(std::strtol(text.c_str() + tab + 1, nullptr, 10)));
+    }
+    line = end + 2;
+  }
+  return values;
+}
+
+class RealWavFilesTest : public FormTest {
+ protected:
+  // Converts `wav` in the window and with tolvane-cli: the message (empty on
+  // success) and the text, which both must give alike.
+  std::pair<std::string, std::string> Convert(const std::string& wav) {
+    const std::string out = dir / "out.txt";
+    const std::string cli_out = dir / "cli.txt";
+    ::unlink(out.c_str());
+    ::unlink(cli_out.c_str());
+    Choose(tolvane::WavToText, wav, out);
+    Run();
+    const std::vector<std::string> messages = MessageTexts();
+    const std::string message = messages.empty() ? "" : messages[0];
+    const CliResult cli = RunCli({"wav-to-ascii", wav, cli_out});
+    EXPECT_EQ(cli.err, message.empty() ? "" : message + "\n") << wav;
+    EXPECT_EQ(cli.status, message.empty() ? 0 : 1) << wav;
+    const std::string text = Exists(out) ? ReadText(out) : "";
+    EXPECT_TRUE(text == (Exists(cli_out) ? ReadText(cli_out) : "")) << wav;
+    return {message, text};
+  }
+
+  TempDir dir;
+};
+
+// ffmpeg writes a LIST chunk between fmt and data, and a comment that holds
+// "data" puts those bytes in it. The samples come out as ffmpeg decodes them.
+TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+  };
+  const Row rows[] = {
+      {"16-bit mono", "-ac 1 -c:a pcm_s16le"},
+      {"16-bit stereo", "-ac 2 -c:a pcm_s16le"},
+      {"8-bit stereo", "-ac 2 -c:a pcm_u8"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string wav = dir / "comment.wav";
+    const std::string raw = dir / "samples.raw";
+    Make("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1.5:sample_rate=44100 -metadata "
+         "comment='my data v1' " + std::string(row.options) + " '" + wav + "'");
+    Make("ffmpeg -v error -y -i '" + wav + "' -f s16le -c:a pcm_s16le '" + raw + "'");
+    const Bytes bytes = ReadBytes(wav);
+    ASSERT_LT(FirstDataBytes(bytes), DataChunk(bytes)) << "the comment's \"data\" comes first";
+
+    const auto [message, text] = Convert(wav);
+    ASSERT_EQ(message, "");
+    const Bytes samples = ReadBytes(raw);
+    std::vector<int> expected;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+      expected.push_back(static_cast<int16_t>(samples[i] | samples[i + 1] << 8));
+    }
+    EXPECT_EQ(Values(text), expected);
+  }
+}
+
+// Mono and stereo PCM in the extensible form, 8 and 16 bits, as ffmpeg writes
+// it for a rate above 48000 Hz or a channel layout of its own, reads as the
+// plain form that sox makes of the same file.
+TEST_F(RealWavFilesTest, ExtensiblePcmReadsAsItsPlainCopy) {
+  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+  };
+  const Row rows[] = {
+      {"16-bit stereo at 96000 Hz", "-ar 96000 -ac 2 -c:a pcm_s16le"},
+      {"16-bit mono, front left", "-af channelmap=map=0:channel_layout=FL -c:a pcm_s16le"},
+      {"8-bit mono at 96000 Hz", "-ar 96000 -ac 1 -c:a pcm_u8"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string extensible = dir / "extensible.wav";
+    const std::string plain = dir / "plain.wav";
+    Make("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.5:sample_rate=44100 -bitexact " +
+         std::string(row.options) + " '" + extensible + "'");
+    Make("sox '" + extensible + "' -t wavpcm '" + plain + "'");
+    ASSERT_EQ(Le16At(ReadBytes(extensible), 20), 0xFFFE);
+    ASSERT_EQ(Le16At(ReadBytes(plain), 20), 1);
+
+    const auto [message, text] = Convert(extensible);
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(text == Convert(plain).second);
+  }
+}
+
+// Other codings in the extensible form are told apart by their bits.
+TEST_F(RealWavFilesTest, ExtensibleFilesOfOtherCodings) {
+  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
+  struct Row {
+    const char* name;
+    std::string make;
+  };
+  const std::string wav = dir / "other.wav";
+  const std::string sine = "ffmpeg -v error -y -f lavfi -i sine=duration=0.1 ";
+  const Row rows[] = {
+      {"ffmpeg, 24-bit", sine + "-c:a pcm_s24le '" + wav + "'"},
+      {"ffmpeg, 32-bit float", sine + "-c:a pcm_f32le '" + wav + "'"},
+      {"sox, 24-bit", "sox -n -r 8000 -b 24 -c 1 '" + wav + "' synth 0.1 sine 440"},
+      {"sox, 32-bit stereo", "sox -n -r 8000 -b 32 -c 2 '" + wav + "' synth 0.1 sine 440"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Make(row.make);
+    ASSERT_EQ(Le16At(ReadBytes(wav), 20), 0xFFFE);
+    EXPECT_EQ(Convert(wav).first, "8-bit or 16-bit files only, please");
+  }
+}
+
+}  // namespace
