@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libbenchmark-dev sox espeak-ng clang libclang-rt-14-dev time)
+test_packages=(googletest libgtest-dev libbenchmark-dev sox espeak-ng clang libclang-rt-14-dev time man-db)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then packages+=("${test_packages[@]}"); fi

@@ -238,7 +238,8 @@ TEST_F(FileLayerTest, AnotherProgramCannotReplaceAnOpenInput) {
 
   CliResult result = RunCli({"wav-to-ascii", dir / "other.wav", input});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Disk error\n");
+  EXPECT_EQ(result.err, "tolvane-cli: cannot create the output " + input +
+                            ": it is open for reading (it is the input, or another program reads it)\nDisk error\n");
   EXPECT_EQ(ReadBytes(input), wav);
   reader.Close();
 }
