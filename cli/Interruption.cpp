@@ -17,10 +17,9 @@ void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = RecordStop;
   sigemptyset(&action.sa_mask);
-  // Reset to the default after one delivery: a second Ctrl-C is not caught.
   // No SA_RESTART is needed: the file layer repeats a read or write that a
   // signal interrupted.
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   for (int signal : {SIGINT, SIGTERM}) {
     struct sigaction before {};
     sigaction(signal, nullptr, &before);

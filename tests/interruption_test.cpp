@@ -164,7 +164,7 @@ struct SignalledRun {
 };
 
 SignalledRun RunAndSignal(const std::vector<std::string>& args, const std::string& fifo, size_t signal_after,
-                          int signal, const std::string& err_path) {
+                          int signal, int times, const std::string& err_path) {
   SignalledRun run;
   EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -195,16 +195,24 @@ SignalledRun RunAndSignal(const std::vector<std::string>& args, const std::strin
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
 
-  bool signalled = false;
+  // At most a pipeful was written before the first signal; whatever comes after
+  // that was written once the handler had run.
+  constexpr size_t Pipeful = 65536;
+  int sent = 0;
+  size_t first_sent_at = 0;
   bool exited = false;
   std::vector<uint8_t> block(1 << 16);
   for (;;) {
     const ssize_t got = ::read(fd, block.data(), block.size());
     if (got > 0) {
       run.output.insert(run.output.end(), block.begin(), block.begin() + got);
-      if (!signalled && run.output.size() >= signal_after) {
+      if (sent == 0 && run.output.size() >= signal_after) {
         ::kill(pid, signal);
-        signalled = true;
+        sent = 1;
+        first_sent_at = run.output.size();
+      } else if (sent == 1 && times == 2 && run.output.size() > first_sent_at + Pipeful) {
+        ::kill(pid, signal);
+        sent = 2;
       }
       continue;
     }
@@ -225,7 +233,7 @@ SignalledRun RunAndSignal(const std::vector<std::string>& args, const std::strin
     ::poll(&wait, 1, 10);
   }
   ::close(fd);
-  EXPECT_TRUE(signalled) << "the run ended before it had written " << signal_after << " bytes";
+  EXPECT_EQ(sent, times) << "the run ended before all signals were sent";
   run.err = ReadText(err_path);
   return run;
 }
@@ -248,9 +256,9 @@ std::string LastLines(const std::string& text, size_t count) {
 // frame boundary that is the start of the whole output.
 TEST(CliInterruptionTest, SignalsStopEveryModeAtAFrameBoundary) {
   TempDir dir;
-  // 32 chunks of 16-bit stereo, and two million text frames: each far more than
+  // 32 chunks of 16-bit mono, and two million text frames: each far more than
   // the pipe, the output buffers and one chunk's lines hold together.
-  WriteBytes(dir / "long.wav", MakeWav(2, 16, 8000, Le16Samples(0, 32 * 16384, 7)));
+  WriteBytes(dir / "long.wav", MakeWav(1, 16, 8000, Le16Samples(0, 32 * 16384, 7)));
   ASSERT_EQ(RunCli({"wav-to-ascii", dir / "long.wav", dir / "long-whole.txt"}).status, 0);
   const Bytes whole_text = ReadBytes(dir / "long-whole.txt");
   std::string text;
@@ -266,19 +274,20 @@ TEST(CliInterruptionTest, SignalsStopEveryModeAtAFrameBoundary) {
     const char* name;
     std::vector<std::string> args;
     int signal;
+    int times;  // the second after the first was handled, as timeout(1) may send it
     int status;
     bool wav_output;
   };
   const std::string out = dir / "out.fifo";
   const Row rows[] = {
-      {"wav-to-ascii, SIGINT", {"wav-to-ascii", dir / "long.wav", out}, SIGINT, 130, false},
-      {"wav-to-ascii, SIGTERM", {"wav-to-ascii", dir / "long.wav", out}, SIGTERM, 143, false},
-      {"int-to-wav, SIGINT", {"int-to-wav", dir / "long.txt", out}, SIGINT, 130, true},
-      {"float-to-wav, SIGTERM", {"float-to-wav", "--rate", "8000", dir / "long.txt", out}, SIGTERM, 143, true},
+      {"wav-to-ascii, SIGINT", {"wav-to-ascii", dir / "long.wav", out}, SIGINT, 1, 130, false},
+      {"wav-to-ascii, SIGTERM twice", {"wav-to-ascii", dir / "long.wav", out}, SIGTERM, 2, 143, false},
+      {"int-to-wav, SIGINT twice", {"int-to-wav", dir / "long.txt", out}, SIGINT, 2, 130, true},
+      {"float-to-wav, SIGTERM", {"float-to-wav", "--rate", "8000", dir / "long.txt", out}, SIGTERM, 1, 143, true},
   };
   for (const auto& row : rows) {
     ::unlink(out.c_str());
-    const SignalledRun run = RunAndSignal(row.args, out, row.wav_output ? 45 : 1, row.signal, dir / "err");
+    const SignalledRun run = RunAndSignal(row.args, out, row.wav_output ? 45 : 1, row.signal, row.times, dir / "err");
     EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.err;
     const char* signal_name = row.signal == SIGINT ? "SIGINT" : "SIGTERM";
     const std::string reason = row.wav_output
