@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/ConversionMode.h"
+#include "engine/FailureDetail.h"
 #include "engine/RunView.h"
 #include "rtl/BinaryFile.h"
 #include "rtl/IoError.h"
@@ -52,10 +53,13 @@ struct TConverterState {
   // run with "Too many samples for one WAV file". The text modes collect
   // WavOutputBufferSize bytes of frames (whole frames, at least one) before they
   // go to the file. RememberFolders: whether the window loads and saves the
-  // remembered-folders file.
+  // remembered-folders file. LimitDataSize: "wav to ascii" refuses more than
+  // 256 MB of samples and reads the data size as signed; off, any size a 32-bit
+  // field can describe is taken (tolvane-cli --no-size-limit).
   int64_t MaxWavFileSize = DefaultMaxWavFileSize;
   size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
   bool RememberFolders = true;
+  bool LimitDataSize = true;
 
   // Working storage of the conversions; the window never touches it.
   rtl::BinaryFile WavFile;
@@ -64,10 +68,11 @@ struct TConverterState {
   uint16_t WavChannels = 0;
   uint16_t WavBitsPerSample = 0;
   int32_t InputSampleRate = 0;
-  int32_t DataSize = 0;
+  int32_t DataSize = 0;  // unsigned when LimitDataSize is off
   std::array<uint8_t, HeaderBufferSize> HeaderBuffer{};
   std::string LineText;
   std::array<int32_t, 2> FrameValues{};
+  TBadValue BadValue;
 
   // Every field back to its value at program start, both files closed.
   void Reset();

@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/ConverterState.h"
+#include "engine/FailureDetail.h"
 #include "engine/Messages.h"
 #include "engine/SampleText.h"
 
@@ -281,6 +282,7 @@ int32_t ReadIntegerField() {
   int32_t value = 0;
   if (length == 0 || !ParseInteger(token, length, value)) {
     rtl::ReportIo(rtl::InvalidNumber);
+    NoteBadToken(token, length);
     return 0;
   }
   return value;
@@ -309,6 +311,7 @@ double ReadRealField() {
   const size_t length = TakeToken(file, RealTokenLength, scratch, token);
   if (length == 0 || ScanReal(token, token + length, value) != token + length) {
     rtl::ReportIo(rtl::InvalidNumber);
+    NoteBadToken(token, length);
     return 0;
   }
   return value;
@@ -355,6 +358,7 @@ int32_t RoundRealToInt32(double value) {
   // also rounds to one below it.
   if (!(std::fabs(value) < 9223372036854775808.0)) {
     rtl::ReportIo(rtl::InvalidNumber);
+    NoteRealTooLarge(value);
     return 0;
   }
   // Both round to nearest, ties to even, in the default rounding mode.

@@ -103,6 +103,8 @@ void ConvertBody(ConversionMode mode) {
 
   uint32_t FrameCounter = 0;
   for (;;) {
+    // Stopped between frames: the output keeps its zero placeholder and whole frames.
+    if (View().StopRequested()) return FailureExit(MsgInterrupted, frame_bytes);
     if (state.IgnoreFirstColumn) {
       ReadRealField();
       if (TakeIoError() != 0) {

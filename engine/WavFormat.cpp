@@ -148,10 +148,12 @@ bool ReadWavHeader() {
   if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly);
   if (!FindDataTag(20 + int64_t{fmt_size})) return Reject(MsgNonDataBlocks);
   state.DataSize = Le32(ReadField<4>().data());
-  if (state.DataSize <= 0) return Reject(MsgInvalidSampleCount);
-  if (state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
+  // Without the limit the size is unsigned: all that a 32-bit field can describe.
+  const uint32_t data_bytes = static_cast<uint32_t>(state.DataSize);
+  if (state.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) return Reject(MsgInvalidSampleCount);
+  if (state.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
   // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
-  int64_t scaled = static_cast<int64_t>(state.DataSize) << (state.WavBitsPerSample == 16 ? 1 : 0);
+  int64_t scaled = static_cast<int64_t>(data_bytes) << (state.WavBitsPerSample == 16 ? 1 : 0);
   if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount);
   if (TakeIoError() != 0) {
     ShowWarning(MsgDiskError);
@@ -166,15 +168,9 @@ void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t sam
   const auto rate = static_cast<uint32_t>(sample_rate);
   header = HeaderTailTemplate;
   header[6] = static_cast<uint8_t>(channels);
-  header[8] = static_cast<uint8_t>(rate);
-  header[9] = static_cast<uint8_t>(rate >> 8);
-  header[10] = 0;
-  header[11] = 0;
-  uint32_t byte_rate = rate * 2 * (channels == 2 ? 2 : 1);
-  header[12] = static_cast<uint8_t>(byte_rate);
-  header[13] = static_cast<uint8_t>(byte_rate >> 8);
-  header[14] = static_cast<uint8_t>(byte_rate >> 16);
-  header[15] = 0;
+  // The whole rate and byte rate; for the window's five rates the upper bytes are 0.
+  PutLe32(header.data() + 8, rate);
+  PutLe32(header.data() + 12, rate * 2 * (channels == 2 ? 2 : 1));
   header[16] = static_cast<uint8_t>(channels * 2);
   header[17] = 0;
 }

@@ -7,7 +7,8 @@
 
 namespace tolvane {
 
-constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most
+constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while LimitDataSize is on
+constexpr int32_t MaxSampleRate = 1073741823;  // the largest rate whose stereo byte rate fits 32 bits
 constexpr int WavHeaderSize = 44;
 // The "d" of the data tag must be among the first 255 bytes after the fmt fields:
 // at byte 290 at the latest.
@@ -28,8 +29,8 @@ extern const std::array<uint8_t, 28> HeaderTailTemplate;
 // shown, the file is closed, no error pending.
 bool ReadWavHeader();
 
-// Bytes 16-43 of the header for `channels` (1 or 2) at `rate`: only the rate's
-// low 16 bits and the byte rate's low 24 bits are written.
+// Bytes 16-43 of the header for `channels` (1 or 2) at `rate`, 1 to 2^30 - 1
+// (so that the stereo byte rate fits its 32 bits).
 void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t rate);
 
 // The first write into a new output: 44 zero bytes.

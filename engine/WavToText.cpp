@@ -75,10 +75,12 @@ void WriteSampleText() {
   View().SetBusyCursor(WavToText);
   double FrameTime = 0;
 
-  const int32_t chunks = state.DataSize / static_cast<int32_t>(ChunkSize);
+  const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
+  const auto chunks = static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
   for (int32_t i = 0; i < chunks; ++i) {
     View().SetProgressPosition(i);
+    if (View().StopRequested()) return ExitWith(MsgInterrupted);  // the text ends with a whole line
     // The lines so far go out now, so that a failed write is among what the
     // test below finds, reported with this chunk's index.
     text.Flush();
@@ -93,7 +95,7 @@ void WriteSampleText() {
   // The remainder goes on from the time the additions reached. Its read is
   // tested like a chunk's: a short one would otherwise turn stale bytes of the
   // buffer into frames.
-  const int32_t remainder = state.DataSize % static_cast<int32_t>(ChunkSize);
+  const auto remainder = static_cast<int32_t>(data_size % ChunkSize);
   int32_t output_error = 0;
   if (remainder == 0) {
     output_error = TakeIoError();  // what the last chunk's lines left pending

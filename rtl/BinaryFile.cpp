@@ -6,37 +6,37 @@
 
 namespace rtl {
 
-bool BinaryFile::Require() {
+bool BinaryFile::Require(IoOp op) {
   if (IsOpen()) return true;
-  ReportIo(FileNotOpen);
+  ReportIo(FileNotOpen, op, path_);
   return false;
 }
 
 void BinaryFile::OpenForReading() {
   if (IsOpen()) Close();
-  ReportIo(os_.OpenForReading(path_));
+  ReportIo(os_.OpenForReading(path_), IoOp::Open, path_);
 }
 
 void BinaryFile::Create() {
   if (IsOpen()) Close();
-  ReportIo(os_.Create(path_));
+  ReportIo(os_.Create(path_), IoOp::Create, path_);
 }
 
 void BinaryFile::ReopenForUpdate() {
   if (IsOpen()) Close();
-  ReportIo(os_.ReopenForUpdate(path_));
+  ReportIo(os_.ReopenForUpdate(path_), IoOp::Reopen, path_);
 }
 
 void BinaryFile::Read(void* destination, size_t count) {
-  if (!Require()) return;
+  if (!Require(IoOp::Read)) return;
   Flush();
-  ReportIo(os_.Read(destination, count).Outcome(count, ReadPastEnd));
+  ReportIo(os_.Read(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_);
 }
 
 void BinaryFile::Write(const void* source, size_t count) {
-  if (!Require()) return;
+  if (!Require(IoOp::Write)) return;
   if (buffer_.empty()) {
-    ReportIo(os_.Write(source, count).Outcome(count, ShortWrite));
+    ReportIo(os_.Write(source, count).Outcome(count, ShortWrite), IoOp::Write, path_);
     return;
   }
   const auto* in = static_cast<const unsigned char*>(source);
@@ -55,43 +55,43 @@ void BinaryFile::Write(const void* source, size_t count) {
 
 void BinaryFile::Flush() {
   if (buffered_ == 0 || !IsOpen()) return;
-  ReportIo(os_.Write(buffer_.data(), buffered_).Outcome(buffered_, ShortWrite));
+  ReportIo(os_.Write(buffer_.data(), buffered_).Outcome(buffered_, ShortWrite), IoOp::Write, path_);
   buffered_ = 0;
 }
 
 void BinaryFile::Seek(int64_t position) {
-  if (!Require()) return;
+  if (!Require(IoOp::Seek)) return;
   Flush();
-  ReportIo(os_.Seek(position));
+  ReportIo(os_.Seek(position), IoOp::Seek, path_);
 }
 
 int64_t BinaryFile::Size() {
-  if (!Require()) return 0;
+  if (!Require(IoOp::Query)) return 0;
   Flush();
   int64_t size = 0;
-  ReportIo(os_.Size(size));
+  ReportIo(os_.Size(size), IoOp::Query, path_);
   return size;
 }
 
 int64_t BinaryFile::Position() {
-  if (!Require()) return 0;
+  if (!Require(IoOp::Query)) return 0;
   Flush();
   int64_t position = 0;
-  ReportIo(os_.Position(position));
+  ReportIo(os_.Position(position), IoOp::Query, path_);
   return position;
 }
 
 void BinaryFile::Truncate(int64_t size) {
-  if (!Require()) return;
+  if (!Require(IoOp::Truncate)) return;
   Flush();
   int32_t code = os_.Truncate(size);
-  ReportIo(code != 0 ? code : os_.Seek(size));
+  ReportIo(code != 0 ? code : os_.Seek(size), IoOp::Truncate, path_);
 }
 
 void BinaryFile::Close() {
-  if (!Require()) return;
+  if (!Require(IoOp::Close)) return;
   Flush();
-  ReportIo(os_.Close());
+  ReportIo(os_.Close(), IoOp::Close, path_);
 }
 
 void BinaryFile::SetWriteBuffer(size_t bytes) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/IoError.h"
 #include "rtl/OsFile.h"
 
 namespace rtl {
@@ -42,7 +43,7 @@ class BinaryFile {
   bool IsOpen() const { return os_.IsOpen(); }
 
  private:
-  bool Require();
+  bool Require(IoOp op);
 
   std::string path_;
   OsFile os_;

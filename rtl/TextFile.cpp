@@ -14,7 +14,7 @@ void TextFile::OpenForReading() {
   if (IsOpen()) Close();
   ResetBuffer();
   const int32_t code = os_.OpenForReading(path_);
-  ReportIo(code);
+  ReportIo(code, IoOp::Open, path_);
   reading_ = code == 0;
 }
 
@@ -22,28 +22,28 @@ void TextFile::Create() {
   if (IsOpen()) Close();
   ResetBuffer();
   const int32_t code = os_.Create(path_);
-  ReportIo(code);
+  ReportIo(code, IoOp::Create, path_);
   writing_ = code == 0;
 }
 
 void TextFile::Close() {
   if (!IsOpen()) {
-    ReportIo(FileNotOpen);
+    ReportIo(FileNotOpen, IoOp::Close, path_);
     return;
   }
   Flush();
-  ReportIo(os_.Close());
+  ReportIo(os_.Close(), IoOp::Close, path_);
   reading_ = writing_ = false;
   ResetBuffer();
 }
 
 int TextFile::Underflow() {
   if (!reading_) {
-    ReportIo(NotOpenForInput);
+    ReportIo(NotOpenForInput, IoOp::Read, path_);
     return -1;
   }
   const Transfer done = os_.Read(buffer_.data(), buffer_.size());
-  ReportIo(done.error);  // the end of the file is no failure
+  ReportIo(done.error, IoOp::Read, path_);  // the end of the file is no failure
   const size_t got = done.count;
   next_ = 0;
   end_ = got;
@@ -53,17 +53,17 @@ int TextFile::Underflow() {
 
 int64_t TextFile::Size() {
   if (!IsOpen()) {
-    ReportIo(FileNotOpen);
+    ReportIo(FileNotOpen, IoOp::Query, path_);
     return 0;
   }
   int64_t size = 0;
-  ReportIo(os_.Size(size));
+  ReportIo(os_.Size(size), IoOp::Query, path_);
   return size;
 }
 
 void TextFile::WriteSlow(const char* text, size_t count) {
   if (!writing_) {
-    ReportIo(NotOpenForOutput);
+    ReportIo(NotOpenForOutput, IoOp::Write, path_);
     return;
   }
   while (count > 0) {
@@ -78,7 +78,7 @@ void TextFile::WriteSlow(const char* text, size_t count) {
 
 void TextFile::Flush() {
   if (!writing_ || filled_ == 0) return;
-  ReportIo(os_.Write(buffer_.data(), filled_).Outcome(filled_, ShortWrite));
+  ReportIo(os_.Write(buffer_.data(), filled_).Outcome(filled_, ShortWrite), IoOp::Write, path_);
   filled_ = 0;  // what the device refused is lost, as on the original platform
 }
 

@@ -1,61 +1,323 @@
-// tolvane-cli end to end: its argument contract, and the window's messages on
-// stderr for failed conversions.
+// tolvane-cli end to end: its argument contract; the window's messages on
+// stderr for failed conversions, each after a line that says what failed and
+// where; any rate, also the one the text tells; WAV files beyond 256 MiB;
+// progress on a terminal; the help and the man page.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
 
+namespace {
+
+bool HasTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// 16-bit samples that count up by `step` from `first`.
+Bytes Ramp16(int first, int count, int step) {
+  Bytes bytes;
+  for (int i = 0; i < count; ++i) {
+    const auto value = static_cast<uint16_t>(first + i * step);
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+  }
+  return bytes;
+}
+
+// A canonical header with `chunk` (tag and contents) inserted at `at`.
+Bytes WithChunk(Bytes wav, size_t at, const std::string& tag, size_t contents) {
+  Bytes chunk(tag.begin(), tag.end());
+  chunk.resize(8 + contents, 'x');
+  PutLe32(chunk, 4, static_cast<uint32_t>(contents));
+  wav.insert(wav.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+  return wav;
+}
+
+}  // namespace
+
+// Every row: the status, and a text that the stream it is printed on (stdout
+// for help and version, else stderr) must hold. Help and version count only
+// before "--"; options stand anywhere, before the mode too.
 TEST(CliTest, ArgumentContract) {
   struct Row {
     std::vector<std::string> args;
     int status;
+    std::string shown;
   };
+  const std::string version = "tolvane-cli " TOLVANE_VERSION "\n";
   const Row rows[] = {
-      {{"--help"}, 0},
-      {{}, 2},
-      {{"mp3-to-ascii", "a", "b"}, 2},
-      {{"int-to-wav", "--rate", "12345", "a", "b"}, 2},
-      {{"int-to-wav", "--rate"}, 2},
-      {{"float-to-wav", "a"}, 2},
-      {{"float-to-wav", "a", "b", "c"}, 2},
-      {{"wav-to-ascii", "--rate", "44100", "a", "b"}, 2},
-      {{"wav-to-ascii", "--verbose", "a", "b"}, 2},
+      {{"--help"}, 0, "usage: tolvane-cli"},
+      {{"-h"}, 0, "usage: tolvane-cli"},
+      {{"wav-to-ascii", "a", "b", "--help"}, 0, "--no-size-limit"},
+      {{"--version"}, 0, version},
+      {{"int-to-wav", "a", "--version", "b"}, 0, version},
+      {{}, 2, "tolvane-cli: no mode given\nusage: tolvane-cli"},
+      {{"--"}, 2, "no mode given"},
+      {{"mp3-to-ascii", "a", "b"}, 2, "unknown mode 'mp3-to-ascii'"},
+      {{"int-to-wav", "--rate", "0", "a", "b"}, 2, "unsupported rate '0'"},
+      {{"int-to-wav", "--rate", "-1", "a", "b"}, 2, "unsupported rate '-1'"},
+      {{"int-to-wav", "--rate", "1073741824", "a", "b"}, 2, "unsupported rate '1073741824'"},
+      {{"int-to-wav", "--rate=44100.0", "a", "b"}, 2, "unsupported rate '44100.0'"},
+      {{"int-to-wav", "--rate=", "a", "b"}, 2, "unsupported rate ''"},
+      {{"int-to-wav", "--rate"}, 2, "--rate needs a value"},
+      {{"float-to-wav", "--rate", "from-text", "a", "b"}, 2, "--rate from-text needs --ignore-first-column"},
+      {{"float-to-wav", "a"}, 2, "give exactly one INPUT and one OUTPUT"},
+      {{"float-to-wav", "a", "b", "c"}, 2, "give exactly one INPUT and one OUTPUT"},
+      {{"wav-to-ascii", "--rate", "44100", "a", "b"}, 2, "--rate is for int-to-wav and float-to-wav"},
+      {{"wav-to-ascii", "--ignore-first-column", "a", "b"}, 2, "--ignore-first-column is for"},
+      {{"int-to-wav", "--no-size-limit", "a", "b"}, 2, "--no-size-limit is for wav-to-ascii"},
+      {{"wav-to-ascii", "--verbose", "a", "b"}, 2, "unknown option '--verbose'"},
+      {{"wav-to-ascii", "a", "b", "--", "--help"}, 2, "give exactly one INPUT and one OUTPUT"},
+      // Past the options, each of these is a path that names no file.
+      {{"wav-to-ascii", "--", "-h", "b"}, 1, "cannot open the input -h: No such file or directory\n"},
+      {{"--quiet", "int-to-wav", "--rate", "12345", "--", "--version", "b"}, 1, "cannot open the input --version"},
+      {{"float-to-wav", "-", "b"}, 1, "cannot open the input -:"},
   };
   for (const auto& row : rows) {
-    CliResult result = RunCli(row.args);
-    std::string shown = row.args.empty() ? "(none)" : row.args[0];
-    EXPECT_EQ(result.status, row.status) << shown;
-    const std::string& usage_stream = row.status == 0 ? result.out : result.err;
-    EXPECT_NE(usage_stream.find("usage: tolvane-cli"), std::string::npos) << shown;
+    const CliResult result = RunCli(row.args);
+    std::string name;
+    for (const auto& arg : row.args) name += arg + " ";
+    EXPECT_EQ(result.status, row.status) << name;
+    const std::string& stream = row.status == 0 ? result.out : result.err;
+    EXPECT_NE(stream.find(row.shown), std::string::npos) << name << "\n" << stream;
+    if (row.status == 0) {
+      EXPECT_EQ(result.err, "") << name;
+    }
   }
 }
 
-TEST(CliTest, FailuresEndWithTheWindowsMessage) {
+TEST(CliTest, OptionsBeforeOrAfterThePaths) {
   TempDir dir;
-  Bytes bad_rate = MakeWav(1, 16, 0, {1, 2});
-  WriteBytes(dir / "rate0.wav", bad_rate);
+  WriteText(dir / "in.txt", " 0.0\t-12\r\n 1e-4\t300\r\n");
+  const std::vector<std::vector<std::string>> lines = {
+      {"int-to-wav", "--rate", "8000", "--ignore-first-column", dir / "in.txt", dir / "a.wav"},
+      {"--quiet", "int-to-wav", dir / "in.txt", "--rate=8000", dir / "b.wav", "--ignore-first-column"},
+      {"int-to-wav", dir / "in.txt", dir / "c.wav", "--ignore-first-column", "--rate", "8000", "--"},
+  };
+  for (const auto& args : lines) {
+    const CliResult result = RunCli(args);
+    EXPECT_EQ(result.status, 0) << args.back() << result.err;
+    EXPECT_EQ(result.err + result.out, "");
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.wav"), MakeWav(1, 16, 8000, {0xF4, 0xFF, 0x2C, 0x01}));
+  EXPECT_EQ(ReadBytes(dir / "b.wav"), ReadBytes(dir / "a.wav"));
+  EXPECT_EQ(ReadBytes(dir / "c.wav"), ReadBytes(dir / "a.wav"));
+}
+
+// A failure ends with the window's message as the last line, and the line
+// before it says what failed and where: the file and the system's reason, the
+// physical line and the value, the line 1 that was refused, or what a refused
+// WAV file is. Without any new option the status is 1, as always.
+TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
+  TempDir dir;
+  const std::string d = dir.path();
+  WriteBytes(dir / "rate0.wav", MakeWav(1, 16, 0, {1, 2}));
   WriteBytes(dir / "riff.wav", Bytes{'R', 'I', 'F', 'X'});
   WriteBytes(dir / "mono8.wav", MakeWav(1, 8, 8000, {1}));
+  WriteBytes(dir / "empty.wav", MakeWav(2, 16, 8000, {}));
   WriteBytes(dir / "big.wav", MakeWav(1, 8, 8000, {1, 2}, 268435457));
+  WriteBytes(dir / "3gib.wav", MakeWav(1, 8, 8000, {1, 2}, 3221225472));
+  WriteBytes(dir / "short.wav", MakeWav(1, 16, 8000, Ramp16(0, 20000, 1), 100000));
+  WriteBytes(dir / "two-chunks.wav", MakeWav(1, 16, 8000, Ramp16(0, 32768, 1)));
   Bytes cut = MakeWav(1, 16, 8000, {1, 2});
   cut.resize(42);
   WriteBytes(dir / "cut.wav", cut);
+  Bytes bits24 = MakeWav(1, 16, 8000, {1, 2, 3});
+  PutLe16(bits24, 34, 24);
+  WriteBytes(dir / "bits24.wav", bits24);
+  Bytes six = MakeWav(1, 16, 8000, Bytes(12, 0));
+  PutLe16(six, 22, 6);
+  WriteBytes(dir / "six.wav", six);
+  Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIST", 26);
+  WriteBytes(dir / "list-first.wav", list_first);
+  WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIST", 400));
+  Bytes no_data = MakeWav(1, 16, 8000, {});
+  no_data.resize(36);
+  WriteBytes(dir / "no-data.wav", no_data);
+  WriteBytes(dir / "good.wav", MakeWav(1, 16, 8000, {1, 0}));
+  WriteText(dir / "good.txt", "1\n2\n");
+  WriteText(dir / "read-only.txt", "kept");
+  ::chmod((dir / "read-only.txt").c_str(), 0444);
+  WriteText(dir / "crlf.txt", "1 2\r\n3 4\r\n5 1,5\r\n");
+  WriteText(dir / "blank-lines.txt", "1\n\n\n2\n\nabc\n");
+  WriteText(dir / "lone-cr.txt", "1 2\r\n3\rabc 4\n");
+  WriteText(dir / "header-row.txt", "time,left\n0,1\n");
+  WriteText(dir / "timed.txt", " 0.0\t1\r\n x\t2\r\n");
+  WriteText(dir / "real.txt", "1\n1.5\n");
+  WriteText(dir / "wide.txt", "1\n2147483648\n");
+  WriteText(dir / "huge-real.txt", "1\n2\n1e300\n");
+  WriteText(dir / "long-token.txt", "1\n" + std::string(30, 'a') + "\n");
+  WriteText(dir / "long-line.txt", std::string(200, '7') + "\n");
+  WriteText(dir / "empty.txt", "");
+  WriteText(dir / "one-column.txt", "0.5\n");
+
   struct Row {
     std::vector<std::string> args;
+    std::string reason;
     std::string message;
   };
   const Row rows[] = {
-      {{"wav-to-ascii", dir / "none.wav", dir / "o.txt"}, "Input file doesn't exist any more"},
-      {{"wav-to-ascii", dir / "riff.wav", dir / "o.txt"}, "Not a valid PCM WAV file"},
-      {{"wav-to-ascii", dir / "rate0.wav", dir / "o.txt"}, "Invalid frequency"},
-      {{"wav-to-ascii", dir / "mono8.wav", dir / "o.txt"}, "Invalid number of samples"},
-      {{"wav-to-ascii", dir / "big.wav", dir / "o.txt"}, "No more than 256 Mb, please"},
-      {{"wav-to-ascii", dir / "cut.wav", dir / "o.txt"}, "Disk error"},
-      {{"int-to-wav", dir.path(), dir / "o.wav"}, "Input file doesn't exist any more"},
+      // Files that cannot be opened, created, read or written.
+      {{"wav-to-ascii", d + "/none.wav", d + "/o.txt"},
+       "cannot open the input " + d + "/none.wav: No such file or directory", "Input file doesn't exist any more"},
+      {{"int-to-wav", d, d + "/o.wav"}, "cannot open the input " + d + ": Is a directory",
+       "Input file doesn't exist any more"},
+      {{"float-to-wav", "/dev/zero", d + "/o.wav"}, "cannot open the input /dev/zero: it is no regular file",
+       "Input file doesn't exist any more"},
+      {{"wav-to-ascii", d + "/good.wav", d + "/missing/o.txt"},
+       "cannot create the output " + d + "/missing/o.txt: No such file or directory", "Disk error"},
+      {{"int-to-wav", d + "/good.txt", d + "/missing/o.wav"},
+       "cannot create the output " + d + "/missing/o.wav: No such file or directory", "Disk error"},
+      {{"int-to-wav", d + "/good.txt", d + "/read-only.txt"},
+       "cannot create the output " + d + "/read-only.txt: Permission denied", "Disk error"},
+      {{"wav-to-ascii", d + "/good.wav", d + "/good.wav"},
+       "cannot create the output " + d +
+           "/good.wav: it is open for reading (it is the input, or another program reads it)",
+       "Disk error"},
+      {{"wav-to-ascii", d + "/two-chunks.wav", "/dev/full"},
+       "cannot write the output /dev/full: No space left on device", "Disk error reading input file 1 28"},
+      {{"wav-to-ascii", d + "/good.wav", "/dev/full"}, "cannot write the output /dev/full: No space left on device",
+       "Disk error"},
+      {{"float-to-wav", d + "/good.txt", "/dev/full"}, "cannot write the output /dev/full: No space left on device",
+       "Disk error"},
+      {{"wav-to-ascii", d + "/short.wav", d + "/o.txt"},
+       d + "/short.wav ends before the 100000 bytes of samples its header promises (the file is 40044 bytes long)",
+       "Disk error reading input file 1 100"},
+      // Values that do not convert, on their physical lines.
+      {{"float-to-wav", d + "/crlf.txt", d + "/o.wav"}, d + "/crlf.txt line 3: '1,5' is not a number", "Disk error"},
+      {{"int-to-wav", d + "/blank-lines.txt", d + "/o.wav"}, d + "/blank-lines.txt line 6: 'abc' is not a number",
+       "Disk error"},
+      {{"int-to-wav", d + "/lone-cr.txt", d + "/o.wav"}, d + "/lone-cr.txt line 3: 'abc' is not a number",
+       "Disk error"},
+      {{"float-to-wav", d + "/header-row.txt", d + "/o.wav"}, d + "/header-row.txt line 1: 'time,left' is not a number",
+       "Disk error"},
+      {{"int-to-wav", "--ignore-first-column", d + "/timed.txt", d + "/o.wav"},
+       d + "/timed.txt line 2: 'x' is not a number", "Invalid value in line 2, or disk error"},
+      {{"int-to-wav", d + "/real.txt", d + "/o.wav"},
+       d + "/real.txt line 2: '1.5' is not an integer (float-to-wav reads reals)", "Disk error"},
+      {{"int-to-wav", d + "/wide.txt", d + "/o.wav"},
+       d + "/wide.txt line 2: '2147483648' lies outside -2147483648..2147483647", "Disk error"},
+      {{"float-to-wav", d + "/huge-real.txt", d + "/o.wav"},
+       d + "/huge-real.txt line 3: 1e+300 is too large for a sample (2^63 or more once rounded)", "Disk error"},
+      {{"int-to-wav", d + "/long-token.txt", d + "/o.wav"},
+       d + "/long-token.txt line 2: '" + std::string(30, 'a') + "' is not a number", "Disk error"},
+      // Line 1 refused.
+      {{"int-to-wav", d + "/long-line.txt", d + "/o.wav"},
+       d + "/long-line.txt line 1 has 200 characters; 127 at most are taken", "Too long line no.1"},
+      {{"int-to-wav", d + "/empty.txt", d + "/o.wav"}, d + "/empty.txt is empty", "Too short line no.1"},
+      {{"float-to-wav", "--ignore-first-column", d + "/one-column.txt", d + "/o.wav"},
+       d + "/one-column.txt line 1 ('0.5') has nothing after its first column; without --ignore-first-column it is "
+           "read as values",
+       "Invalid line 1 format - try processing with the first column!"},
+      // Refused headers: what the file is.
+      {{"wav-to-ascii", d + "/riff.wav", d + "/o.txt"},
+       d + "/riff.wav is a big-endian RIFX file; the converter reads RIFF files", "Not a valid PCM WAV file"},
+      {{"wav-to-ascii", d + "/list-first.wav", d + "/o.txt"},
+       d + "/list-first.wav: 'LIST' (26 bytes) stands before the fmt chunk, which the converter needs right after "
+           "'WAVE'; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
+       "Not a valid PCM WAV file"},
+      {{"wav-to-ascii", d + "/six.wav", d + "/o.txt"},
+       d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
+           "/six-pcm.wav",
+       "Mono or stereo only, please"},
+      {{"wav-to-ascii", d + "/rate0.wav", d + "/o.txt"}, d + "/rate0.wav: its fmt chunk gives the sample rate 0",
+       "Invalid frequency"},
+      {{"wav-to-ascii", d + "/bits24.wav", d + "/o.txt"},
+       d + "/bits24.wav: PCM, 1 channel, 24 bits, 8000 Hz; convert it with: sox " + d + "/bits24.wav -b 16 " + d +
+           "/bits24-pcm.wav",
+       "8-bit or 16-bit files only, please"},
+      {{"wav-to-ascii", d + "/far-data.wav", d + "/o.txt"},
+       d + "/far-data.wav: its data chunk starts at byte 444, after 'LIST' (400 bytes); the converter looks for it "
+           "up to byte 290; convert it with: sox " + d + "/far-data.wav " + d + "/far-data-pcm.wav",
+       "Too large non-data block(s)"},
+      {{"wav-to-ascii", d + "/no-data.wav", d + "/o.txt"}, d + "/no-data.wav has no data chunk; it ends after 36 bytes",
+       "Too large non-data block(s)"},
+      {{"wav-to-ascii", d + "/empty.wav", d + "/o.txt"}, d + "/empty.wav: its data chunk is empty",
+       "Invalid number of samples"},
+      {{"wav-to-ascii", d + "/mono8.wav", d + "/o.txt"},
+       d + "/mono8.wav: 1 byte of 8-bit mono samples; at least 2 are needed", "Invalid number of samples"},
+      {{"wav-to-ascii", d + "/3gib.wav", d + "/o.txt"},
+       d + "/3gib.wav: 3221225472 bytes of samples, more than 268435456 (256 MiB); --no-size-limit converts it",
+       "Invalid number of samples"},
+      {{"wav-to-ascii", d + "/big.wav", d + "/o.txt"},
+       d + "/big.wav: 268435457 bytes of samples, more than 268435456 (256 MiB); --no-size-limit converts it",
+       "No more than 256 Mb, please"},
+      {{"wav-to-ascii", d + "/cut.wav", d + "/o.txt"}, d + "/cut.wav ends after 42 bytes, inside its header",
+       "Disk error"},
+      // Without the limit the header of 3 GiB is taken; the short read is reported as always.
+      {{"wav-to-ascii", "--no-size-limit", d + "/3gib.wav", d + "/o.txt"},
+       d + "/3gib.wav ends before the 3221225472 bytes of samples its header promises (the file is 46 bytes long)",
+       "Disk error reading input file 0 100"},
   };
   for (const auto& row : rows) {
-    CliResult result = RunCli(row.args);
+    const CliResult result = RunCli(row.args);
     EXPECT_EQ(result.status, 1) << row.message;
-    EXPECT_EQ(result.err, row.message + "\n") << row.message;
+    EXPECT_EQ(result.err, "tolvane-cli: " + row.reason + "\n" + row.message + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+
+  // An input that cannot be read for its permissions. Root reads it all the
+  // same, so then the program runs as nobody.
+  WriteBytes(dir / "locked.wav", MakeWav(1, 16, 8000, {1, 0}));
+  ::chmod((dir / "locked.wav").c_str(), 0);
+  ::chmod(d.c_str(), 0755);
+  const std::string as_nobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const CliResult locked = RunCli({"wav-to-ascii", d + "/locked.wav", d + "/o.txt"}, as_nobody);
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, "tolvane-cli: cannot open the input " + d +
+                            "/locked.wav: Permission denied\nInput file doesn't exist any more\n");
+}
+
+// WAV files from sox that the converter refuses: the reason names the format
+// (WAVE_FORMAT_EXTENSIBLE and IEEE float by name), channels, bits and rate, and
+// gives the sox command that makes a file it takes; that file then converts.
+TEST(CliTest, RefusedWavFilesFromSoxSayWhatTheyAre) {
+  if (!HasTool("sox")) GTEST_SKIP() << "sox is not installed";
+  TempDir dir;
+  const std::string d = dir.path();
+  struct Row {
+    std::string name;
+    std::string sox_options;  // for the file made from silence
+    std::string described;
+    std::string convert;      // the options of the command given
+    // The test that refuses it: the format tag's, or where WAVE_FORMAT_EXTENSIBLE
+    // PCM is taken, the bits' or the channels'.
+    std::vector<std::string> messages;
+  };
+  const Row rows[] = {
+      {"ext24", "-r 48000 -c 2 -b 24", "WAVE_FORMAT_EXTENSIBLE, PCM, 2 channels, 24 bits, 48000 Hz", " -b 16",
+       {"PCM WAV files only, please", "8-bit or 16-bit files only, please"}},
+      {"float", "-r 44100 -c 2 -e float -b 32", "IEEE float, 2 channels, 32 bits, 44100 Hz", " -b 16",
+       {"PCM WAV files only, please"}},
+      {"six", "-r 48000 -c 6 -b 16", "WAVE_FORMAT_EXTENSIBLE, PCM, 6 channels, 16 bits, 48000 Hz", " -c 2",
+       {"PCM WAV files only, please", "Mono or stereo only, please"}},
+      {"alaw", "-r 8000 -c 1 -e a-law", "A-law, 1 channel, 8 bits, 8000 Hz", " -b 16",
+       {"PCM WAV files only, please"}},
+  };
+  for (const auto& row : rows) {
+    const std::string wav = d + "/" + row.name + ".wav";
+    ASSERT_EQ(std::system(("sox -n " + row.sox_options + " '" + wav + "' synth 0.1 sine 440 2>/dev/null").c_str()), 0);
+    const CliResult result = RunCli({"wav-to-ascii", wav, d + "/o.txt"});
+    EXPECT_EQ(result.status, 1) << row.name;
+    const std::string command = "sox " + wav + row.convert + " " + d + "/" + row.name + "-pcm.wav";
+    const std::string reason = "tolvane-cli: " + wav + ": " + row.described + "; convert it with: " + command + "\n";
+    ASSERT_EQ(result.err.compare(0, reason.size(), reason), 0) << result.err;
+    const std::string message = result.err.substr(reason.size());
+    EXPECT_TRUE(std::find(row.messages.begin(), row.messages.end(), message.substr(0, message.size() - 1)) !=
+                row.messages.end())
+        << row.name << ": " << message;
+
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+    const CliResult again = RunCli({"wav-to-ascii", d + "/" + row.name + "-pcm.wav", d + "/o.txt"});
+    EXPECT_EQ(again.status, 0) << row.name << ": " << again.err;
   }
 }
 
@@ -66,6 +328,171 @@ TEST(CliTest, SuccessIsSilent) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "");
+}
+
+// The header carries the whole rate and byte rate, for any rate from 1 to
+// 2^30 - 1; outside that the arguments are refused and nothing is written.
+TEST(CliTest, AnyRateGoesWholeIntoTheHeader) {
+  TempDir dir;
+  WriteText(dir / "stereo.txt", "1 -1\n2 -2\n");
+  for (uint32_t rate : {1u, 8000u, 16000u, 96000u, 1073741823u}) {
+    const CliResult result = RunCli({"int-to-wav", "--rate", std::to_string(rate), dir / "stereo.txt", dir / "o.wav"});
+    ASSERT_EQ(result.status, 0) << rate << result.err;
+    const Bytes wav = ReadBytes(dir / "o.wav");
+    EXPECT_EQ(Le32At(wav, 24), rate);
+    EXPECT_EQ(Le32At(wav, 28), rate * 4) << rate;
+    EXPECT_EQ(wav, MakeWav(2, 16, static_cast<int32_t>(rate), {1, 0, 0xFF, 0xFF, 2, 0, 0xFE, 0xFF})) << rate;
+  }
+  for (const char* rate : {"0", "-1", "1073741824"}) {
+    const std::string output = dir / (std::string(rate) + ".wav");
+    EXPECT_EQ(RunCli({"int-to-wav", "--rate", rate, dir / "stereo.txt", output}).status, 2) << rate;
+    EXPECT_FALSE(Exists(output)) << rate;
+  }
+}
+
+// --rate from-text: a text that wav-to-ascii wrote from a file at any rate comes
+// back at that rate, samples and all. A text of one line, or whose first column
+// does not step by a whole rate's period, tells no rate: status 1, nothing written.
+TEST(CliTest, TheRateFromTheFirstColumn) {
+  TempDir dir;
+  for (int32_t rate : {1, 8000, 11025, 22050, 96000, 1073741823}) {
+    const Bytes original = MakeWav(2, 16, rate, Ramp16(-300, 2 * 50, 13));
+    WriteBytes(dir / "in.wav", original);
+    ASSERT_EQ(RunCli({"wav-to-ascii", dir / "in.wav", dir / "in.txt"}).status, 0);
+    for (const char* mode : {"int-to-wav", "float-to-wav"}) {
+      const CliResult back =
+          RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "in.txt", dir / "back.wav"});
+      EXPECT_EQ(back.status, 0) << rate << " " << mode << ": " << back.err;
+      EXPECT_EQ(ReadBytes(dir / "back.wav"), original) << rate << " " << mode;
+    }
+  }
+
+  const std::string cannot = "tolvane-cli: the rate cannot be told from the first column of ";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string why;
+  };
+  const Row rows[] = {
+      {"one line", " 0.00000000000000E+0000\t5\r\n", "the text has one line; give it with --rate HZ"},
+      {"uneven steps", "0 1\n0.3 2\n0.5 3\n",
+       "the first two lines' times, 0 and 0.3, are 0.3 s apart, not the period of a whole rate (3.333333 Hz); "
+       "give it with --rate HZ, for instance --rate 3"},
+      {"off by more than a millionth", "0 1\n0.000125001 2\n",
+       "the first two lines' times, 0 and 0.000125001, are 0.000125001 s apart, not the period of a whole rate "
+       "(7999.936 Hz); give it with --rate HZ, for instance --rate 8000"},
+      {"times that do not grow", "1 1\n1 2\n",
+       "the first two lines' times, 1 and 1, do not grow; give it with --rate HZ"},
+      {"a rate too high", "0 1\n1e-10 2\n",
+       "the first two lines' times, 0 and 1e-10, are 1e-10 s apart, which gives no rate from 1 to 1073741823 Hz; give "
+       "it with --rate HZ"},
+      {"no number", "0 1\nx 2\n", "the second line's first value, 'x', is not a number; give it with --rate HZ"},
+  };
+  for (const auto& row : rows) {
+    WriteText(dir / "t.txt", row.text);
+    ::unlink((dir / "t.wav").c_str());
+    const CliResult result =
+        RunCli({"float-to-wav", "--ignore-first-column", "--rate=from-text", dir / "t.txt", dir / "t.wav"});
+    EXPECT_EQ(result.status, 1) << row.name;
+    EXPECT_EQ(result.err, cannot + (dir / "t.txt") + ": " + row.why + "\n") << row.name;
+    EXPECT_FALSE(Exists(dir / "t.wav")) << row.name;
+  }
+  // Within a millionth of the period: taken.
+  WriteText(dir / "t.txt", "0 1\n0.0001250001 2\n");
+  const CliResult close =
+      RunCli({"int-to-wav", "--ignore-first-column", "--rate", "from-text", dir / "t.txt", dir / "t.wav"});
+  EXPECT_EQ(close.status, 0) << close.err;
+  EXPECT_EQ(Le32At(ReadBytes(dir / "t.wav"), 24), 8000u);
+}
+
+// --no-size-limit: a WAV file with more than 256 MiB of samples converts whole.
+// The file is sparse, all zeros but its last frame, and the text goes through a
+// pipe: only its lines are counted and its last line kept.
+TEST(CliTest, NoSizeLimitConvertsMoreThan256MiB) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The header and chunk arithmetic of sizes beyond 2^31 is checked under the
+  // sanitizers by the 3 GiB rows above; writing the 67 million lines takes
+  // minutes unoptimised.
+  GTEST_SKIP() << "a build without optimisation converts 256 MiB too slowly";
+#endif
+  TempDir dir;
+  const uint32_t data_size = 268435456 + 4;  // 16-bit stereo: 67108865 frames
+  Bytes header = MakeWav(2, 16, 44100, {}, data_size);
+  WriteBytes(dir / "big.wav", header);
+  {
+    std::fstream file(dir / "big.wav", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(44 + data_size - 4);
+    const char last_frame[4] = {static_cast<char>(0xD2), 0x04, static_cast<char>(0xFB), static_cast<char>(0xFF)};
+    file.write(last_frame, 4);  // 1234, -5
+  }
+  const std::string command = std::string(TOLVANE_CLI) + " wav-to-ascii --no-size-limit '" + (dir / "big.wav") +
+                              "' /dev/stdout 2>'" + (dir / "err") + "'";
+  FILE* text = ::popen(command.c_str(), "r");
+  ASSERT_NE(text, nullptr);
+  std::vector<char> block(1 << 20);
+  uint64_t lines = 0;
+  std::string tail;
+  for (size_t got; (got = std::fread(block.data(), 1, block.size(), text)) > 0;) {
+    lines += static_cast<uint64_t>(std::count(block.begin(), block.begin() + static_cast<long>(got), '\n'));
+    const size_t keep = std::min<size_t>(got, 64);
+    tail += std::string(block.data() + got - keep, keep);
+    if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+  }
+  EXPECT_EQ(::pclose(text), 0) << ReadText(dir / "err");
+  EXPECT_EQ(lines, data_size / 4);
+  const std::string last_values = "\t1234\t-5\r\n";
+  ASSERT_GE(tail.size(), last_values.size());
+  EXPECT_EQ(tail.substr(tail.size() - last_values.size()), last_values) << tail;
+  EXPECT_EQ(ReadText(dir / "err"), "");
+}
+
+// Progress is drawn on stderr when it is a terminal, and not with --quiet.
+TEST(CliTest, ProgressOnlyOnATerminalAndNotWhenQuiet) {
+  if (!HasTool("script")) GTEST_SKIP() << "script is not installed";
+  TempDir dir;
+  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Ramp16(0, 8 * 16384, 1)));
+  for (const std::string quiet : {"", " --quiet"}) {
+    const std::string cli =
+        std::string(TOLVANE_CLI) + quiet + " wav-to-ascii " + (dir / "in.wav") + " " + (dir / "o.txt");
+    const std::string command = "script -qec '" + cli + "' /dev/null >'" + (dir / "terminal") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string shown = ReadText(dir / "terminal");
+    if (quiet.empty()) {
+      EXPECT_NE(shown.find("[##"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, "");
+    }
+  }
+}
+
+// --help and the man page name the same modes and options, and the man page
+// renders without a warning.
+TEST(CliTest, HelpAndManPageSayTheSame) {
+  const std::string help = RunCli({"--help"}).out;
+  // The page up to its diagnostics and examples, which also show sox's options.
+  std::string page = ReadText(TOLVANE_MAN_PAGE);
+  page = page.substr(0, page.find(".SH DIAGNOSTICS"));
+  // The page's text without its escapes for dashes, quotes and fonts.
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+  auto names = [](const std::string& text) {
+    std::set<std::string> found;
+    const std::regex name(R"((^|[^\w-])(--?[a-z][a-z-]*|wav-to-ascii|int-to-wav|float-to-wav|from-text))");
+    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) found.insert((*it)[2]);
+    return found;
+  };
+  const std::set<std::string> in_help = names(help);
+  EXPECT_EQ(names(page), in_help);
+  for (const char* option : {"--rate", "--ignore-first-column", "--no-size-limit", "--quiet", "--help", "-h",
+                             "--version", "from-text"}) {
+    EXPECT_TRUE(in_help.count(option)) << option;
+  }
+  if (!HasTool("man")) GTEST_SKIP() << "man is not installed";
+  TempDir dir;
+  const std::string command = std::string("MANWIDTH=80 man --warnings -l ") + TOLVANE_MAN_PAGE + " >/dev/null 2>'" +
+                              (dir / "warnings") + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadText(dir / "warnings"), "");
 }
 
 // The CLI is the engine and the file layer only: it links no Qt and runs where

@@ -144,12 +144,14 @@ TEST_F(FaultTest, AFullDeviceInEveryMode) {
     EXPECT_EQ(ReadBytes(dir / row.input), before);
   }
 
-  // tolvane-cli ends the same way, with the message and a failing status.
+  // tolvane-cli ends the same way, with the message and a failing status, after
+  // a line that names the device and the system's reason.
   for (const char* mode : {"wav-to-ascii", "int-to-wav", "float-to-wav"}) {
     const std::string input = dir / InputName(std::string(mode) == "wav-to-ascii" ? WavToText : IntTextToWav);
     const CliResult result = RunCli({mode, input, "/dev/full"});
     EXPECT_EQ(result.status, 1) << mode;
-    EXPECT_EQ(result.err, "Disk error\n") << mode;
+    EXPECT_EQ(result.err, "tolvane-cli: cannot write the output /dev/full: No space left on device\nDisk error\n")
+        << mode;
   }
 }
 

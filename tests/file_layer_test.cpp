@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "rtl/BinaryFile.h"
 #include "rtl/FaultInjection.h"
@@ -236,7 +238,46 @@ TEST_F(FileLayerTest, AnotherProgramCannotReplaceAnOpenInput) {
 
   CliResult result = RunCli({"wav-to-ascii", dir / "other.wav", input});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Disk error\n");
+  EXPECT_EQ(result.err, "tolvane-cli: cannot create the output " + input +
+                            ": it is open for reading (it is the input, or another program reads it)\nDisk error\n");
   EXPECT_EQ(ReadBytes(input), wav);
   reader.Close();
+}
+
+// Each failure is kept with what was asked and of which file, for a front end
+// that explains it: TakeIoError leaves it, a success leaves it, only the next
+// failure replaces it; a token that does not convert names no file.
+TEST_F(FileLayerTest, TheLastFailureNamesItsFile) {
+  WriteText(dir / "in", "12345");
+  rtl::BinaryFile input;
+  rtl::TextFile output;
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+    int32_t code;
+    rtl::IoOp op;
+    std::string path;
+  };
+  const std::vector<Row> rows = {
+      {"open of a missing file", [&] { input.Assign(dir / "none"); input.OpenForReading(); }, ENOENT,
+       rtl::IoOp::Open, dir / "none"},
+      {"a success after it changes nothing", [&] { input.Assign(dir / "in"); input.OpenForReading(); }, ENOENT,
+       rtl::IoOp::Open, dir / "none"},
+      {"read past the end", [&] { char b[8]; input.Read(b, 8); }, rtl::ReadPastEnd, rtl::IoOp::Read, dir / "in"},
+      {"create in a missing folder", [&] { output.Assign(dir / "no/out"); output.Create(); }, ENOENT,
+       rtl::IoOp::Create, dir / "no/out"},
+      {"a full device", [&] { output.Assign("/dev/full"); output.Create(); output.Write("x"); output.Close(); },
+       ENOSPC, rtl::IoOp::Write, "/dev/full"},
+      {"a token that does not convert", [] { rtl::ReportIo(rtl::InvalidNumber); }, rtl::InvalidNumber,
+       rtl::IoOp::None, ""},
+  };
+  for (const auto& row : rows) {
+    row.act();
+    TakeIoError();
+    EXPECT_EQ(rtl::LastIoFailure.code, row.code) << row.name;
+    EXPECT_EQ(rtl::LastIoFailure.op, row.op) << row.name;
+    EXPECT_EQ(rtl::LastIoFailure.path, row.path) << row.name;
+  }
+  input.Close();
+  TakeIoError();
 }

@@ -64,7 +64,9 @@ class RealWavFilesTest : public FormTest {
     const std::vector<std::string> messages = MessageTexts();
     const std::string message = messages.empty() ? "" : messages[0];
     const CliResult cli = RunCli({"wav-to-ascii", wav, cli_out});
-    EXPECT_EQ(cli.err, message.empty() ? "" : message + "\n") << wav;
+    // The window's message is the CLI's last line, after its reason line.
+    const std::string last_line = message.empty() ? "" : "\n" + message + "\n";
+    EXPECT_TRUE(message.empty() ? cli.err.empty() : cli.err.ends_with(last_line)) << wav << ": " << cli.err;
     EXPECT_EQ(cli.status, message.empty() ? 0 : 1) << wav;
     const std::string text = Exists(out) ? ReadText(out) : "";
     EXPECT_TRUE(text == (Exists(cli_out) ? ReadText(cli_out) : "")) << wav;

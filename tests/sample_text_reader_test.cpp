@@ -274,6 +274,46 @@ TEST_F(SampleTextReaderTest, LongTokensAreCut) {
   EXPECT_EQ(TakeIoError(), 0);
 }
 
+// A value that does not convert is noted with its token and the characters
+// consumed through it, whatever the reader's buffer cuts; a real too large for a
+// sample is noted with its value.
+TEST_F(SampleTextReaderTest, ABadValueIsNotedWhereItEnds) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool integer;
+    int good_values;  // read before the bad one
+    std::string token;
+    uint64_t end;
+  };
+  const Row rows[] = {
+      {"comma", "1\n2\n1,5\n", false, 2, "1,5", 7},
+      {"header row", "time,left,right\r\n1\r\n", true, 0, "time,left,right", 15},
+      {"real in the integer mode", "7 8\r\n1.5 2\r\n", true, 2, "1.5", 8},
+      {"after blank lines and a lone CR", "1\r\n\n\n2\rabc 4\n", true, 2, "abc", 10},
+  };
+  for (const auto& row : rows) {
+    for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
+      Open(row.text, buffer);
+      for (int i = 0; i < row.good_values; ++i) row.integer ? ReadIntegerField() : ReadRealField();
+      EXPECT_EQ(TakeIoError(), 0) << row.name;
+      row.integer ? ReadIntegerField() : ReadRealField();
+      EXPECT_EQ(TakeIoError(), rtl::InvalidNumber) << row.name;
+      EXPECT_EQ(ConverterState.BadValue.Token, row.token) << row.name << ", buffer " << buffer;
+      EXPECT_EQ(ConverterState.BadValue.End, row.end) << row.name << ", buffer " << buffer;
+      EXPECT_FALSE(ConverterState.BadValue.TooLarge) << row.name;
+      Text().Close();
+    }
+  }
+
+  Open("1e300\n");
+  RoundRealToInt32(ReadRealField());
+  EXPECT_EQ(TakeIoError(), rtl::InvalidNumber);
+  EXPECT_TRUE(ConverterState.BadValue.TooLarge);
+  EXPECT_EQ(ConverterState.BadValue.Value, 1e300);
+  EXPECT_EQ(ConverterState.BadValue.End, 5u);
+}
+
 // Separators are the codes 0..32 (CR and NUL included); 127..255 belong to
 // tokens; character 26 ends the data for the number readers, the line skip and
 // the end test.

@@ -313,7 +313,8 @@ TEST_F(TextToWavTest, CommandLineConverts) {
   // Without the option the time is the first of two columns, and no integer.
   CliResult bad = RunCli({"int-to-wav", input, output});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "Disk error\n");
+  EXPECT_EQ(bad.err, "tolvane-cli: " + input + " line 1: '0.00000000000000E+0000' is not an integer"
+                    " (float-to-wav reads reals)\nDisk error\n");
   EXPECT_EQ(ReadBytes(output), Placeholder({}));
 }
 

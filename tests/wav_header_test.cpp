@@ -360,6 +360,28 @@ TEST_F(WavHeaderTest, EveryTruncationOfAnExtensibleHeaderGetsAMessage) {
   }
 }
 
+// Without the size limit the data size is unsigned: everything from 1 byte to
+// 4 GiB - 1 passes that a 32-bit field can describe, and 0 and the minimum sizes
+// are refused as with the limit.
+TEST_F(WavHeaderTest, WithoutTheSizeLimitTheDataSizeIsUnsigned) {
+  ConverterState.LimitDataSize = false;
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"256 MB and one byte", With32(Canonical(), 40, 268435457), ""},
+      {"2 GiB", With32(Canonical(), 40, 0x80000000), ""},
+      {"4 GiB - 1", With32(Canonical(), 40, 0xFFFFFFFF), ""},
+      {"data size 0", With32(Canonical(), 40, 0), "Invalid number of samples"},
+      {"8-bit stereo, 2 bytes", Canonical(2, 8, 8000, 2), "Invalid number of samples"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Judge(row.bytes).first, row.message) << row.name;
+  Judge(With32(Canonical(), 40, 0xC0000000));
+  EXPECT_EQ(static_cast<uint32_t>(ConverterState.DataSize), 0xC0000000u);
+}
+
 // A canonical 16-bit mono header at 44100 Hz with 2 data bytes, cut after each
 // length: the first test that fails on the (zeroed) missing bytes speaks, and a
 // header whose fields all pass ends in "Disk error".
@@ -391,8 +413,13 @@ TEST_F(WavHeaderTest, WrittenHeaderFields) {
       {1, 44100, {0x01, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x88, 0x58, 0x01, 0x00, 0x02, 0x00, 0x10, 0x00}},
       {2, 48000, {0x02, 0x00, 0x80, 0xBB, 0x00, 0x00, 0x00, 0xEE, 0x02, 0x00, 0x04, 0x00, 0x10, 0x00}},
       {2, 11025, {0x02, 0x00, 0x11, 0x2B, 0x00, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x04, 0x00, 0x10, 0x00}},
-      // Only the rate's low 16 bits and the byte rate's low 24 bits are written.
-      {2, 0x123456, {0x02, 0x00, 0x56, 0x34, 0x00, 0x00, 0x58, 0xD1, 0x48, 0x00, 0x04, 0x00, 0x10, 0x00}},
+      // Any other rate: the whole rate and the whole byte rate.
+      {2, 0x123456, {0x02, 0x00, 0x56, 0x34, 0x12, 0x00, 0x58, 0xD1, 0x48, 0x00, 0x04, 0x00, 0x10, 0x00}},
+      {1, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x10, 0x00}},
+      {1, 8000, {0x01, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x02, 0x00, 0x10, 0x00}},
+      {2, 96000, {0x02, 0x00, 0x00, 0x77, 0x01, 0x00, 0x00, 0xDC, 0x05, 0x00, 0x04, 0x00, 0x10, 0x00}},
+      // The largest rate: the stereo byte rate, 4 x (2^30 - 1), fills its 32 bits.
+      {2, 1073741823, {0x02, 0x00, 0xFF, 0xFF, 0xFF, 0x3F, 0xFC, 0xFF, 0xFF, 0xFF, 0x04, 0x00, 0x10, 0x00}},
   };
   for (const auto& row : rows) {
     tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, row.channels, row.rate);

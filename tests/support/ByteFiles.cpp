@@ -76,7 +76,7 @@ Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t d
   PutLe32(wav, 4, static_cast<uint32_t>(36 + data.size()));
   PutLe16(wav, 22, static_cast<uint16_t>(channels));
   PutLe32(wav, 24, static_cast<uint32_t>(rate));
-  PutLe32(wav, 28, static_cast<uint32_t>(rate * block));
+  PutLe32(wav, 28, static_cast<uint32_t>(rate) * static_cast<uint32_t>(block));
   PutLe16(wav, 32, static_cast<uint16_t>(block));
   PutLe16(wav, 34, static_cast<uint16_t>(bits));
   PutLe32(wav, 40, static_cast<uint32_t>(data_size));

@@ -13,6 +13,7 @@ void ResetConverterState() {
   tolvane::ConverterState.Reset();
   rtl::faults::Reset();
   tolvane::TakeIoError();
+  rtl::LastIoFailure = {};
 }
 
 vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& program_folder,

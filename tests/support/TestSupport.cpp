@@ -34,9 +34,9 @@ std::vector<std::string> FormTest::MessageTexts() const {
   return texts;
 }
 
-CliResult RunCli(const std::vector<std::string>& args) {
+CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix) {
   TempDir dir;
-  std::string command = TOLVANE_CLI;
+  std::string command = (prefix.empty() ? "" : prefix + " ") + TOLVANE_CLI;
   for (const auto& arg : args) command += " '" + arg + "'";
   command += " >" + (dir / "out") + " 2>" + (dir / "err");
   int status = std::system(command.c_str());

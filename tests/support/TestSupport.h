@@ -40,7 +40,9 @@ struct CliResult {
   std::string err;
   std::string out;
 };
-CliResult RunCli(const std::vector<std::string>& args);
+// Runs tolvane-cli with `args`, each passed as one word; `prefix` (a command and
+// its words, such as "setpriv ...") runs it.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix = "");
 
 }  // namespace testing_support
 

@@ -1,0 +1,138 @@
+#include "cli/Arguments.h"
+
+#include "engine/WavFormat.h"
+
+namespace cli {
+
+const char* const Synopsis =
+    "usage: tolvane-cli wav-to-ascii [OPTION]... INPUT OUTPUT\n"
+    "       tolvane-cli int-to-wav [OPTION]... INPUT OUTPUT\n"
+    "       tolvane-cli float-to-wav [OPTION]... INPUT OUTPUT\n"
+    "       tolvane-cli --help | --version\n";
+
+const char* const Help =
+    "usage: tolvane-cli wav-to-ascii [OPTION]... INPUT OUTPUT\n"
+    "       tolvane-cli int-to-wav [OPTION]... INPUT OUTPUT\n"
+    "       tolvane-cli float-to-wav [OPTION]... INPUT OUTPUT\n"
+    "       tolvane-cli --help | --version\n"
+    "\n"
+    "Converts between PCM WAV files and text files of sample values, with the\n"
+    "results and messages of the Tolvane window.\n"
+    "\n"
+    "  wav-to-ascii   a mono or stereo, 8-bit or 16-bit PCM WAV file to text: one\n"
+    "                 line per frame, the time in seconds, then each channel's value\n"
+    "  int-to-wav     text of integer values, one frame per line in one or two\n"
+    "                 columns, to a 16-bit PCM WAV file\n"
+    "  float-to-wav   the same with real values, rounded to the nearest integer\n"
+    "\n"
+    "Options, before or after the paths:\n"
+    "  --rate HZ              int-to-wav, float-to-wav: the sample rate of the WAV\n"
+    "                         file, a whole number from 1 to 1073741823 (default 44100)\n"
+    "  --rate from-text       the rate that the first column tells: one over the step\n"
+    "                         between the first two lines' times (with\n"
+    "                         --ignore-first-column)\n"
+    "  --ignore-first-column  int-to-wav, float-to-wav: set each line's first column\n"
+    "                         aside, as the times of a text that wav-to-ascii wrote\n"
+    "  --no-size-limit        wav-to-ascii: take more than 256 MiB of samples, up to\n"
+    "                         4 GiB - 1 bytes, the data size read as unsigned\n"
+    "  --quiet                print nothing but failures (progress is drawn on stderr\n"
+    "                         only when it is a terminal)\n"
+    "  -h, --help             print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "  --                     end of the options: what follows are paths, also one\n"
+    "                         that begins with \"-\"\n"
+    "\n"
+    "Exit status: 0 converted; 1 the conversion failed, and stderr has a line that\n"
+    "says what failed and where, then the window's message as its last line; 2 bad\n"
+    "arguments; 130 or 143 stopped by SIGINT or SIGTERM at a frame boundary, the\n"
+    "last line \"Interrupted\", the output left with whole lines or whole frames\n"
+    "under a zero header.\n";
+
+namespace {
+
+Parsed Bad(const std::string& problem) {
+  Parsed parsed;
+  parsed.problem = problem;
+  return parsed;
+}
+
+// A whole number from 1 to the largest rate, in decimal digits only.
+bool ParseRate(const std::string& text, int32_t& rate) {
+  if (text.empty() || text.size() > 12) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > tolvane::MaxSampleRate) return false;
+  rate = static_cast<int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+Parsed ParseArguments(const std::vector<std::string>& args) {
+  // Help and version win over everything else before "--".
+  for (const auto& arg : args) {
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") return {Action::Help, {}, {}};
+    if (arg == "--version") return {Action::Version, {}, {}};
+  }
+
+  Request request;
+  std::vector<std::string> operands;
+  std::string rate_text;
+  bool rate_given = false;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--rate") {
+      if (++i == args.size()) return Bad("--rate needs a value");
+      rate_text = args[i];
+      rate_given = true;
+    } else if (arg.rfind("--rate=", 0) == 0) {
+      rate_text = arg.substr(7);
+      rate_given = true;
+    } else if (arg == "--ignore-first-column") {
+      request.ignore_first_column = true;
+    } else if (arg == "--no-size-limit") {
+      request.no_size_limit = true;
+    } else if (arg == "--quiet") {
+      request.quiet = true;
+    } else {
+      return Bad("unknown option '" + arg + "'");
+    }
+  }
+
+  if (operands.empty()) return Bad("no mode given");
+  const std::string& mode = operands[0];
+  if (mode == "wav-to-ascii") request.mode = tolvane::WavToText;
+  else if (mode == "int-to-wav") request.mode = tolvane::IntTextToWav;
+  else if (mode == "float-to-wav") request.mode = tolvane::FloatTextToWav;
+  else return Bad("unknown mode '" + mode + "'");
+
+  if (request.mode == tolvane::WavToText) {
+    if (rate_given) return Bad("--rate is for int-to-wav and float-to-wav");
+    if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
+  } else {
+    if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
+    if (rate_text == "from-text") {
+      if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");
+      request.rate_from_text = true;
+    } else if (rate_given && !ParseRate(rate_text, request.rate)) {
+      return Bad("unsupported rate '" + rate_text + "': give a whole number from 1 to " +
+                 std::to_string(tolvane::MaxSampleRate) + ", or from-text");
+    }
+  }
+
+  if (operands.size() != 3) return Bad("give exactly one INPUT and one OUTPUT");
+  request.input = operands[1];
+  request.output = operands[2];
+  return {Action::Convert, request, {}};
+}
+
+}  // namespace cli

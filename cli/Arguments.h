@@ -1,0 +1,39 @@
+// The command line of tolvane-cli: a mode, two paths and options, in any order
+// after the mode; "--" ends the options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ConversionMode.h"
+
+namespace cli {
+
+struct Request {
+  tolvane::ConversionMode mode = tolvane::WavToText;
+  int32_t rate = 44100;
+  bool rate_from_text = false;
+  bool ignore_first_column = false;
+  bool no_size_limit = false;
+  bool quiet = false;
+  std::string input;
+  std::string output;
+};
+
+enum class Action { Convert, Help, Version, BadArguments };
+
+struct Parsed {
+  Action action = Action::BadArguments;
+  Request request;      // for Convert
+  std::string problem;  // for BadArguments: what is wrong, in one line
+};
+
+Parsed ParseArguments(const std::vector<std::string>& args);
+
+// The synopsis, printed after a bad argument; the help, printed by --help, is
+// the synopsis and what every mode and option does. The man page says the same.
+extern const char* const Synopsis;
+extern const char* const Help;
+
+}  // namespace cli

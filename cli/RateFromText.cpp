@@ -1,0 +1,87 @@
+#include "cli/RateFromText.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/ConverterState.h"
+#include "engine/SampleText.h"
+#include "engine/WavFormat.h"
+
+namespace cli {
+namespace {
+
+constexpr double Tolerance = 1e-6;
+
+// Times as the text gives them (15 significant digits), rates to 7.
+std::string Number(double value, int digits = 15) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
+}
+
+// The next frame's first value, as the conversion reads it; false when it does
+// not convert (the reader has noted the token) or the text cannot be read.
+bool ReadTime(double& time, int32_t& code) {
+  time = tolvane::ReadRealField();
+  code = tolvane::TakeIoError();
+  return code == 0;
+}
+
+}  // namespace
+
+RateOutcome RateFromText(const std::string& path, int32_t& rate, std::string& why) {
+  auto& text = tolvane::ConverterState.SampleTextFile;
+  const std::string give = "; give it with --rate HZ";
+  const std::string cannot = "the rate cannot be told from the first column of " + path + ": ";
+  text.Assign(path);
+  text.OpenForReading();
+  if (tolvane::TakeIoError() != 0) return RateOutcome::Unreadable;
+
+  double first = 0;
+  double second = 0;
+  int32_t code = 0;
+  if (tolvane::AtEndOfText()) {
+    tolvane::CloseTextFile();
+    why = cannot + "the text is empty" + give;
+    return RateOutcome::CannotTell;
+  }
+  const bool first_read = ReadTime(first, code);
+  tolvane::SkipToNextLine();
+  const bool one_line = first_read && tolvane::AtEndOfText();
+  const bool second_read = first_read && !one_line && ReadTime(second, code);
+  const std::string token = tolvane::ConverterState.BadValue.Token;
+  tolvane::CloseTextFile();
+  if (code != 0 && code != rtl::InvalidNumber) return RateOutcome::Unreadable;
+  if (!first_read || (!one_line && !second_read)) {
+    why = cannot + (first_read ? "the second" : "the first") + " line's first value, '" + token + "', is not a number" +
+          give;
+    return RateOutcome::CannotTell;
+  }
+  if (one_line) {
+    why = cannot + "the text has one line" + give;
+    return RateOutcome::CannotTell;
+  }
+
+  const double step = second - first;
+  const std::string times = "the first two lines' times, " + Number(first) + " and " + Number(second) + ", ";
+  if (!(step > 0)) {
+    why = cannot + times + "do not grow" + give;
+    return RateOutcome::CannotTell;
+  }
+  const double nearest = std::nearbyint(1.0 / step);
+  if (!(nearest >= 1 && nearest <= tolvane::MaxSampleRate)) {
+    why = cannot + times + "are " + Number(step) + " s apart, which gives no rate from 1 to " +
+          std::to_string(tolvane::MaxSampleRate) + " Hz" + give;
+    return RateOutcome::CannotTell;
+  }
+  const double period = 1.0 / nearest;
+  if (std::fabs(step - period) > Tolerance * period) {
+    why = cannot + times + "are " + Number(step) + " s apart, not the period of a whole rate (" +
+          Number(1.0 / step, 7) + " Hz)" + give + ", for instance --rate " + Number(nearest);
+    return RateOutcome::CannotTell;
+  }
+  rate = static_cast<int32_t>(nearest);
+  return RateOutcome::Told;
+}
+
+}  // namespace cli

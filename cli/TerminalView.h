@@ -1,0 +1,47 @@
+// A run on the terminal: a bar of '#' on stderr while the run goes on (when
+// asked for: stderr is a terminal and --quiet was not given), and the message
+// kept for the end with what was known of the failure when it was shown.
+#pragma once
+
+#include <string>
+
+#include "engine/FailureDetail.h"
+#include "engine/RunView.h"
+#include "rtl/IoError.h"
+
+namespace cli {
+
+class TerminalView final : public tolvane::RunView {
+ public:
+  explicit TerminalView(bool draw) : draw_(draw) {}
+
+  void OpeningSequence(tolvane::ConversionMode mode) override;
+  void SetBusyCursor(tolvane::ConversionMode) override {}
+  void SetProgressMax(int max) override;
+  void SetProgressPosition(int position) override;
+  void ShowWarning(const std::string& text) override;
+  void ResetFormCursor() override {}
+  void ClosingSequence() override;
+  bool StopRequested() override;
+
+  // "" after a successful run.
+  std::string message;
+  // At the moment the message was shown: the last failed file operation, and
+  // the last value of the text that did not convert. The closes that follow a
+  // message may fail too and must not replace them.
+  rtl::IoFailure io_failure;
+  tolvane::TBadValue bad_value;
+
+ private:
+  void Draw();
+  void Clear();
+
+  bool draw_;
+  bool running_ = false;
+  bool shown_ = false;
+  int max_ = 100;
+  int position_ = 0;
+  int drawn_ = -1;
+};
+
+}  // namespace cli

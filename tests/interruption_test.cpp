@@ -1,0 +1,312 @@
+// A run asked to stop between frames, in every mode: through the view's
+// StopRequested, and in tolvane-cli through SIGINT and SIGTERM. A stopped run
+// leaves a text that ends with a whole line, or a WAV file with its zero
+// placeholder and whole frames, closes both files and says "Interrupted".
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "engine/ConverterState.h"
+#include "engine/RunView.h"
+#include "engine/TextToWav.h"
+#include "engine/WavToText.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testing_support;
+using tolvane::ConverterState;
+
+// Shows nothing; asks for a stop once it has been asked `allowed` times.
+class StoppingView final : public tolvane::RunView {
+ public:
+  explicit StoppingView(long allowed) : allowed_(allowed) {}
+  void OpeningSequence(tolvane::ConversionMode) override {}
+  void SetBusyCursor(tolvane::ConversionMode) override {}
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+  void ShowWarning(const std::string& text) override { messages.push_back(text); }
+  void ResetFormCursor() override {}
+  void ClosingSequence() override {}
+  bool StopRequested() override { return asked_++ >= allowed_; }
+
+  std::vector<std::string> messages;
+
+ private:
+  long allowed_;
+  long asked_ = 0;
+};
+
+class StopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConverterState();
+    before_ = &tolvane::View();
+  }
+  void TearDown() override {
+    tolvane::ShowRunsOn(*before_);
+    ResetConverterState();
+  }
+
+  // Runs `mode` from `input` to dir/out, stopping after `allowed` asks; returns
+  // the messages shown.
+  std::vector<std::string> Run(int mode, const std::string& input, long allowed, bool ignore = false) {
+    StoppingView view(allowed);
+    tolvane::ShowRunsOn(view);
+    auto& state = ConverterState;
+    state.InputPath = input;
+    state.OutputPath = dir / "out";
+    state.InputChosen = state.OutputChosen = true;
+    state.SampleRate = 8000;
+    state.IgnoreFirstColumn = ignore;
+    if (mode == tolvane::WavToText) tolvane::ConvertWavToText();
+    if (mode == tolvane::IntTextToWav) tolvane::ConvertIntTextToWav();
+    if (mode == tolvane::FloatTextToWav) tolvane::ConvertFloatTextToWav();
+    EXPECT_FALSE(state.WavFile.IsOpen());
+    EXPECT_FALSE(state.SampleTextFile.IsOpen());
+    EXPECT_EQ(tolvane::PendingIoError, 0);
+    tolvane::ShowRunsOn(*before_);
+    return view.messages;
+  }
+
+  TempDir dir;
+
+ private:
+  tolvane::RunView* before_ = nullptr;
+};
+
+Bytes Le16Samples(int first, int count, int step) {
+  Bytes bytes;
+  for (int i = 0; i < count; ++i) {
+    const auto value = static_cast<uint16_t>(first + i * step);
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+  }
+  return bytes;
+}
+
+// The text modes ask before every frame: a stop after k asks leaves exactly k
+// frames after the zero placeholder, also none, and also when the frames are
+// still in the output's buffer.
+TEST_F(StopTest, TextModesStopBeforeAFrame) {
+  std::string mono;
+  for (int i = 0; i < 1000; ++i) mono += std::to_string(i * 3) + "\n";
+  std::string stereo_timed;
+  for (int i = 0; i < 1000; ++i) stereo_timed += "0.5\t" + std::to_string(i) + " " + std::to_string(-i) + "\r\n";
+  Bytes stereo_frames;
+  for (int i = 0; i < 1000; ++i) {
+    const Bytes frame = Le16Samples(i, 2, -2 * i);
+    stereo_frames.insert(stereo_frames.end(), frame.begin(), frame.end());
+  }
+  WriteText(dir / "mono.txt", mono);
+  WriteText(dir / "stereo.txt", stereo_timed);
+  struct Row {
+    const char* name;
+    int mode;
+    std::string input;
+    bool ignore;
+    long allowed;
+    Bytes frames;  // all of them; the output keeps the first `allowed`
+    size_t frame_bytes;
+  };
+  const Row rows[] = {
+      {"integer, at once", tolvane::IntTextToWav, dir / "mono.txt", false, 0, Le16Samples(0, 1000, 3), 2},
+      {"integer, after 300 frames", tolvane::IntTextToWav, dir / "mono.txt", false, 300, Le16Samples(0, 1000, 3), 2},
+      {"real, first column set aside, after 999 frames", tolvane::FloatTextToWav, dir / "stereo.txt", true, 999,
+       stereo_frames, 4},
+  };
+  for (const auto& row : rows) {
+    ConverterState.WavOutputBufferSize = 64;  // some frames have gone out, some not
+    EXPECT_EQ(Run(row.mode, row.input, row.allowed, row.ignore), std::vector<std::string>{"Interrupted"}) << row.name;
+    const size_t kept = static_cast<size_t>(row.allowed) * row.frame_bytes;
+    Bytes expected(44 + kept, 0);
+    std::copy(row.frames.begin(), row.frames.begin() + static_cast<long>(kept), expected.begin() + 44);
+    EXPECT_EQ(ReadBytes(dir / "out"), expected) << row.name;
+  }
+}
+
+// "wav to ascii" asks between chunks of frames: a stopped text is the start of
+// the whole one, ends with a whole line, and stops short of it.
+TEST_F(StopTest, WavToTextStopsAfterAWholeLine) {
+  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Le16Samples(-5000, 5 * 16384 + 100, 1)));
+  EXPECT_TRUE(Run(tolvane::WavToText, dir / "in.wav", 1L << 40).empty());
+  const std::string whole = ReadText(dir / "out");
+  for (long allowed : {0L, 1L, 3L}) {
+    EXPECT_EQ(Run(tolvane::WavToText, dir / "in.wav", allowed), std::vector<std::string>{"Interrupted"}) << allowed;
+    const std::string stopped = ReadText(dir / "out");
+    EXPECT_LT(stopped.size(), whole.size()) << allowed;
+    EXPECT_EQ(whole.compare(0, stopped.size(), stopped), 0) << allowed;
+    if (!stopped.empty()) {
+      EXPECT_EQ(stopped.substr(stopped.size() - 2), "\r\n") << allowed;
+    }
+  }
+}
+
+// tolvane-cli writing into a pipe that the test drains: the signal comes once
+// the run has written something, and the rest is read until the run ends.
+struct SignalledRun {
+  int status = -1;
+  std::string err;
+  Bytes output;
+};
+
+SignalledRun RunAndSignal(const std::vector<std::string>& args, const std::string& fifo, size_t signal_after,
+                          int signal, int times, const std::string& err_path) {
+  SignalledRun run;
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GE(fd, 0);
+
+  std::vector<std::string> words = {TOLVANE_CLI};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The program starts with the signals caught by default, whatever the test runner ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &files, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+
+  // At most a pipeful was written before the first signal; whatever comes after
+  // that was written once the handler had run.
+  constexpr size_t Pipeful = 65536;
+  int sent = 0;
+  size_t first_sent_at = 0;
+  bool exited = false;
+  std::vector<uint8_t> block(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got > 0) {
+      run.output.insert(run.output.end(), block.begin(), block.begin() + got);
+      if (sent == 0 && run.output.size() >= signal_after) {
+        ::kill(pid, signal);
+        sent = 1;
+        first_sent_at = run.output.size();
+      } else if (sent == 1 && times == 2 && run.output.size() > first_sent_at + Pipeful) {
+        ::kill(pid, signal);
+        sent = 2;
+      }
+      continue;
+    }
+    if (got < 0 && errno == EAGAIN) {
+      pollfd wait{fd, POLLIN, 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    // No writer: not yet there, or gone. Gone once the program has ended.
+    if (exited) break;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      exited = true;  // one more read takes what is left in the pipe
+      continue;
+    }
+    pollfd wait{fd, POLLIN, 0};
+    ::poll(&wait, 1, 10);
+  }
+  ::close(fd);
+  EXPECT_EQ(sent, times) << "the run ended before all signals were sent";
+  run.err = ReadText(err_path);
+  return run;
+}
+
+// The last `count` lines of `text`, each with its line end.
+std::string LastLines(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start) + "\n");
+  }
+  std::string last;
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) last += lines[i];
+  return last;
+}
+
+// SIGINT and SIGTERM during long runs in each mode: the exit status 130 or 143,
+// the reason and "Interrupted" as the last two lines, and an output cut at a
+// frame boundary that is the start of the whole output.
+TEST(CliInterruptionTest, SignalsStopEveryModeAtAFrameBoundary) {
+  TempDir dir;
+  // 32 chunks of 16-bit mono, and two million text frames: each far more than
+  // the pipe, the output buffers and one chunk's lines hold together.
+  WriteBytes(dir / "long.wav", MakeWav(1, 16, 8000, Le16Samples(0, 32 * 16384, 7)));
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "long.wav", dir / "long-whole.txt"}).status, 0);
+  const Bytes whole_text = ReadBytes(dir / "long-whole.txt");
+  std::string text;
+  Bytes whole_wav(44, 0);  // as far as a stopped run writes it
+  for (int i = 0; i < 2000000; ++i) {
+    const int value = i % 20000 - 10000;
+    text += std::to_string(value) + "\n";
+    whole_wav.push_back(static_cast<uint8_t>(value));
+    whole_wav.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+  }
+  WriteText(dir / "long.txt", text);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    int times;  // the second after the first was handled, as timeout(1) may send it
+    int status;
+    bool wav_output;
+  };
+  const std::string out = dir / "out.fifo";
+  const Row rows[] = {
+      {"wav-to-ascii, SIGINT", {"wav-to-ascii", dir / "long.wav", out}, SIGINT, 1, 130, false},
+      {"wav-to-ascii, SIGTERM twice", {"wav-to-ascii", dir / "long.wav", out}, SIGTERM, 2, 143, false},
+      {"int-to-wav, SIGINT twice", {"int-to-wav", dir / "long.txt", out}, SIGINT, 2, 130, true},
+      {"float-to-wav, SIGTERM", {"float-to-wav", "--rate", "8000", dir / "long.txt", out}, SIGTERM, 1, 143, true},
+  };
+  for (const auto& row : rows) {
+    ::unlink(out.c_str());
+    const SignalledRun run = RunAndSignal(row.args, out, row.wav_output ? 45 : 1, row.signal, row.times, dir / "err");
+    EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.err;
+    const char* signal_name = row.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    const std::string reason = row.wav_output
+                                   ? " holds whole frames under a zero header and is no finished WAV file"
+                                   : " ends with the last whole line";
+    EXPECT_EQ(LastLines(run.err, 2), "tolvane-cli: stopped by " + std::string(signal_name) + ": " + out + reason +
+                                         "\nInterrupted\n")
+        << row.name;
+    const Bytes& whole = row.wav_output ? whole_wav : whole_text;
+    ASSERT_LT(run.output.size(), whole.size()) << row.name;
+    EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), whole.begin())) << row.name;
+    if (row.wav_output) {
+      EXPECT_GE(run.output.size(), 44u) << row.name;  // the zero placeholder, compared above
+      EXPECT_EQ((run.output.size() - 44) % 2, 0u) << row.name;
+    } else {
+      ASSERT_GE(run.output.size(), 2u) << row.name;
+      EXPECT_EQ(std::string(run.output.end() - 2, run.output.end()), "\r\n") << row.name;
+    }
+  }
+}
+
+}  // namespace
