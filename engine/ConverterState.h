@@ -34,6 +34,9 @@ constexpr size_t HeaderBufferSize = 28;
 constexpr int64_t DefaultMaxWavFileSize = 0xFFFFFFFF;
 constexpr size_t DefaultWavOutputBufferSize = 1 << 20;
 
+// One per core, and at least two.
+int DefaultFormatThreads();
+
 struct TConverterState {
   // Written by the window, read by the conversions. Chosen paths are kept whole:
   // a path cut short could name another, existing file.
@@ -52,10 +55,13 @@ struct TConverterState {
   // run with "Too many samples for one WAV file". The text modes collect
   // WavOutputBufferSize bytes of frames (whole frames, at least one) before they
   // go to the file. RememberFolders: whether the window loads and saves the
-  // remembered-folders file.
+  // remembered-folders file. FormatThreads: the threads that format the lines
+  // of "wav to ascii"; 1 formats them on the run's own thread as they are
+  // written.
   int64_t MaxWavFileSize = DefaultMaxWavFileSize;
   size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
   bool RememberFolders = true;
+  int FormatThreads = DefaultFormatThreads();
 
   // Working storage of the conversions; the window never touches it.
   rtl::BinaryFile WavFile;
