@@ -5,7 +5,8 @@ set(TOLVANE_RTL_SOURCES
   rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/OsFile.cpp
   rtl/TextFile.cpp)
 set(TOLVANE_ENGINE_SOURCES
-  engine/ConverterState.cpp engine/FailureDetail.cpp engine/RunView.cpp engine/SampleTextReader.cpp engine/SampleTextWriter.cpp
+  engine/ChunkFormatter.cpp engine/ConverterState.cpp engine/FailureDetail.cpp engine/RunView.cpp
+  engine/SampleTextReader.cpp engine/SampleTextWriter.cpp
   engine/TextToWav.cpp engine/WavFormat.cpp engine/WavToText.cpp)
 set(TOLVANE_VCL_SOURCES
   vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)

@@ -1,12 +1,16 @@
 #include "engine/ConverterState.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "engine/Messages.h"
 
 namespace tolvane {
 
 TConverterState ConverterState;
+
+int DefaultFormatThreads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
 
 void TConverterState::Reset() {
   // Made anew, so that a field added later cannot keep a value from before; the

@@ -35,6 +35,9 @@ constexpr size_t HeaderBufferSize = 28;
 constexpr int64_t DefaultMaxWavFileSize = 0xFFFFFFFF;
 constexpr size_t DefaultWavOutputBufferSize = 1 << 20;
 
+// One per core, and at least two.
+int DefaultFormatThreads();
+
 struct TConverterState {
   // Written by the window, read by the conversions. Chosen paths are kept whole:
   // a path cut short could name another, existing file.
@@ -55,11 +58,14 @@ struct TConverterState {
   // go to the file. RememberFolders: whether the window loads and saves the
   // remembered-folders file. LimitDataSize: "wav to ascii" refuses more than
   // 256 MB of samples and reads the data size as signed; off, any size a 32-bit
-  // field can describe is taken (tolvane-cli --no-size-limit).
+  // field can describe is taken (tolvane-cli --no-size-limit). FormatThreads:
+  // the threads that format the lines of "wav to ascii"; 1 formats them on the
+  // run's own thread as they are written.
   int64_t MaxWavFileSize = DefaultMaxWavFileSize;
   size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
   bool RememberFolders = true;
   bool LimitDataSize = true;
+  int FormatThreads = DefaultFormatThreads();
 
   // Working storage of the conversions; the window never touches it.
   rtl::BinaryFile WavFile;

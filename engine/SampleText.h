@@ -17,6 +17,9 @@ char* PutTimeField(double seconds, char* out);
 
 // Appends "time<TAB>value[<TAB>value]<CR><LF>"; `channels` is 1 or 2.
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels);
+// The same line written at `out`, touching no file; returns its end. Safe on
+// any thread.
+char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out);
 // time field, tab, "-32768", tab, "-32768", CR LF.
 constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 

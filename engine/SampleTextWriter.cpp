@@ -293,17 +293,22 @@ inline char* PutValue(int16_t value, char* out) {
 
 }  // namespace
 
+char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
+  out = PutTimeField(seconds, out);
+  *out++ = '\t';
+  out = PutValue(first, out);
+  if (channels == 2) {
+    *out++ = '\t';
+    out = PutValue(second, out);
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels) {
   char line[MaxFrameLineLength];
-  char* end = PutTimeField(seconds, line);
-  *end++ = '\t';
-  end = PutValue(first, end);
-  if (channels == 2) {
-    *end++ = '\t';
-    end = PutValue(second, end);
-  }
-  *end++ = '\r';
-  *end++ = '\n';
+  const char* end = PutFrameLine(seconds, first, second, channels, line);
   ConverterState.SampleTextFile.Write(line, static_cast<size_t>(end - line));
 }
 

@@ -1,7 +1,9 @@
 #include "engine/WavToText.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/ChunkFormatter.h"
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
 #include "engine/SampleText.h"
@@ -10,16 +12,9 @@
 namespace tolvane {
 namespace {
 
-// One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
-// scaled by 256, 16-bit ones are taken as they are.
-template <int Bits>
-inline int16_t Sample(const uint8_t* bytes) {
-  if constexpr (Bits == 8) {
-    return static_cast<int16_t>((bytes[0] - 128) * 256);
-  } else {
-    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-  }
-}
+// The most text of full chunks held at once by the worker threads' slots
+// (8-bit mono, the widest, makes 1 MiB a chunk).
+constexpr size_t TextInFlight = 3u << 20;
 
 // Writes `frames` frames from the start of ChunkBuffer, one line each, the time
 // growing by one double addition of `step` per frame.
@@ -59,6 +54,106 @@ void ReportReadFailure(int32_t chunk, int32_t code) {
   ExitWith(DiskErrorReading(chunk, code));
 }
 
+// Stopped from outside at a chunk boundary: the lines written so far stay, and
+// nothing more is read or written.
+void Interrupt() {
+  CloseWavFile();
+  CloseTextFile();
+  View().ResetFormCursor();
+  ShowWarning(MsgInterrupted);
+}
+
+// The full chunks, each read, tested and written in turn on this thread.
+// `FrameTime` ends where the additions of the last one reached. False when the
+// run has ended early: its message shown, both files closed.
+bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& FrameTime) {
+  auto& state = ConverterState;
+  const double TimeStep = 1.0 / layout.rate;
+  for (int32_t i = 0; i < chunks; ++i) {
+    if (View().StopRequested()) {
+      Interrupt();
+      return false;
+    }
+    View().SetProgressPosition(i);
+    // The lines so far go out now, so that a failed write is among what the
+    // test below finds, reported with this chunk's index.
+    state.SampleTextFile.Flush();
+    state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
+    if (int32_t code = TakeIoError(); code != 0) {
+      ReportReadFailure(i, code);
+      return false;
+    }
+    // Afresh at every chunk: the exact quotient of two integers that doubles hold
+    // exactly, rounded once by the division.
+    FrameTime = static_cast<double>(static_cast<int64_t>(i) * layout.frames_per_chunk) / layout.rate;
+    WriteFrames(layout.frames_per_chunk, FrameTime, TimeStep);
+  }
+  return true;
+}
+
+// The same, with the lines of each chunk formatted on worker threads while this
+// thread writes the chunk before and reads the ones after: reading runs ahead
+// by as many chunks as there are free slots. Everything else stays as in turn:
+// the reads in order, the lines of chunk i - 1 written before the flush and the
+// test of chunk i, and that test seeing what it would have seen in turn.
+bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& FrameTime) {
+  auto& state = ConverterState;
+  const int threads = state.FormatThreads;
+  const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullChunkTextSize(layout), 3, 2 * threads));
+  ChunkFormatter formatter(layout, std::min(threads, slots), slots);
+  if (formatter.Workers() == 0) return WriteChunksInTurn(layout, chunks, FrameTime);
+
+  int32_t next_read = 0;
+  int32_t failed_read = -1;  // the chunk whose read failed; no read after it
+  int32_t failed_code = 0;
+  // A read ahead of its turn keeps its outcome apart, and leaves the pending
+  // error to the writes of the lines before it, until its chunk's test: had it
+  // come in turn, it would have been the last operation before that test, its
+  // failure the one found.
+  auto read_ahead = [&] {
+    while (failed_read < 0 && next_read < chunks && formatter.HasRoom()) {
+      const int32_t pending = TakeIoError();
+      state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
+      if (int32_t code = TakeIoError(); code != 0) {
+        failed_read = next_read;
+        failed_code = code;
+      } else {
+        formatter.Submit(next_read, state.ChunkBuffer.data());
+      }
+      rtl::ReportIo(pending);
+      ++next_read;
+    }
+  };
+  auto write_oldest = [&] {
+    const ChunkFormatter::Lines lines = formatter.WaitForOldest();
+    state.SampleTextFile.Write(lines.text.data(), lines.text.size());
+    FrameTime = lines.end_time;
+    formatter.ReleaseOldest();
+  };
+
+  // On an early end the workers are joined before anything is closed or shown.
+  for (int32_t i = 0; i < chunks; ++i) {
+    if (i > 0) write_oldest();  // chunk i - 1's lines, where in turn they would be by now
+    if (View().StopRequested()) {
+      formatter.Stop();
+      Interrupt();
+      return false;
+    }
+    View().SetProgressPosition(i);
+    state.SampleTextFile.Flush();
+    read_ahead();
+    int32_t code = TakeIoError();
+    if (i == failed_read) code = failed_code;
+    if (code != 0) {
+      formatter.Stop();
+      ReportReadFailure(i, code);
+      return false;
+    }
+  }
+  write_oldest();
+  return true;
+}
+
 // From the accepted header to the end: create the text, then write one line per
 // frame, chunk by chunk. Every exit leaves both files closed.
 void WriteSampleText() {
@@ -78,19 +173,9 @@ void WriteSampleText() {
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
   const auto chunks = static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
-  for (int32_t i = 0; i < chunks; ++i) {
-    View().SetProgressPosition(i);
-    if (View().StopRequested()) return ExitWith(MsgInterrupted);  // the text ends with a whole line
-    // The lines so far go out now, so that a failed write is among what the
-    // test below finds, reported with this chunk's index.
-    text.Flush();
-    state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
-    if (int32_t code = TakeIoError(); code != 0) return ReportReadFailure(i, code);
-    // Afresh at every chunk: the exact quotient of two integers that doubles hold
-    // exactly, rounded once by the division.
-    FrameTime = static_cast<double>(static_cast<int64_t>(i) * FramesPerChunk) / state.InputSampleRate;
-    WriteFrames(FramesPerChunk, FrameTime, TimeStep);
-  }
+  const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
+  const bool parallel = state.FormatThreads > 1 && chunks > 0;
+  if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) return;
 
   // The remainder goes on from the time the additions reached. Its read is
   // tested like a chunk's: a short one would otherwise turn stale bytes of the
@@ -101,6 +186,7 @@ void WriteSampleText() {
     output_error = TakeIoError();  // what the last chunk's lines left pending
     CloseWavFile();
   } else {
+    if (View().StopRequested()) return Interrupt();
     text.Flush();
     state.WavFile.Read(state.ChunkBuffer.data(), static_cast<size_t>(remainder));
     if (int32_t code = TakeIoError(); code != 0) return ReportReadFailure(chunks, code);

@@ -68,6 +68,17 @@ void TextFile::WriteSlow(const char* text, size_t count) {
   }
   while (count > 0) {
     if (filled_ == buffer_.size()) Flush();
+    if (filled_ == 0 && count > buffer_.size()) {
+      // A whole buffer's worth goes out from where it stands: the same writes,
+      // of the same bytes and sizes, as copying it into the buffer first, and
+      // likewise lost if the device refuses it. The last part, even a whole
+      // buffer of it, waits in the buffer as it would have.
+      const size_t take = buffer_.size();
+      ReportIo(os_.Write(text, take).Outcome(take, ShortWrite));
+      text += take;
+      count -= take;
+      continue;
+    }
     size_t take = std::min(count, buffer_.size() - filled_);
     std::memcpy(buffer_.data() + filled_, text, take);
     filled_ += take;

@@ -46,7 +46,8 @@ class TextFile {
 
   // --- Writing. On a file not open for writing every call sets 105. A failure
   // of the device is set when the buffer goes out: when it is full, at Flush and
-  // at Close.
+  // at Close. The file sees buffer-sized writes whatever the sizes of the Write
+  // calls; a long text goes out without being copied into the buffer.
   void Write(const char* text, size_t count) {
     if (writing_ && count <= buffer_.size() - filled_) {
       std::memcpy(buffer_.data() + filled_, text, count);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <functional>
@@ -177,6 +178,39 @@ TEST_F(FileLayerTest, BufferedOutputFailsWhenItReachesTheDevice) {
   EXPECT_EQ(rtl::PendingIoError, 0);
   binary.Close();
   EXPECT_EQ(TakeIoError(), ENOSPC) << "close writes out the buffer first";
+}
+
+// One long Write and many short ones of the same text reach the device in the
+// same writes: the same bytes when each write in turn fails, and the failure
+// pending at the same points. Texts of 100 bytes (12 buffers and 4 bytes) and
+// 96 (the last whole buffer stays in the buffer until Close).
+TEST_F(FileLayerTest, ALongTextGoesOutInTheWritesOfShortOnes) {
+  auto write = [&](const std::string& path, const std::string& text, bool in_pieces, int failing) {
+    rtl::TextFile file;
+    file.SetBufferSize(8);
+    file.Assign(path);
+    file.Create();
+    if (failing > 0) rtl::faults::FailNth(rtl::faults::Op::Write, failing, EIO);
+    if (in_pieces) {
+      for (size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece % 5 + 1) {
+        file.Write(text.data() + at, std::min(piece, text.size() - at));
+      }
+    } else {
+      file.Write(text.data(), text.size());
+    }
+    const int32_t after_writing = TakeIoError();
+    file.Close();
+    rtl::faults::Reset();
+    return std::to_string(after_writing) + " " + std::to_string(TakeIoError()) + " " + ReadText(path);
+  };
+  for (size_t length : {100, 96}) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    for (int failing = 0; failing <= 14; ++failing) {
+      EXPECT_EQ(write(dir / "long", text, false, failing), write(dir / "pieces", text, true, failing))
+          << length << " bytes, write " << failing << " failing";
+    }
+  }
 }
 
 TEST_F(FileLayerTest, InjectedFaultsHitTheChosenCall) {

@@ -1,0 +1,124 @@
+#include "engine/ChunkFormatter.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "engine/ConverterState.h"
+#include "engine/SampleText.h"
+
+namespace tolvane {
+namespace {
+
+template <int Channels, int Bits>
+char* PutLines(const uint8_t* frame, int frames, double& time, double step, char* out) {
+  constexpr int FrameBytes = Channels * Bits / 8;
+  for (int j = 0; j < frames; ++j, frame += FrameBytes) {
+    const int16_t first = Sample<Bits>(frame);
+    const int16_t second = Channels == 2 ? Sample<Bits>(frame + Bits / 8) : 0;
+    out = PutFrameLine(time, first, second, Channels, out);
+    time += step;
+  }
+  return out;
+}
+
+}  // namespace
+
+char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
+                    double& end_time) {
+  // The same two divisions as on the run's own thread, so the same doubles.
+  const double step = 1.0 / layout.rate;
+  double time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
+  const int frames = layout.frames_per_chunk;
+  const bool stereo = layout.channels == 2;
+  if (layout.bits == 16) {
+    out = stereo ? PutLines<2, 16>(bytes, frames, time, step, out) : PutLines<1, 16>(bytes, frames, time, step, out);
+  } else {
+    out = stereo ? PutLines<2, 8>(bytes, frames, time, step, out) : PutLines<1, 8>(bytes, frames, time, step, out);
+  }
+  end_time = time;
+  return out;
+}
+
+size_t FullChunkTextSize(const SampleLayout& layout) {
+  // A mono line has no second tab and value.
+  const int longest = layout.channels == 2 ? MaxFrameLineLength : MaxFrameLineLength - 7;
+  return static_cast<size_t>(layout.frames_per_chunk) * longest;
+}
+
+ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slots)
+    : layout_(layout), slots_(static_cast<size_t>(slots < 2 ? 2 : slots)) {
+  // Not cleared: a buffer's pages are taken only as its lines fill them.
+  for (Slot& slot : slots_) {
+    slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(ChunkSize);
+    slot.text = std::make_unique_for_overwrite<char[]>(FullChunkTextSize(layout));
+  }
+  threads_.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) {
+    try {
+      threads_.emplace_back(&ChunkFormatter::Work, this);
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives; the run copes with none
+    }
+  }
+}
+
+ChunkFormatter::~ChunkFormatter() { Stop(); }
+
+void ChunkFormatter::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_to_do_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+void ChunkFormatter::Submit(int32_t index, const uint8_t* bytes) {
+  Slot& slot = slots_[(oldest_ + held_) % slots_.size()];
+  ++held_;
+  slot.index = index;
+  std::memcpy(slot.bytes.get(), bytes, ChunkSize);
+  {
+    std::lock_guard lock(mutex_);
+    slot.done = false;
+    ++queued_;
+  }
+  work_to_do_.notify_one();
+}
+
+ChunkFormatter::Lines ChunkFormatter::WaitForOldest() {
+  Slot& slot = slots_[oldest_];
+  std::unique_lock lock(mutex_);
+  chunk_done_.wait(lock, [&] { return slot.done; });
+  return {std::string_view(slot.text.get(), slot.length), slot.end_time};
+}
+
+void ChunkFormatter::ReleaseOldest() {
+  oldest_ = (oldest_ + 1) % slots_.size();
+  --held_;
+}
+
+void ChunkFormatter::Work() {
+  for (;;) {
+    Slot* slot;
+    {
+      std::unique_lock lock(mutex_);
+      work_to_do_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+      if (stopping_) return;
+      slot = &slots_[next_job_];
+      next_job_ = (next_job_ + 1) % slots_.size();
+      --queued_;
+    }
+    const char* end = PutChunkLines(layout_, slot->index, slot->bytes.get(), slot->text.get(), slot->end_time);
+    slot->length = static_cast<size_t>(end - slot->text.get());
+    {
+      std::lock_guard lock(mutex_);
+      slot->done = true;
+    }
+    // Only the run's thread waits for this.
+    chunk_done_.notify_one();
+  }
+}
+
+}  // namespace tolvane

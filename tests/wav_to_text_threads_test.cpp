@@ -1,0 +1,212 @@
+// "wav to ascii" with its lines formatted on worker threads against the same
+// run formatted line by line on the run's own thread: for every input kind and
+// every failure, the same text byte for byte and the same calls on the view,
+// in the same order (progress, messages, cursors, and where a stop is asked).
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ConverterState.h"
+#include "engine/RunView.h"
+#include "engine/WavToText.h"
+#include "rtl/FaultInjection.h"
+#include "tests/support/ByteFiles.h"
+#include "tests/support/FreshProgram.h"
+
+namespace {
+
+using namespace testing_support;
+using rtl::faults::Op;
+using tolvane::ChunkSize;
+using tolvane::ConverterState;
+
+// Every call of the run on its view, as text; it asks to stop at its
+// `stop_at`th StopRequested (0: never).
+class RecordingView final : public tolvane::RunView {
+ public:
+  void OpeningSequence(tolvane::ConversionMode) override { log.push_back("opening"); }
+  void SetBusyCursor(tolvane::ConversionMode) override { log.push_back("busy"); }
+  void SetProgressMax(int max) override { log.push_back("Max=" + std::to_string(max)); }
+  void SetProgressPosition(int position) override { log.push_back("Position=" + std::to_string(position)); }
+  void ShowWarning(const std::string& text) override { log.push_back("box: " + text); }
+  void ResetFormCursor() override { log.push_back("form cursor"); }
+  void ClosingSequence() override { log.push_back("closing"); }
+  bool StopRequested() override {
+    log.push_back("stop?");
+    return ++asked_ == stop_at;
+  }
+
+  std::vector<std::string> log;
+  int stop_at = 0;
+
+ private:
+  int asked_ = 0;
+};
+
+struct Outcome {
+  std::vector<std::string> log;
+  Bytes text;
+  bool files_closed = false;
+  int32_t pending = 0;
+};
+
+// One input as the test makes it: `bytes_held` bytes of samples that count up,
+// under a header whose data size says `data_size`.
+struct Input {
+  const char* name;
+  int channels, bits, rate;
+  size_t data_size, bytes_held;
+};
+
+Bytes MakeInput(const Input& input) {
+  Bytes data(input.bytes_held);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return MakeWav(input.channels, input.bits, input.rate, data, static_cast<int64_t>(input.data_size));
+}
+
+// Every layout across chunk limits, a ring of slots that goes round several
+// times, and inputs that end before their data size: in chunk 0, in chunk 1,
+// in the remainder, and many chunks before the end (reading ahead meets the end
+// long before the run gets there).
+const std::vector<Input> Inputs = {
+    {"8-bit mono, 3 chunks and 10 bytes", 1, 8, 8000, 3 * ChunkSize + 10, 3 * ChunkSize + 10},
+    {"8-bit stereo, 2 chunks", 2, 8, 11025, 2 * ChunkSize, 2 * ChunkSize},
+    {"16-bit mono, 5 chunks and a byte of no frame", 1, 16, 44100, 5 * ChunkSize + 1, 5 * ChunkSize + 1},
+    {"16-bit stereo, 11 chunks and 100 bytes", 2, 16, 44100, 11 * ChunkSize + 100, 11 * ChunkSize + 100},
+    {"16-bit stereo, 1 chunk", 2, 16, 48000, ChunkSize, ChunkSize},
+    {"16-bit stereo, a remainder only", 2, 16, 44100, 100, 100},
+    {"short in chunk 0", 1, 16, 22050, 100000, 30000},
+    {"short in chunk 1", 1, 16, 22050, 100000, 40000},
+    {"short in the remainder", 1, 8, 8000, 2 * ChunkSize + 100, 2 * ChunkSize + 60},
+    {"short 15 chunks before the end", 2, 16, 44100, 20 * ChunkSize, 5 * ChunkSize + 7},
+};
+
+// Worker counts beside the reference of 1: the fewest, and more than there are
+// cores or slots.
+const int ThreadCounts[] = {2, 5, 16};
+
+class WavToTextThreadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConverterState();
+    previous_ = &tolvane::View();
+  }
+  void TearDown() override {
+    tolvane::ShowRunsOn(*previous_);
+    ResetConverterState();
+  }
+
+  // One run with `threads` formatting threads; `prepare` plans faults.
+  Outcome RunWith(int threads, const std::string& input, const std::string& output, int stop_at = 0,
+                  const std::function<void()>& prepare = nullptr) {
+    // An old output to be emptied, unless it is a device.
+    const bool device = output.rfind("/dev/", 0) == 0;
+    if (!device) WriteText(output, "an old output");
+    RecordingView view;
+    view.stop_at = stop_at;
+    tolvane::ShowRunsOn(view);
+    auto& state = ConverterState;
+    state.InputPath = input;
+    state.OutputPath = output;
+    state.InputChosen = state.OutputChosen = true;
+    state.FormatThreads = threads;
+    if (prepare) prepare();
+    tolvane::ConvertWavToText();
+    rtl::faults::Reset();
+    Outcome outcome;
+    outcome.log = view.log;
+    if (!device) outcome.text = ReadBytes(output);
+    outcome.files_closed = !state.WavFile.IsOpen() && !state.SampleTextFile.IsOpen();
+    outcome.pending = tolvane::TakeIoError();
+    tolvane::ShowRunsOn(*previous_);
+    return outcome;
+  }
+
+  // The reference run, then the same with each worker count: all alike.
+  void ExpectAlike(const std::string& where, const std::string& input, const std::string& output, int stop_at = 0,
+                   const std::function<void()>& prepare = nullptr) {
+    const Outcome reference = RunWith(1, input, output, stop_at, prepare);
+    EXPECT_TRUE(reference.files_closed) << where;
+    EXPECT_EQ(reference.pending, 0) << where;
+    for (int threads : ThreadCounts) {
+      const Outcome outcome = RunWith(threads, input, output, stop_at, prepare);
+      const std::string with = where + ", " + std::to_string(threads) + " threads";
+      EXPECT_EQ(outcome.log, reference.log) << with;
+      EXPECT_EQ(outcome.text.size(), reference.text.size()) << with;
+      EXPECT_TRUE(outcome.text == reference.text) << with << ": the texts differ";
+      EXPECT_TRUE(outcome.files_closed) << with;
+      EXPECT_EQ(outcome.pending, 0) << with;
+    }
+  }
+
+  tolvane::RunView* previous_ = nullptr;
+  TempDir dir;
+};
+
+TEST_F(WavToTextThreadsTest, EveryInputKind) {
+  for (const Input& input : Inputs) {
+    WriteBytes(dir / "in.wav", MakeInput(input));
+    ExpectAlike(input.name, dir / "in.wav", dir / "out.txt");
+  }
+}
+
+// Asked to stop at every chunk boundary in turn, the remainder's included.
+TEST_F(WavToTextThreadsTest, StoppedAtEveryChunkBoundary) {
+  for (const Input& input : Inputs) {
+    WriteBytes(dir / "in.wav", MakeInput(input));
+    const int boundaries = static_cast<int>(input.data_size / ChunkSize) + 1;
+    for (int stop_at = 1; stop_at <= boundaries; ++stop_at) {
+      ExpectAlike(std::string(input.name) + ", stop " + std::to_string(stop_at), dir / "in.wav", dir / "out.txt",
+                  stop_at);
+    }
+  }
+}
+
+// Devices that take nothing, or fill up on the way.
+TEST_F(WavToTextThreadsTest, FullDevices) {
+  struct stat info {};
+  const bool have_full = ::stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode);
+  ::mkdir((dir / "small").c_str(), 0755);
+  const bool mounted = ::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, "size=1m") == 0;
+  if (!have_full && !mounted) GTEST_SKIP() << "neither /dev/full nor a tmpfs of our own";
+  for (const Input& input : Inputs) {
+    WriteBytes(dir / "in.wav", MakeInput(input));
+    if (have_full) ExpectAlike(std::string(input.name) + ", /dev/full", dir / "in.wav", "/dev/full");
+    if (mounted) ExpectAlike(std::string(input.name) + ", 1 MB", dir / "in.wav", dir / "small/out.txt");
+  }
+  if (mounted) ::umount2((dir / "small").c_str(), MNT_DETACH);
+}
+
+// Every file operation of the run failing in turn, on a run long enough for
+// the ring of slots to go round and on ones that end short or early.
+TEST_F(WavToTextThreadsTest, EachFileOperationFailingInTurn) {
+  struct Sweep {
+    Op op;
+    const char* name;
+    int calls;  // more than a run of the longest input makes
+  };
+  const Sweep sweeps[] = {{Op::Open, "open", 3},        {Op::Read, "read", 36},  {Op::Write, "write", 60},
+                          {Op::Seek, "seek", 2},        {Op::Truncate, "cut", 2}, {Op::Close, "close", 3}};
+  // Some thousand runs of a few MB each: on a tmpfs where one may be mounted.
+  ::mkdir((dir / "fast").c_str(), 0755);
+  const bool mounted = ::mount("tmpfs", (dir / "fast").c_str(), "tmpfs", 0, "size=64m") == 0;
+  for (const Input& input : {Inputs[0], Inputs[3], Inputs[7], Inputs[9]}) {
+    WriteBytes(dir / "fast/in.wav", MakeInput(input));
+    for (const Sweep& sweep : sweeps) {
+      for (int nth = 1; nth <= sweep.calls; ++nth) {
+        ExpectAlike(std::string(input.name) + ", " + sweep.name + " #" + std::to_string(nth), dir / "fast/in.wav",
+                    dir / "fast/out.txt", 0, [&] { rtl::faults::FailNth(sweep.op, nth, EIO); });
+      }
+    }
+  }
+  if (mounted) ::umount2((dir / "fast").c_str(), MNT_DETACH);
+}
+
+}  // namespace
