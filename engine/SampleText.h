@@ -40,6 +40,10 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
 // whose digits alone leave the extended range, does not convert.
 int32_t ReadIntegerField();
 double ReadRealField();
+// The discarded first column: the same outcome as ReadRealField (the position
+// after the token, or 106 when it does not convert), but where checking the
+// token decides that, its value is not computed.
+void SkipFirstColumnField();
 // Through the next line end (LF, CR LF, or a CR alone); at the end of the data
 // it stops there.
 void SkipToNextLine();

@@ -2,6 +2,7 @@
 // Tokens are scanned where they lie in the text file's buffer and may run on
 // through any number of refills: a scan carries its state across them, so a
 // token of any length is read whole without being copied.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -171,6 +172,33 @@ long double PowerOfTen(int64_t n) {
 // infinity.
 constexpr long double DoubleOverflow = 0x1.fffffffffffff8p1023L;
 
+// ±m × 10^scale, m being the digits taken one by one as value * 10 + digit in
+// extended precision: scaled once, then held as a double. False beyond the
+// largest double, and when m itself has left the extended range.
+bool ScaleMantissa(bool negative, long double m, int64_t scale, double& value) {
+  if (m == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  long double scaled = m;
+  if (scale > 0) scaled = m * PowerOfTen(scale);
+  if (scale < 0) scaled = m / PowerOfTen(-scale);
+  if (!(scaled < DoubleOverflow)) return false;  // beyond the largest double, or no finite value at all
+  value = static_cast<double>(negative ? -scaled : scaled);
+  return true;
+}
+
+// The same for at most 19 digits, which an integer holds exactly.
+bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value) {
+  if (scale == 0 && m < (uint64_t{1} << 53)) {
+    // A whole number that a double holds exactly.
+    const auto whole = static_cast<double>(m);
+    value = negative ? -whole : whole;
+    return true;
+  }
+  return ScaleMantissa(negative, static_cast<long double>(m), scale, value);
+}
+
 // The real grammar over a token that may come in pieces: an optional sign,
 // digits, optionally "." and digits, optionally an exponent letter, an optional
 // sign and digits. The value is built digit by digit in extended precision and
@@ -264,25 +292,86 @@ struct RealScan {
     const bool complete = stage == Fraction || stage == ExponentDigits || (stage == Whole && matched);
     if (!complete) return false;
     const int64_t scale = (exponent_negative ? -exponent : exponent) - fraction_digits;
-    if (scale == 0 && digits < 19 && leading < (uint64_t{1} << 53)) {
-      // A whole number that a double holds exactly.
-      const auto whole = static_cast<double>(leading);
-      value = negative ? -whole : whole;
-      return true;
-    }
-    const long double m = digits < 19 ? static_cast<long double>(leading) : mantissa;
-    if (m == 0) {
-      value = negative ? -0.0 : 0.0;
-      return true;
-    }
-    long double scaled = m;
-    if (scale > 0) scaled = m * PowerOfTen(scale);
-    if (scale < 0) scaled = m / PowerOfTen(-scale);
-    if (!(scaled < DoubleOverflow)) return false;  // beyond the largest double, or no finite value at all
-    value = static_cast<double>(negative ? -scaled : scaled);
-    return true;
+    return digits < 19 ? ScaleDigits(negative, leading, scale, value) : ScaleMantissa(negative, mantissa, scale, value);
   }
 };
+
+// --- Fast paths for the common short forms, matched where they lie in the
+// buffer. Each either finishes a token exactly as the general way would, or
+// consumes nothing and leaves it to the general way.
+
+constexpr bool SwarDigits = std::endian::native == std::endian::little;
+
+uint64_t Load8(const unsigned char* s) {
+  uint64_t x;
+  std::memcpy(&x, s, 8);
+  return x;
+}
+
+// A high bit in every byte of `x` that is no digit. The sums are taken on the
+// low 7 bits of each byte, so that no carry passes from one byte to the next.
+uint64_t NonDigits(uint64_t x) {
+  const uint64_t low = x & 0x7F7F7F7F7F7F7F7F;
+  return (x | ~(low + 0x5050505050505050) | (low + 0x4646464646464646)) & 0x8080808080808080;
+}
+
+// The first `n` (1..7) characters of `x`, all digits, as a number: the rest is
+// shifted out and zeros come in as leading digits.
+uint32_t DigitsValue(uint64_t x, int n) {
+  uint64_t v = (x - 0x3030303030303030) << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+  return static_cast<uint32_t>(v);
+}
+
+// Past the digits from `s`, never past `end`.
+const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
+  if constexpr (SwarDigits) {
+    for (; end - s >= 8; s += 8) {
+      const uint64_t marks = NonDigits(Load8(s));
+      if (marks != 0) return s + (std::countr_zero(marks) >> 3);
+    }
+  }
+  while (s < end && IsDigit(*s)) ++s;
+  return s;
+}
+
+// A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
+// in the buffer: its length and value, or 0.
+int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
+  if (!SwarDigits || end - s < 8) return 0;
+  const uint64_t x = Load8(s);
+  const uint64_t marks = NonDigits(x);
+  const int n = marks == 0 ? 8 : std::countr_zero(marks) >> 3;
+  if (n == 0 || n == 8 || static_cast<unsigned char>(x >> (8 * n)) > Separator) return 0;
+  value = DigitsValue(x, n);
+  return n;
+}
+
+// Whether the 24 characters at `s` begin with a time field as "wav to ascii"
+// writes it, less its sign, d.ddddddddddddddE+dddd, and a separator. Its 15
+// digits stay below 10^10000: it converts unless its exponent is positive and
+// over 307.
+bool IsWrittenTimeField(const unsigned char* s) {
+  const uint64_t head = Load8(s);
+  if (NonDigits(head) != 0x8000 || static_cast<unsigned char>(head >> 8) != '.' || NonDigits(Load8(s + 8)) != 0) {
+    return false;
+  }
+  const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, 4 digits, the separator
+  const uint64_t exponent = (tail >> 16) & 0xFFFFFFFF;
+  const bool negative = (tail & 0xFFFF) == ('E' | '-' << 8);
+  if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8)) || NonDigits(exponent | 0x3030303000000000) != 0 ||
+      static_cast<unsigned char>(tail >> 48) > Separator) {
+    return false;
+  }
+  return negative || DigitsValue(exponent, 4) <= 307;
+}
+
+const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s, const unsigned char* end) {
+  while (s < end && IsSeparator(*s)) ++s;
+  return s;
+}
 
 }  // namespace
 
@@ -353,29 +442,11 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
   return 1;
 }
 
-int32_t ReadIntegerField() {
-  auto& file = Text();
-  // The common token: a plain decimal of at most 10 digits whose end lies in
-  // the buffer. Anything else goes the general way, from the same position.
-  const unsigned char* const start = file.Unread();
-  const unsigned char* const end = start + file.UnreadCount();
-  const unsigned char* s = start;
-  while (s < end && IsSeparator(*s)) ++s;
-  if (s < end && *s != EndOfDataChar) {
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+') ++s;
-    const unsigned char* const digits = s;
-    const unsigned char* const limit = digits + 10 < end ? digits + 10 : end;
-    uint64_t magnitude = 0;
-    while (s < limit && IsDigit(*s)) magnitude = magnitude * 10 + static_cast<unsigned>(*s++ - '0');
-    if (s < end && *s <= Separator && s > digits) {
-      const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-      if (value >= INT32_MIN && value <= INT32_MAX) {
-        file.Consume(static_cast<size_t>(s - start));
-        return static_cast<int32_t>(value);
-      }
-    }
-  }
+namespace {
+
+// The general ways: a token of any form and length from the read position,
+// carried across refills.
+[[gnu::noinline]] int32_t ReadIntegerToken(rtl::TextFile& file) {
   if (!SkipSeparators(file)) return 0;
   IntegerScan scan;
   FeedToken(file, scan);
@@ -387,8 +458,7 @@ int32_t ReadIntegerField() {
   return value;
 }
 
-double ReadRealField() {
-  auto& file = Text();
+[[gnu::noinline]] double ReadRealToken(rtl::TextFile& file) {
   if (!SkipSeparators(file)) return 0;
   RealScan scan;
   FeedToken(file, scan);
@@ -398,6 +468,112 @@ double ReadRealField() {
     return 0;
   }
   return value;
+}
+
+// `value` with its sign bit set when `negative`: -value exactly, -0.0 for 0.
+// Signs in sample data follow no pattern, so this takes no branch.
+double WithSign(double value, bool negative) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(value) | uint64_t{negative} << 63);
+}
+
+}  // namespace
+
+int32_t ReadIntegerField() {
+  auto& file = Text();
+  // The common token: a plain decimal of 1 to 7 digits, and a separator after
+  // it in the buffer. Anything else goes the general way, from the same position.
+  const unsigned char* const start = file.Unread();
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
+  if (s < end) {
+    const uint32_t negative = *s == '-';
+    s += negative | (*s == '+');
+    uint32_t magnitude = 0;
+    if (const int n = ShortDigitRun(s, end, magnitude)) {
+      file.Consume(static_cast<size_t>(s + n - start));
+      return static_cast<int32_t>((magnitude ^ -negative) + negative);
+    }
+  }
+  return ReadIntegerToken(file);
+}
+
+double ReadRealField() {
+  auto& file = Text();
+  // The common tokens: 1 to 7 digits, optionally a point and up to 7 digits,
+  // and a separator after it in the buffer. Anything else goes the general way.
+  const unsigned char* const start = file.Unread();
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
+  if (s < end) {
+    const bool negative = *s == '-';
+    s += negative | (*s == '+');
+    uint32_t whole = 0;
+    if (const int n = ShortDigitRun(s, end, whole)) {
+      file.Consume(static_cast<size_t>(s + n - start));
+      return WithSign(whole, negative);
+    }
+    const unsigned char* p = SkipDigits(s, end);
+    if (SwarDigits && p > s && p - s < 8 && end - p >= 16 && *p == '.') {
+      // The 8 characters after the point hold the fraction digits and the
+      // separator, or the separator alone ("5.").
+      whole = DigitsValue(Load8(s), static_cast<int>(p - s));
+      uint32_t fraction = 0;
+      const int taken = p[1] <= Separator ? 0 : ShortDigitRun(p + 1, end, fraction);
+      if (taken != 0 || p[1] <= Separator) {
+        constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        double value = 0;
+        ScaleDigits(negative, uint64_t{whole} * Scales[taken] + fraction, -taken, value);
+        file.Consume(static_cast<size_t>(p + 1 + taken - start));
+        return value;
+      }
+    }
+  }
+  return ReadRealToken(file);
+}
+
+void SkipFirstColumnField() {
+  auto& file = Text();
+  // Checked where it lies: a real of the grammar whose whole digits and
+  // exponent put it below 10^308 is a double, and its digits are too few to
+  // leave the extended range. Anything else is read in full.
+  const unsigned char* const start = file.Unread();
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
+  if (SwarDigits && end - s >= 24 && IsWrittenTimeField(s)) {
+    file.Consume(static_cast<size_t>(s + 22 - start));
+    return;
+  }
+  if (s < end) {
+    s += (*s == '-') | (*s == '+');
+    const unsigned char* p = SkipDigits(s, end);
+    const int64_t whole_digits = p - s;
+    int64_t fraction_digits = 0;
+    if (p < end && *p == '.') {
+      const unsigned char* const fraction = p + 1;
+      p = SkipDigits(fraction, end);
+      fraction_digits = p - fraction;
+    }
+    int64_t exponent = 0;
+    bool complete = p > s;  // more than a sign
+    if (p < end && (*p == 'E' || *p == 'e')) {
+      ++p;
+      const bool negative = p < end && *p == '-';
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      const unsigned char* const digits = p;
+      p = SkipDigits(p, end);
+      // At least one digit; a longer exponent than 4 digits is read in full.
+      const int n = static_cast<int>(p - digits);
+      complete = SwarDigits && n >= 1 && n <= 4 && end - digits >= 8;
+      if (complete) exponent = DigitsValue(Load8(digits), n);
+      if (negative) exponent = -exponent;
+    }
+    if (complete && p < end && *p <= Separator && whole_digits + fraction_digits <= 4000 &&
+        whole_digits + exponent <= 308) {
+      file.Consume(static_cast<size_t>(p - start));
+      return;
+    }
+  }
+  ReadRealField();
 }
 
 void SkipToNextLine() {

@@ -111,7 +111,7 @@ void ConvertBody(ConversionMode mode) {
   uint32_t FrameCounter = 0;
   for (;;) {
     if (state.IgnoreFirstColumn) {
-      ReadRealField();
+      SkipFirstColumnField();
       if (TakeIoError() != 0) {
         return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1), frame_bytes);
       }

@@ -195,16 +195,14 @@ TEST_F(SampleTextReaderTest, FirstLineKeeps255CharactersAndSkipsTheRest) {
   }
 }
 
-// The integer grammar: signs, leading zeros, the 32-bit range, the hexadecimal
-// forms as 32-bit patterns and what does not convert. Each row is read through
-// buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
-TEST_F(SampleTextReaderTest, IntegerTokens) {
-  struct Row {
-    const char* token;
-    bool converts;
-    int32_t value;
-  };
-  const std::vector<Row> rows = {
+struct IntegerRow {
+  const char* token;
+  bool converts;
+  int32_t value;
+};
+
+const std::vector<IntegerRow>& IntegerRows() {
+  static const std::vector<IntegerRow> rows = {
       {"0", true, 0},
       {"+5", true, 5},
       {"-5", true, -5},
@@ -240,34 +238,17 @@ TEST_F(SampleTextReaderTest, IntegerTokens) {
       {"12abc", false, 0},
       {"\xb5" "5", false, 0},
   };
-  for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(row.token) + " with a buffer of " + std::to_string(buffer));
-      const std::string token = row.token;
-      Open(token + "\r\n9\r\n", buffer);
-      const int32_t value = ReadIntegerField();
-      EXPECT_EQ(TakeIoError(), row.converts ? 0 : rtl::InvalidNumber);
-      if (row.converts) {
-        EXPECT_EQ(value, row.value);
-      }
-      EXPECT_EQ(Text().Consumed(), token.size());  // just after the token, converted or not
-      EXPECT_EQ(ReadIntegerField(), 9);
-      Text().Close();
-    }
-  }
+  return rows;
 }
 
-// The real grammar: optional parts, empty mantissas, exponents, what does not
-// convert, the double range, and the value built digit by digit in extended
-// precision and scaled once (the last two rows differ from a correctly rounded
-// conversion in their last bit).
-TEST_F(SampleTextReaderTest, RealTokens) {
-  struct Row {
-    const char* token;
-    bool converts;
-    double value;
-  };
-  const std::vector<Row> rows = {
+struct RealRow {
+  const char* token;
+  bool converts;
+  double value;
+};
+
+const std::vector<RealRow>& RealRows() {
+  static const std::vector<RealRow> rows = {
       {"1.5e3", true, 1500},
       {"-.5", true, -0.5},
       {".", true, 0},
@@ -303,8 +284,78 @@ TEST_F(SampleTextReaderTest, RealTokens) {
       {"inf", false, 0},
       {"nan", false, 0},
   };
+  return rows;
+}
+
+enum Reader { Integer, Real };
+struct LongRow {
+  const char* name;
+  Reader reader;
+  std::string token;
+  bool converts;
+  double value;
+};
+
+const std::vector<LongRow>& LongRows() {
+  const std::string z60(60, '0');
+  static const std::vector<LongRow> rows = {
+      {"32 zeros then 1", Integer, std::string(32, '0') + "1", true, 1},
+      {"1000 zeros then 42", Integer, std::string(1000, '0') + "42", true, 42},
+      {"sign, zeros, the lowest value", Integer, "-" + z60 + "2147483648", true, INT32_MIN},
+      {"sign, zeros, the highest value", Integer, "+" + z60 + "2147483647", true, INT32_MAX},
+      {"zeros, then out of range", Integer, z60 + "2147483648", false, 0},
+      {"33 ones", Integer, std::string(33, '1'), false, 0},
+      {"hex with 60 zeros", Integer, "$" + z60 + "FFFF8000", true, -32768},
+      {"0x with 60 zeros", Integer, "0x" + z60 + "1", true, 1},
+      {"hex past 32 bits after zeros", Integer, "$" + z60 + "100000000", false, 0},
+      {"stray letter after 70 zeros", Integer, std::string(70, '0') + "a", false, 0},
+      {"x after 40 zeros", Integer, std::string(40, '0') + "x1", false, 0},
+      {"3 MB of zeros then 7", Integer, std::string(3 << 20, '0') + "7", true, 7},
+      {"1000 and 60 zeros of fraction then 123", Real, "1000." + z60 + "123", true, 1000},
+      {"zeros before the point", Real, std::string(100, '0') + "1.5", true, 1.5},
+      {"sign and zeros", Real, "-" + std::string(70, '0') + ".5e1", true, -5},
+      {"zeros in the exponent", Real, "1.5e" + std::string(100, '0') + "2", true, 150},
+      {"tiny after exponent zeros", Real, "1e-" + std::string(100, '0') + "400", true, 0},
+      {"saturated exponent", Real, "1e" + std::string(30, '9'), false, 0},
+      {"zero with a saturated exponent", Real, "0e" + std::string(30, '9'), true, 0},
+      {"5000 fraction digits and exponent 5000", Real, "0." + std::string(5000, '0') + "1e5000", true, 0.1},
+      {"2000001 fraction digits and exponent 2000000", Real,
+       "0." + std::string(2000000, '0') + "1e2000000", true, 0.1},
+      {"5001 digits scaled back", Real, "1" + std::string(5000, '0') + "e-5000", false, 0},
+      {"stray character after 100 fraction digits", Real, "1." + std::string(100, '0') + "x", false, 0},
+      {"3 MB of fraction digits", Real, "0." + std::string(3 << 20, '0'), true, 0},
+  };
+  return rows;
+}
+
+// The integer grammar: signs, leading zeros, the 32-bit range, the hexadecimal
+// forms as 32-bit patterns and what does not convert. Each row is read through
+// buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
+TEST_F(SampleTextReaderTest, IntegerTokens) {
   for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
-    for (const Row& row : rows) {
+    for (const IntegerRow& row : IntegerRows()) {
+      SCOPED_TRACE(std::string(row.token) + " with a buffer of " + std::to_string(buffer));
+      const std::string token = row.token;
+      Open(token + "\r\n9\r\n", buffer);
+      const int32_t value = ReadIntegerField();
+      EXPECT_EQ(TakeIoError(), row.converts ? 0 : rtl::InvalidNumber);
+      if (row.converts) {
+        EXPECT_EQ(value, row.value);
+      }
+      EXPECT_EQ(Text().Consumed(), token.size());  // just after the token, converted or not
+      EXPECT_EQ(ReadIntegerField(), 9);
+      Text().Close();
+    }
+  }
+}
+
+// The real grammar: optional parts, empty mantissas, exponents, what does not
+// convert, the double range, and the value built digit by digit in extended
+// precision and scaled once (the last two rows differ from a correctly rounded
+// conversion in their last bit).
+TEST_F(SampleTextReaderTest, RealTokens) {
+  for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
+    for (const RealRow& row : RealRows()) {
       SCOPED_TRACE(std::string(row.token) + " with a buffer of " + std::to_string(buffer));
       const std::string token = row.token;
       Open(token + "\t9\r\n", buffer);
@@ -354,43 +405,7 @@ TEST_F(SampleTextReaderTest, RealsRoundToSamples) {
 // cuts; the exponent and the fraction digits of a long real offset each other
 // exactly; a digit-by-digit value beyond the extended range does not convert.
 TEST_F(SampleTextReaderTest, LongTokensAreReadWhole) {
-  enum Reader { Integer, Real };
-  struct Row {
-    const char* name;
-    Reader reader;
-    std::string token;
-    bool converts;
-    double value;
-  };
-  const std::string z60(60, '0');
-  const std::vector<Row> rows = {
-      {"32 zeros then 1", Integer, std::string(32, '0') + "1", true, 1},
-      {"1000 zeros then 42", Integer, std::string(1000, '0') + "42", true, 42},
-      {"sign, zeros, the lowest value", Integer, "-" + z60 + "2147483648", true, INT32_MIN},
-      {"sign, zeros, the highest value", Integer, "+" + z60 + "2147483647", true, INT32_MAX},
-      {"zeros, then out of range", Integer, z60 + "2147483648", false, 0},
-      {"33 ones", Integer, std::string(33, '1'), false, 0},
-      {"hex with 60 zeros", Integer, "$" + z60 + "FFFF8000", true, -32768},
-      {"0x with 60 zeros", Integer, "0x" + z60 + "1", true, 1},
-      {"hex past 32 bits after zeros", Integer, "$" + z60 + "100000000", false, 0},
-      {"stray letter after 70 zeros", Integer, std::string(70, '0') + "a", false, 0},
-      {"x after 40 zeros", Integer, std::string(40, '0') + "x1", false, 0},
-      {"3 MB of zeros then 7", Integer, std::string(3 << 20, '0') + "7", true, 7},
-      {"1000 and 60 zeros of fraction then 123", Real, "1000." + z60 + "123", true, 1000},
-      {"zeros before the point", Real, std::string(100, '0') + "1.5", true, 1.5},
-      {"sign and zeros", Real, "-" + std::string(70, '0') + ".5e1", true, -5},
-      {"zeros in the exponent", Real, "1.5e" + std::string(100, '0') + "2", true, 150},
-      {"tiny after exponent zeros", Real, "1e-" + std::string(100, '0') + "400", true, 0},
-      {"saturated exponent", Real, "1e" + std::string(30, '9'), false, 0},
-      {"zero with a saturated exponent", Real, "0e" + std::string(30, '9'), true, 0},
-      {"5000 fraction digits and exponent 5000", Real, "0." + std::string(5000, '0') + "1e5000", true, 0.1},
-      {"2000001 fraction digits and exponent 2000000", Real,
-       "0." + std::string(2000000, '0') + "1e2000000", true, 0.1},
-      {"5001 digits scaled back", Real, "1" + std::string(5000, '0') + "e-5000", false, 0},
-      {"stray character after 100 fraction digits", Real, "1." + std::string(100, '0') + "x", false, 0},
-      {"3 MB of fraction digits", Real, "0." + std::string(3 << 20, '0'), true, 0},
-  };
-  for (const Row& row : rows) {
+  for (const LongRow& row : LongRows()) {
     // Each row also through buffers that end inside the token; the megabyte
     // rows only through larger ones (a 1-byte buffer is a read per character).
     std::vector<size_t> buffers = {4096, rtl::TextFile::DefaultBufferSize};
@@ -406,6 +421,110 @@ TEST_F(SampleTextReaderTest, LongTokensAreReadWhole) {
       EXPECT_EQ(Text().Consumed(), row.token.size());  // the whole token, converted or not
       EXPECT_EQ(ReadIntegerField(), 9);
       Text().Close();
+    }
+  }
+}
+
+// How a read ended: the error it set, where it left the position, the value
+// (unused when the token does not convert), and the next value.
+struct Outcome {
+  int32_t error;
+  uint64_t consumed;
+  double value;
+  int32_t next;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << "{error " << o.error << ", consumed " << o.consumed << ", value " << o.value << ", next " << o.next << "}";
+}
+
+// Every token of the tables above, and time fields as "wav to ascii" writes
+// them and near their form (sign, letter case, digit counts, the largest
+// exponents, stray characters).
+std::vector<std::string> AllTokens(bool long_ones) {
+  std::vector<std::string> tokens = {
+      "0.00000000000000E+0000", "2.26757369614512E-0005", "1.23456789012345E+0307", "9.99999999999999E+0307",
+      "1.00000000000000E+0308", "1.79769313486231E+0308", "1.79769313486232E+0308", "9.99999999999999E+0308",
+      "1.00000000000000E-9999", "1.00000000000000E+9999", "-1.50000000000000E+0000", "1.00000000000000e+0000",
+      "1.0000000000000E+0000",  "1.000000000000000E+0000", "1.00000000000000E+00000", "1.00000000000000E+000",
+      "1.00000000000000E+0000x", "1.00000000000000E*0000", "1,00000000000000E+0000", "1.00000000000000E+000a",
+      "12.0000000000000E+0000", ".00000000000000E+0000", "1.00000000000000E+0000\x1a", "1.5", "-12345.25",
+      "1.000000x0000000E+0000", "1.00000000000000E+00x0", "1.00000000000000E-0x00", "1234567.1234567",
+      "12345678.5", "1.12345678", "5.", "-0", "0.5e1", "1e-", "2.5E-", "$10",
+  };
+  for (const IntegerRow& row : IntegerRows()) tokens.push_back(row.token);
+  for (const RealRow& row : RealRows()) tokens.push_back(row.token);
+  for (const LongRow& row : LongRows()) {
+    if ((row.token.size() > 10000) == long_ones) tokens.push_back(row.token);
+  }
+  return tokens;
+}
+
+// More text after a token, so that the buffer holds more than the token.
+const std::string Padding = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+
+// Reads the value "1" at the start of the open file, which fills the buffer,
+// then the token after it with `read`, then the next value.
+template <typename Read>
+Outcome ReadOutcome(Read read) {
+  EXPECT_EQ(ReadIntegerField(), 1);
+  Outcome o{};
+  o.value = read();
+  o.error = TakeIoError();
+  o.consumed = ConverterState.SampleTextFile.Consumed();
+  o.next = ReadIntegerField();
+  return o;
+}
+
+// The fast paths take a token only where it lies whole in the buffer, and must
+// end exactly as the general way: each token after "1" and 1 to 47 blanks, so
+// that the end of a 48-byte buffer falls at every point of it, against the
+// same text read through a 1-byte buffer, where no fast path applies.
+TEST_F(SampleTextReaderTest, FastPathsEndAsTheGeneralWay) {
+  for (const std::string& token : AllTokens(false)) {
+    for (int blanks = 1; blanks <= 47; ++blanks) {
+      SCOPED_TRACE(testing::PrintToString(token) + " after " + std::to_string(blanks) + " blanks");
+      const std::string text = "1" + std::string(blanks, ' ') + token + "\t9\r\n" + Padding;
+      Open(text, 1);
+      const Outcome general_integer = ReadOutcome([] { return ReadIntegerField(); });
+      Text().OpenForReading();
+      const Outcome general_real = ReadOutcome([] { return ReadRealField(); });
+      for (size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
+        Text().SetBufferSize(buffer);
+        Text().OpenForReading();
+        EXPECT_EQ(ReadOutcome([] { return ReadIntegerField(); }), general_integer) << "buffer " << buffer;
+        Text().OpenForReading();
+        EXPECT_EQ(ReadOutcome([] { return ReadRealField(); }), general_real) << "buffer " << buffer;
+      }
+      Text().Close();
+    }
+  }
+}
+
+// The discarded first column is checked, not computed, where that decides the
+// outcome: it must end exactly as the token read in full, converted or not,
+// wherever the buffer ends. The same tokens and blanks as above.
+TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
+  for (const bool long_ones : {false, true}) {
+    for (const std::string& token : AllTokens(long_ones)) {
+      for (int blanks = 1; blanks <= (long_ones ? 1 : 47); ++blanks) {
+        SCOPED_TRACE(testing::PrintToString(token.substr(0, 40)) + " after " + std::to_string(blanks) + " blanks");
+        const std::string text = "1" + std::string(blanks, ' ') + token + "\t9\r\n" + Padding;
+        for (size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
+          if (long_ones && buffer < 4096) continue;
+          Open(text, buffer);
+          Outcome computed = ReadOutcome([] { return ReadRealField(); });
+          Text().OpenForReading();
+          Outcome skipped = ReadOutcome([] {
+            SkipFirstColumnField();
+            return 0.0;
+          });
+          computed.value = 0;  // the skipped value is never computed
+          EXPECT_EQ(skipped, computed) << "buffer " << buffer;
+          Text().Close();
+        }
+      }
     }
   }
 }
