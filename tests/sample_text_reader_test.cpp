@@ -195,6 +195,8 @@ TEST_F(SampleTextReaderTest, FirstLineKeeps255CharactersAndSkipsTheRest) {
   }
 }
 
+// The integer grammar: signs, leading zeros, the 32-bit range, the hexadecimal
+// forms as 32-bit patterns and what does not convert.
 struct IntegerRow {
   const char* token;
   bool converts;
@@ -241,6 +243,10 @@ const std::vector<IntegerRow>& IntegerRows() {
   return rows;
 }
 
+// The real grammar: optional parts, empty mantissas, exponents, what does not
+// convert, the double range, and the value built digit by digit in extended
+// precision and scaled once (the last two rows that convert differ from a
+// correctly rounded conversion in their last bit).
 struct RealRow {
   const char* token;
   bool converts;
@@ -287,6 +293,11 @@ const std::vector<RealRow>& RealRows() {
   return rows;
 }
 
+// Tokens longer than the former cuts at 32 and 64 characters. Long runs of
+// zeros put the value, the sign, a stray character or an out-of-range digit
+// past the cuts; the exponent and the fraction digits of a long real offset
+// each other exactly; a digit-by-digit value beyond the extended range does
+// not convert.
 enum Reader { Integer, Real };
 struct LongRow {
   const char* name;
@@ -328,9 +339,7 @@ const std::vector<LongRow>& LongRows() {
   return rows;
 }
 
-// The integer grammar: signs, leading zeros, the 32-bit range, the hexadecimal
-// forms as 32-bit patterns and what does not convert. Each row is read through
-// buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
+// Each row through buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
 TEST_F(SampleTextReaderTest, IntegerTokens) {
   for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
     for (const IntegerRow& row : IntegerRows()) {
@@ -349,10 +358,7 @@ TEST_F(SampleTextReaderTest, IntegerTokens) {
   }
 }
 
-// The real grammar: optional parts, empty mantissas, exponents, what does not
-// convert, the double range, and the value built digit by digit in extended
-// precision and scaled once (the last two rows differ from a correctly rounded
-// conversion in their last bit).
+// Each row through buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
 TEST_F(SampleTextReaderTest, RealTokens) {
   for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
     for (const RealRow& row : RealRows()) {
@@ -399,11 +405,8 @@ TEST_F(SampleTextReaderTest, RealsRoundToSamples) {
   }
 }
 
-// Tokens are read whole, however long: no cut at 32 or 64 characters, the
-// same grammar and arithmetic as for a short token. Long runs of zeros put the
-// value, the sign, a stray character or an out-of-range digit past the former
-// cuts; the exponent and the fraction digits of a long real offset each other
-// exactly; a digit-by-digit value beyond the extended range does not convert.
+// Tokens are read whole, however long, by the same grammar and arithmetic as
+// a short token, the position just after them, converted or not.
 TEST_F(SampleTextReaderTest, LongTokensAreReadWhole) {
   for (const LongRow& row : LongRows()) {
     // Each row also through buffers that end inside the token; the megabyte
@@ -464,6 +467,16 @@ std::vector<std::string> AllTokens(bool long_ones) {
 // More text after a token, so that the buffer holds more than the token.
 const std::string Padding = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
 
+// "1", `blanks` blanks, the token, then "\t9", a line end and the padding.
+std::string TextAround(const std::string& token, int blanks) {
+  std::string text = "1";
+  text.append(static_cast<size_t>(blanks), ' ');
+  text += token;
+  text += "\t9\r\n";
+  text += Padding;
+  return text;
+}
+
 // Reads the value "1" at the start of the open file, which fills the buffer,
 // then the token after it with `read`, then the next value.
 template <typename Read>
@@ -485,7 +498,7 @@ TEST_F(SampleTextReaderTest, FastPathsEndAsTheGeneralWay) {
   for (const std::string& token : AllTokens(false)) {
     for (int blanks = 1; blanks <= 47; ++blanks) {
       SCOPED_TRACE(testing::PrintToString(token) + " after " + std::to_string(blanks) + " blanks");
-      const std::string text = "1" + std::string(blanks, ' ') + token + "\t9\r\n" + Padding;
+      const std::string text = TextAround(token, blanks);
       Open(text, 1);
       const Outcome general_integer = ReadOutcome([] { return ReadIntegerField(); });
       Text().OpenForReading();
@@ -510,7 +523,7 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
     for (const std::string& token : AllTokens(long_ones)) {
       for (int blanks = 1; blanks <= (long_ones ? 1 : 47); ++blanks) {
         SCOPED_TRACE(testing::PrintToString(token.substr(0, 40)) + " after " + std::to_string(blanks) + " blanks");
-        const std::string text = "1" + std::string(blanks, ' ') + token + "\t9\r\n" + Padding;
+        const std::string text = TextAround(token, blanks);
         for (size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
           if (long_ones && buffer < 4096) continue;
           Open(text, buffer);

@@ -263,7 +263,7 @@ TEST_F(TextToWavTest, TextsOfOtherProgramsReadRight) {
     if (!python && source.command.rfind("python3", 0) == 0) continue;
     ASSERT_EQ(std::system((source.command + " >'" + input + "'").c_str()), 0) << source.command;
     for (int mode : {IntTextToWav, FloatTextToWav}) {
-      SCOPED_TRACE(mode);
+      SCOPED_TRACE(mode == IntTextToWav ? "integer mode" : "floating-point mode");
       WriteText(output, Junk);
       SetIgnoreFirstColumn(source.ignore);
       Choose(mode, input, output);
