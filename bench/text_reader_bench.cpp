@@ -73,6 +73,24 @@ void BM_RealTokens_WrittenLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RealTokens_WrittenLines);
 
+// The written lines as the frame loop reads them with the first column set
+// aside: the time checked, not computed, then two values in either mode.
+void BM_WrittenLines_FirstColumnSkipped_Integer(benchmark::State& state) {
+  ReadTokens(state, " 2.26757369614512E-0005\t-12345\t678\r\n", 1, [] {
+    SkipFirstColumnField();
+    return ReadIntegerField() + ReadIntegerField();
+  });
+}
+BENCHMARK(BM_WrittenLines_FirstColumnSkipped_Integer);
+
+void BM_WrittenLines_FirstColumnSkipped_Float(benchmark::State& state) {
+  ReadTokens(state, " 2.26757369614512E-0005\t-12345\t678\r\n", 1, [] {
+    SkipFirstColumnField();
+    return RoundRealToInt32(ReadRealField()) + RoundRealToInt32(ReadRealField());
+  });
+}
+BENCHMARK(BM_WrittenLines_FirstColumnSkipped_Float);
+
 void BM_RealTokensAsSamples(benchmark::State& state) {
   ReadTokens(state, "-12345.5\t678.25\r\n", 2, [] { return RoundRealToInt32(ReadRealField()); });
 }

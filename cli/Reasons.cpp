@@ -37,7 +37,7 @@ std::string Quoted(const std::string& token, bool cut) {
   if (text.size() > 40) {
     text = text.substr(0, 37) + "...";
   } else if (cut) {
-    text += "...";  // the reader took only this much of a longer run of characters
+    text += "...";  // only the token's start was kept
   }
   return "'" + text + "'";
 }
@@ -95,8 +95,7 @@ std::string ValueReason(const Request& request, const std::string& message, cons
   const bool first_column = message.rfind("Invalid value in line", 0) == 0 ||
                             message.rfind("Invalid time value in line", 0) == 0;
   const bool as_integer = request.mode == tolvane::IntTextToWav && !first_column;
-  const size_t cut_length = as_integer ? 32 : 64;
-  const std::string quoted = Quoted(bad.Token, bad.Token.size() == cut_length);
+  const std::string quoted = Quoted(bad.Token, bad.Length > bad.Token.size());
   if (as_integer) {
     if (LooksDecimal(bad.Token)) return where + quoted + " lies outside -2147483648..2147483647";
     if (LooksHex(bad.Token)) return where + quoted + " needs more than 32 bits";

@@ -4,10 +4,11 @@
 
 namespace tolvane {
 
-void NoteBadToken(const unsigned char* token, size_t length) {
+void NoteBadToken(const unsigned char* head, size_t kept, uint64_t length) {
   auto& bad = ConverterState.BadValue;
   bad.End = ConverterState.SampleTextFile.Consumed();
-  bad.Token.assign(reinterpret_cast<const char*>(token), length);
+  bad.Token.assign(reinterpret_cast<const char*>(head), kept);
+  bad.Length = length;
   bad.TooLarge = false;
   bad.Value = 0;
 }
@@ -16,6 +17,7 @@ void NoteRealTooLarge(double value) {
   auto& bad = ConverterState.BadValue;
   bad.End = ConverterState.SampleTextFile.Consumed();
   bad.Token.clear();
+  bad.Length = 0;
   bad.TooLarge = true;
   bad.Value = value;
 }

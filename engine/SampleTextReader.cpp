@@ -1,6 +1,9 @@
 // Reading the sample text format: line 1 as text, then numbers token by token.
-// Tokens are scanned straight out of the text file's buffer; only a token that
-// straddles a refill is copied, into a small array on the stack.
+// Tokens are scanned where they lie in the text file's buffer and may run on
+// through any number of refills: a scan carries its state across them, so a
+// token of any length is read whole without being copied.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,19 +24,18 @@ namespace {
 
 constexpr int EndOfDataChar = 26;
 constexpr int Separator = 32;  // this code and every one below it separate numbers
-constexpr size_t IntegerTokenLength = 32;
-constexpr size_t RealTokenLength = 64;
 
-// Exponents beyond this give 0 or infinity whatever the digits are (64 of them
-// at most); clamping keeps the exponent's arithmetic from overflowing.
-constexpr int64_t ExponentClamp = 100000;
+// An exponent this large leaves the extended range whatever the digits are,
+// also after the fraction digits of any file that a disk holds are taken off
+// it; saturating here keeps its arithmetic from overflowing.
+constexpr int64_t ExponentSaturation = int64_t{1} << 56;
 
 rtl::TextFile& Text() { return ConverterState.SampleTextFile; }
 
 bool IsSeparator(int c) { return c <= Separator && c != EndOfDataChar; }
 
 // Skips separators across line ends. False when the data ends first; a
-// character 26 is then left unread, so that AtEndOfText sees it.
+// character 26 is then left unread.
 bool SkipSeparators(rtl::TextFile& file) {
   for (;;) {
     const unsigned char* p = file.Unread();
@@ -47,30 +49,33 @@ bool SkipSeparators(rtl::TextFile& file) {
   }
 }
 
-// Takes the token that starts at the read position, at most `max_length`
-// characters; the character that ends it stays unread. `token` points into the
-// file's buffer, or into `scratch` when the token runs past the buffered text.
-size_t TakeToken(rtl::TextFile& file, size_t max_length, unsigned char* scratch,
-                 const unsigned char*& token) {
-  const unsigned char* p = file.Unread();
-  const size_t n = file.UnreadCount();
-  const size_t limit = n < max_length ? n : max_length;
-  size_t i = 0;
-  while (i < limit && p[i] > Separator) ++i;
-  file.Consume(i);
-  if (i < limit || i == max_length) {
-    token = p;
-    return i;
+// The first characters of the token being read and its whole length, for the
+// report of one that does not convert.
+struct TokenHead {
+  unsigned char text[BadTokenHeadLength];
+  size_t kept = 0;
+  uint64_t length = 0;
+
+  void Keep(const unsigned char* piece, size_t count) {
+    const size_t take = std::min(count, BadTokenHeadLength - kept);
+    std::memcpy(text + kept, piece, take);
+    kept += take;
+    length += count;
   }
-  for (size_t k = 0; k < i; ++k) scratch[k] = p[k];
-  while (i < max_length) {
-    const int c = file.Peek();
-    if (c <= Separator) break;  // the end of the file (-1) too
-    scratch[i++] = static_cast<unsigned char>(c);
-    file.Advance();
+};
+
+// Feeds the token at the read position to `scan`, piece by piece as the buffer
+// holds it, and consumes it; the character that ends it stays unread.
+template <typename Scan>
+void FeedToken(rtl::TextFile& file, Scan& scan, TokenHead& head) {
+  for (;;) {
+    const unsigned char* p = file.Unread();
+    const unsigned char* end = p + file.UnreadCount();
+    const unsigned char* stop = scan.Feed(p, end);
+    head.Keep(p, static_cast<size_t>(stop - p));
+    file.Consume(static_cast<size_t>(stop - p));
+    if (stop < end || file.Peek() <= Separator) return;  // the end of the file (-1) too
   }
-  token = scratch;
-  return i;
 }
 
 int HexDigit(unsigned char c) {
@@ -82,42 +87,94 @@ int HexDigit(unsigned char c) {
 
 bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; }
 
-bool ParseInteger(const unsigned char* s, size_t n, int32_t& value) {
-  size_t hex_start = 0;
-  if (s[0] == '$' || s[0] == 'x' || s[0] == 'X') {
-    hex_start = 1;
-  } else if (n >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    hex_start = 2;
-  }
-  if (hex_start != 0) {
-    if (hex_start == n) return false;
-    uint32_t bits = 0;
-    for (size_t i = hex_start; i < n; ++i) {
-      const int digit = HexDigit(s[i]);
-      if (digit < 0 || (bits >> 28) != 0) return false;  // not a digit, or past 32 bits
-      bits = bits << 4 | static_cast<uint32_t>(digit);
-    }
-    value = static_cast<int32_t>(bits);  // the pattern as two's complement
-    return true;
-  }
-  size_t i = 0;
-  const bool negative = s[0] == '-';
-  if (s[0] == '+' || s[0] == '-') ++i;
-  if (i == n) return false;
-  uint64_t magnitude = 0;
-  for (; i < n; ++i) {
-    if (!IsDigit(s[i])) return false;
-    magnitude = magnitude * 10 + static_cast<unsigned>(s[i] - '0');
-    if (magnitude > 2147483648u) return false;
-  }
-  if (negative) {
-    value = static_cast<int32_t>(-static_cast<int64_t>(magnitude));
-    return true;
-  }
-  if (magnitude > 2147483647u) return false;
-  value = static_cast<int32_t>(magnitude);
-  return true;
+const unsigned char* SkipTokenRest(const unsigned char* s, const unsigned char* end) {
+  while (s < end && *s > Separator) ++s;
+  return s;
 }
+
+// The integer grammar over a token that may come in pieces: an optional sign
+// and decimal digits, or "$", "x", "X", "0x", "0X" and hexadecimal digits. A
+// token that has already failed is only skipped to its end.
+struct IntegerScan {
+  enum Stage : uint8_t { Start, Zero, DecimalFirst, Decimal, HexFirst, Hex, Invalid };
+  Stage stage = Start;
+  bool negative = false;
+  uint64_t magnitude = 0;  // never past 2147483648
+  uint32_t bits = 0;
+
+  // Takes token characters from `s` until a separator or `end`; returns where
+  // it stopped.
+  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
+    while (s < end && *s > Separator) {
+      switch (stage) {
+        case Start:
+          if (*s == '$' || *s == 'x' || *s == 'X') {
+            stage = HexFirst;
+          } else if (*s == '+' || *s == '-') {
+            negative = *s == '-';
+            stage = DecimalFirst;
+          } else if (*s == '0') {
+            stage = Zero;  // "0x" may follow
+          } else {
+            stage = IsDigit(*s) ? Decimal : Invalid;
+            continue;
+          }
+          ++s;
+          break;
+        case Zero:
+          if (*s == 'x' || *s == 'X') {
+            stage = HexFirst;
+            ++s;
+          } else {
+            stage = Decimal;
+          }
+          break;
+        case DecimalFirst:
+          stage = IsDigit(*s) ? Decimal : Invalid;
+          break;
+        case Decimal:
+          for (; s < end && IsDigit(*s); ++s) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(*s - '0');
+            if (magnitude > 2147483648u) break;
+          }
+          if (s < end && *s > Separator) stage = Invalid;  // not a digit, or out of range
+          break;
+        case HexFirst:
+          stage = HexDigit(*s) >= 0 ? Hex : Invalid;
+          break;
+        case Hex:
+          for (; s < end; ++s) {
+            const int digit = HexDigit(*s);
+            if (digit < 0 || (bits >> 28) != 0) break;  // not a digit, or past 32 bits
+            bits = bits << 4 | static_cast<uint32_t>(digit);
+          }
+          if (s < end && *s > Separator) stage = Invalid;
+          break;
+        case Invalid:
+          return SkipTokenRest(s, end);
+      }
+    }
+    return s;
+  }
+
+  // After the whole token: whether it converts, and its value.
+  bool Finish(int32_t& value) const {
+    switch (stage) {
+      case Zero:
+        value = 0;
+        return true;
+      case Decimal:
+        if (magnitude > (negative ? 2147483648u : 2147483647u)) return false;
+        value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+        return true;
+      case Hex:
+        value = static_cast<int32_t>(bits);  // the pattern as two's complement
+        return true;
+      default:
+        return false;
+    }
+  }
+};
 
 // 10^n for n >= 0 in extended precision; exact up to 10^27.
 long double PowerOfTen(int64_t n) {
@@ -133,62 +190,204 @@ long double PowerOfTen(int64_t n) {
 // infinity.
 constexpr long double DoubleOverflow = 0x1.fffffffffffff8p1023L;
 
-// Matches the real grammar from `s` as far as it goes, never past `end`, and
-// returns where the match stops; nullptr when what was matched is no number
-// (a sign alone, an exponent letter without a digit) or is beyond the largest
-// double. The grammar needs no going back, so a whole token converts exactly
-// when the match stops at its end.
-const unsigned char* ScanReal(const unsigned char* s, const unsigned char* end, double& value) {
-  const unsigned char* const begin = s;
-  const bool negative = *s == '-';
-  if (*s == '+' || *s == '-') ++s;
-  // value * 10 + digit in extended precision is exact while the value stays
-  // below 10^19 (under 2^64), so the first 19 digits gather in an integer.
-  uint64_t leading = 0;
-  int digits = 0;
+// ±m × 10^scale, m being the digits taken one by one as value * 10 + digit in
+// extended precision: scaled once, then held as a double. False beyond the
+// largest double, and when m itself has left the extended range.
+bool ScaleMantissa(bool negative, long double m, int64_t scale, double& value) {
+  if (m == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  long double scaled = m;
+  if (scale > 0) scaled = m * PowerOfTen(scale);
+  if (scale < 0) scaled = m / PowerOfTen(-scale);
+  if (!(scaled < DoubleOverflow)) return false;  // beyond the largest double, or no finite value at all
+  value = static_cast<double>(negative ? -scaled : scaled);
+  return true;
+}
+
+// The same for at most 19 digits, which an integer holds exactly.
+bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value) {
+  if (scale == 0 && m < (uint64_t{1} << 53)) {
+    // A whole number that a double holds exactly.
+    const auto whole = static_cast<double>(m);
+    value = negative ? -whole : whole;
+    return true;
+  }
+  return ScaleMantissa(negative, static_cast<long double>(m), scale, value);
+}
+
+// The real grammar over a token that may come in pieces: an optional sign,
+// digits, optionally "." and digits, optionally an exponent letter, an optional
+// sign and digits. The value is built digit by digit in extended precision and
+// scaled once by a power of ten.
+struct RealScan {
+  enum Stage : uint8_t { Sign, Whole, Fraction, ExponentLetter, ExponentDigit, ExponentDigits, Invalid };
+  Stage stage = Sign;
+  bool negative = false;
+  bool exponent_negative = false;
+  bool matched = false;  // something after the sign
+  int digits = 0;        // counted up to 19
+  uint64_t leading = 0;  // the first 19 digits, exactly
   long double mantissa = 0;
   int64_t fraction_digits = 0;
-  auto take_digit = [&](unsigned digit) {
-    if (digits < 19) {
-      leading = leading * 10 + digit;
-      if (++digits == 19) mantissa = static_cast<long double>(leading);
-    } else {
-      mantissa = mantissa * 10 + digit;
-    }
-  };
-  for (; s < end && IsDigit(*s); ++s) take_digit(static_cast<unsigned>(*s - '0'));
-  if (s < end && *s == '.') {
-    for (++s; s < end && IsDigit(*s); ++s, ++fraction_digits) take_digit(static_cast<unsigned>(*s - '0'));
-  }
   int64_t exponent = 0;
-  if (s < end && (*s == 'E' || *s == 'e')) {
-    ++s;
-    const bool exponent_negative = s < end && *s == '-';
-    if (s < end && (*s == '+' || *s == '-')) ++s;
-    if (s == end || !IsDigit(*s)) return nullptr;  // no digit after the exponent letter
+
+  // value * 10 + digit in extended precision is exact while the value stays
+  // below 10^19 (under 2^64), so the first 19 digits gather in an integer.
+  const unsigned char* TakeDigits(const unsigned char* s, const unsigned char* end) {
+    const unsigned char* const first = s;
     for (; s < end && IsDigit(*s); ++s) {
-      if (exponent < ExponentClamp) exponent = exponent * 10 + (*s - '0');
+      const unsigned digit = static_cast<unsigned>(*s - '0');
+      if (digits < 19) {
+        leading = leading * 10 + digit;
+        if (++digits == 19) mantissa = static_cast<long double>(leading);
+      } else {
+        mantissa = mantissa * 10 + digit;
+      }
     }
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (s == begin + (begin[0] == '+' || begin[0] == '-')) return nullptr;  // a sign alone, or nothing
-  const int64_t scale = exponent - fraction_digits;
-  if (scale == 0 && digits < 19 && leading < (uint64_t{1} << 53)) {
-    // A whole number that a double holds exactly.
-    const auto whole = static_cast<double>(leading);
-    value = negative ? -whole : whole;
+    if (s != first) matched = true;
     return s;
   }
-  if (digits < 19) mantissa = static_cast<long double>(leading);
-  if (mantissa == 0) {
-    value = negative ? -0.0 : 0.0;
+
+  // After digits: what the next character may be.
+  void AfterDigits(unsigned char c) {
+    if (stage == Whole && c == '.') {
+      stage = Fraction;
+    } else if (c == 'E' || c == 'e') {
+      stage = ExponentLetter;
+    } else {
+      stage = Invalid;
+      return;
+    }
+    matched = true;
+  }
+
+  // Takes token characters from `s` until a separator or `end`; returns where
+  // it stopped. The grammar never needs to look back.
+  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
+    while (s < end && *s > Separator) {
+      switch (stage) {
+        case Sign:
+          if (*s == '+' || *s == '-') negative = *s++ == '-';
+          stage = Whole;
+          break;
+        case Whole:
+          s = TakeDigits(s, end);
+          if (s < end && *s > Separator) AfterDigits(*s++);
+          break;
+        case Fraction: {
+          const unsigned char* const first = s;
+          s = TakeDigits(s, end);
+          fraction_digits += s - first;
+          if (s < end && *s > Separator) AfterDigits(*s++);
+          break;
+        }
+        case ExponentLetter:
+          if (*s == '+' || *s == '-') exponent_negative = *s++ == '-';
+          stage = ExponentDigit;
+          break;
+        case ExponentDigit:  // at least one is needed
+          stage = IsDigit(*s) ? ExponentDigits : Invalid;
+          break;
+        case ExponentDigits:
+          for (; s < end && IsDigit(*s); ++s) {
+            if (exponent < ExponentSaturation) exponent = exponent * 10 + (*s - '0');
+          }
+          if (s < end && *s > Separator) stage = Invalid;
+          break;
+        case Invalid:
+          return SkipTokenRest(s, end);
+      }
+    }
     return s;
   }
-  long double scaled = mantissa;
-  if (scale > 0) scaled = mantissa * PowerOfTen(scale);
-  if (scale < 0) scaled = mantissa / PowerOfTen(-scale);
-  if (!(scaled < DoubleOverflow)) return nullptr;  // beyond the largest double
-  value = static_cast<double>(negative ? -scaled : scaled);
+
+  // After the whole token: false for what is no number (a sign alone, an
+  // exponent letter without a digit, a stray character) and for a value beyond
+  // the largest double or a digit-by-digit value beyond the extended range.
+  bool Finish(double& value) const {
+    const bool complete = stage == Fraction || stage == ExponentDigits || (stage == Whole && matched);
+    if (!complete) return false;
+    const int64_t scale = (exponent_negative ? -exponent : exponent) - fraction_digits;
+    return digits < 19 ? ScaleDigits(negative, leading, scale, value) : ScaleMantissa(negative, mantissa, scale, value);
+  }
+};
+
+// --- Fast paths for the common short forms, matched where they lie in the
+// buffer. Each either finishes a token exactly as the general way would, or
+// consumes nothing and leaves it to the general way.
+
+constexpr bool SwarDigits = std::endian::native == std::endian::little;
+
+uint64_t Load8(const unsigned char* s) {
+  uint64_t x;
+  std::memcpy(&x, s, 8);
+  return x;
+}
+
+// A high bit in every byte of `x` that is no digit. The sums are taken on the
+// low 7 bits of each byte, so that no carry passes from one byte to the next.
+uint64_t NonDigits(uint64_t x) {
+  const uint64_t low = x & 0x7F7F7F7F7F7F7F7F;
+  return (x | ~(low + 0x5050505050505050) | (low + 0x4646464646464646)) & 0x8080808080808080;
+}
+
+// The first `n` (1..7) characters of `x`, all digits, as a number: the rest is
+// shifted out and zeros come in as leading digits.
+uint32_t DigitsValue(uint64_t x, int n) {
+  uint64_t v = (x - 0x3030303030303030) << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+  return static_cast<uint32_t>(v);
+}
+
+// Past the digits from `s`, never past `end`.
+const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
+  if constexpr (SwarDigits) {
+    for (; end - s >= 8; s += 8) {
+      const uint64_t marks = NonDigits(Load8(s));
+      if (marks != 0) return s + (std::countr_zero(marks) >> 3);
+    }
+  }
+  while (s < end && IsDigit(*s)) ++s;
+  return s;
+}
+
+// A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
+// in the buffer: its length and value, or 0.
+int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
+  if (!SwarDigits || end - s < 8) return 0;
+  const uint64_t x = Load8(s);
+  const uint64_t marks = NonDigits(x);
+  const int n = marks == 0 ? 8 : std::countr_zero(marks) >> 3;
+  if (n == 0 || n == 8 || static_cast<unsigned char>(x >> (8 * n)) > Separator) return 0;
+  value = DigitsValue(x, n);
+  return n;
+}
+
+// Whether the 24 characters at `s` begin with a time field as "wav to ascii"
+// writes it, less its sign, d.ddddddddddddddE+dddd, and a separator. Its 15
+// digits stay below 10^10000: it converts unless its exponent is positive and
+// over 307.
+bool IsWrittenTimeField(const unsigned char* s) {
+  const uint64_t head = Load8(s);
+  if (NonDigits(head) != 0x8000 || static_cast<unsigned char>(head >> 8) != '.' || NonDigits(Load8(s + 8)) != 0) {
+    return false;
+  }
+  const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, 4 digits, the separator
+  const uint64_t exponent = (tail >> 16) & 0xFFFFFFFF;
+  const bool negative = (tail & 0xFFFF) == ('E' | '-' << 8);
+  if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8)) || NonDigits(exponent | 0x3030303000000000) != 0 ||
+      static_cast<unsigned char>(tail >> 48) > Separator) {
+    return false;
+  }
+  return negative || DigitsValue(exponent, 4) <= 307;
+}
+
+const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s, const unsigned char* end) {
+  while (s < end && IsSeparator(*s)) ++s;
   return s;
 }
 
@@ -203,17 +402,15 @@ void ReadFirstLine() {
     const unsigned char* p = file.Unread();
     const size_t n = file.UnreadCount();
     size_t i = 0;
-    for (; i < n && line.size() < MaxTextLength; ++i) {
-      if (p[i] == '\n') {
-        file.Consume(i + 1);
-        return;
-      }
-      // The CR of a line end, and a lone CR, are both dropped.
-      if (p[i] != '\r') line.push_back(static_cast<char>(p[i]));
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    if (line.size() < MaxTextLength) {
+      line.append(reinterpret_cast<const char*>(p), i < MaxTextLength - line.size() ? i : MaxTextLength - line.size());
     }
-    const void* lf = std::memchr(p + i, '\n', n - i);  // the rest of the line is skipped
-    if (lf != nullptr) {
-      file.Consume(static_cast<size_t>(static_cast<const unsigned char*>(lf) - p) + 1);
+    if (i < n) {
+      // LF, CR LF, or a CR alone (an old Mac line end) ends the line.
+      const bool cr = p[i] == '\r';
+      file.Consume(i + 1);
+      if (cr && file.Peek() == '\n') file.Advance();
       return;
     }
     file.Consume(n);
@@ -229,118 +426,194 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     message = MsgLineTooShort;
     return 0;
   }
+  // A value is a run of characters other than blank and tab, so right-aligned
+  // columns and blanks at either end count no column of their own.
+  const auto blank = [&line](size_t i) { return line[i] == ' ' || line[i] == '\t'; };
   if (ignore_first_column) {
-    // The first character goes whatever it is, so a leading blank or tab is the
-    // whole first column.
-    size_t at = 1;
-    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+    size_t at = 0;
+    while (at < line.size() && blank(at)) ++at;
+    while (at < line.size() && !blank(at)) ++at;
     if (at == line.size()) {
       message = MsgLineFormat;
       return 0;
     }
-    ++at;
-    while (at < line.size() && line[at] == ' ') ++at;  // blanks only: a tab stays
+    while (at < line.size() && blank(at)) ++at;
     if (at == line.size()) {
       message = MsgLineFormat;
       return 0;
     }
     line.erase(0, at);
   }
+  int values = 0;
+  for (size_t i = 0; i < line.size() && values < 2;) {
+    while (i < line.size() && blank(i)) ++i;
+    if (i == line.size()) break;
+    ++values;
+    while (i < line.size() && !blank(i)) ++i;
+  }
+  if (values > 0) return values;
+  // Blanks and tabs only, judged as ever: a tab anywhere, or a blank after the
+  // first character, makes two columns.
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\t' || (i >= 1 && line[i] == ' ')) return 2;
   }
   return 1;
 }
 
-int32_t ReadIntegerField() {
-  auto& file = Text();
-  // The common token: a plain decimal of at most 10 digits whose end lies in
-  // the buffer. Anything else goes the general way, from the same position.
-  const unsigned char* const start = file.Unread();
-  const unsigned char* const end = start + file.UnreadCount();
-  const unsigned char* s = start;
-  while (s < end && IsSeparator(*s)) ++s;
-  if (s < end && *s != EndOfDataChar) {
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+') ++s;
-    const unsigned char* const digits = s;
-    const unsigned char* const limit = digits + 10 < end ? digits + 10 : end;
-    uint64_t magnitude = 0;
-    while (s < limit && IsDigit(*s)) magnitude = magnitude * 10 + static_cast<unsigned>(*s++ - '0');
-    if (s < end && *s <= Separator && s > digits) {
-      const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-      if (value >= INT32_MIN && value <= INT32_MAX) {
-        file.Consume(static_cast<size_t>(s - start));
-        return static_cast<int32_t>(value);
-      }
-    }
-  }
+namespace {
+
+// The general ways: a token of any form and length from the read position,
+// carried across refills.
+[[gnu::noinline]] int32_t ReadIntegerToken(rtl::TextFile& file) {
   if (!SkipSeparators(file)) return 0;
-  unsigned char scratch[IntegerTokenLength];
-  const unsigned char* token = nullptr;
-  const size_t length = TakeToken(file, IntegerTokenLength, scratch, token);
+  IntegerScan scan;
+  TokenHead head;
+  FeedToken(file, scan, head);
   int32_t value = 0;
-  if (length == 0 || !ParseInteger(token, length, value)) {
+  if (!scan.Finish(value)) {
     rtl::ReportIo(rtl::InvalidNumber);
-    NoteBadToken(token, length);
+    NoteBadToken(head.text, head.kept, head.length);
     return 0;
   }
   return value;
+}
+
+[[gnu::noinline]] double ReadRealToken(rtl::TextFile& file) {
+  if (!SkipSeparators(file)) return 0;
+  RealScan scan;
+  TokenHead head;
+  FeedToken(file, scan, head);
+  double value = 0;
+  if (!scan.Finish(value)) {
+    rtl::ReportIo(rtl::InvalidNumber);
+    NoteBadToken(head.text, head.kept, head.length);
+    return 0;
+  }
+  return value;
+}
+
+// `value` with its sign bit set when `negative`: -value exactly, -0.0 for 0.
+// Signs in sample data follow no pattern, so this takes no branch.
+double WithSign(double value, bool negative) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(value) | uint64_t{negative} << 63);
+}
+
+}  // namespace
+
+int32_t ReadIntegerField() {
+  auto& file = Text();
+  // The common token: a plain decimal of 1 to 7 digits, and a separator after
+  // it in the buffer. Anything else goes the general way, from the same position.
+  const unsigned char* const start = file.Unread();
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
+  if (s < end) {
+    const uint32_t negative = *s == '-';
+    s += negative | (*s == '+');
+    uint32_t magnitude = 0;
+    if (const int n = ShortDigitRun(s, end, magnitude)) {
+      file.Consume(static_cast<size_t>(s + n - start));
+      return static_cast<int32_t>((magnitude ^ -negative) + negative);
+    }
+  }
+  return ReadIntegerToken(file);
 }
 
 double ReadRealField() {
   auto& file = Text();
-  // The common token: one that converts and whose end lies in the buffer,
-  // matched where it lies. Anything else goes the general way.
+  // The common tokens: 1 to 7 digits, optionally a point and up to 7 digits,
+  // and a separator after it in the buffer. Anything else goes the general way.
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
-  const unsigned char* s = start;
-  while (s < end && IsSeparator(*s)) ++s;
-  double value = 0;
-  if (s < end && *s != EndOfDataChar) {
-    const unsigned char* const stop = end - s > static_cast<ptrdiff_t>(RealTokenLength) ? s + RealTokenLength : end;
-    const unsigned char* const after = ScanReal(s, stop, value);
-    if (after != nullptr && after < stop && *after <= Separator) {
-      file.Consume(static_cast<size_t>(after - start));
-      return value;
+  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
+  if (s < end) {
+    const bool negative = *s == '-';
+    s += negative | (*s == '+');
+    uint32_t whole = 0;
+    if (const int n = ShortDigitRun(s, end, whole)) {
+      file.Consume(static_cast<size_t>(s + n - start));
+      return WithSign(whole, negative);
+    }
+    const unsigned char* p = SkipDigits(s, end);
+    if (SwarDigits && p > s && p - s < 8 && end - p >= 16 && *p == '.') {
+      // The 8 characters after the point hold the fraction digits and the
+      // separator, or the separator alone ("5.").
+      whole = DigitsValue(Load8(s), static_cast<int>(p - s));
+      uint32_t fraction = 0;
+      const int taken = p[1] <= Separator ? 0 : ShortDigitRun(p + 1, end, fraction);
+      if (taken != 0 || p[1] <= Separator) {
+        constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        double value = 0;
+        ScaleDigits(negative, uint64_t{whole} * Scales[taken] + fraction, -taken, value);
+        file.Consume(static_cast<size_t>(p + 1 + taken - start));
+        return value;
+      }
     }
   }
-  if (!SkipSeparators(file)) return 0;
-  unsigned char scratch[RealTokenLength];
-  const unsigned char* token = nullptr;
-  const size_t length = TakeToken(file, RealTokenLength, scratch, token);
-  if (length == 0 || ScanReal(token, token + length, value) != token + length) {
-    rtl::ReportIo(rtl::InvalidNumber);
-    NoteBadToken(token, length);
-    return 0;
+  return ReadRealToken(file);
+}
+
+void SkipFirstColumnField() {
+  auto& file = Text();
+  // Checked where it lies: a real of the grammar whose whole digits and
+  // exponent put it below 10^308 is a double, and its digits are too few to
+  // leave the extended range. Anything else is read in full.
+  const unsigned char* const start = file.Unread();
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
+  if (SwarDigits && end - s >= 24 && IsWrittenTimeField(s)) {
+    file.Consume(static_cast<size_t>(s + 22 - start));
+    return;
   }
-  return value;
+  if (s < end) {
+    s += (*s == '-') | (*s == '+');
+    const unsigned char* p = SkipDigits(s, end);
+    const int64_t whole_digits = p - s;
+    int64_t fraction_digits = 0;
+    if (p < end && *p == '.') {
+      const unsigned char* const fraction = p + 1;
+      p = SkipDigits(fraction, end);
+      fraction_digits = p - fraction;
+    }
+    int64_t exponent = 0;
+    bool complete = p > s;  // more than a sign
+    if (p < end && (*p == 'E' || *p == 'e')) {
+      ++p;
+      const bool negative = p < end && *p == '-';
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      const unsigned char* const digits = p;
+      p = SkipDigits(p, end);
+      // At least one digit; a longer exponent than 4 digits is read in full.
+      const int n = static_cast<int>(p - digits);
+      complete = SwarDigits && n >= 1 && n <= 4 && end - digits >= 8;
+      if (complete) exponent = DigitsValue(Load8(digits), n);
+      if (negative) exponent = -exponent;
+    }
+    if (complete && p < end && *p <= Separator && whole_digits + fraction_digits <= 4000 &&
+        whole_digits + exponent <= 308) {
+      file.Consume(static_cast<size_t>(p - start));
+      return;
+    }
+  }
+  ReadRealField();
 }
 
 void SkipToNextLine() {
   auto& file = Text();
-  // Usually only the line end is left: a few characters looked at in place.
-  {
-    const unsigned char* p = file.Unread();
-    const size_t n = file.UnreadCount() < 8 ? file.UnreadCount() : 8;
-    for (size_t i = 0; i < n; ++i) {
-      if (p[i] == '\n' || p[i] == EndOfDataChar) {
-        file.Consume(p[i] == '\n' ? i + 1 : i);
-        return;
-      }
-    }
-  }
   for (;;) {
     const unsigned char* p = file.Unread();
     const size_t n = file.UnreadCount();
-    const void* lf = std::memchr(p, '\n', n);
-    const size_t line_end = lf != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - p) : n;
-    if (const void* eof = std::memchr(p, EndOfDataChar, line_end); eof != nullptr) {
-      file.Consume(static_cast<size_t>(static_cast<const unsigned char*>(eof) - p));
-      return;
-    }
-    if (lf != nullptr) {
-      file.Consume(line_end + 1);
+    size_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != '\r' && p[i] != EndOfDataChar) ++i;
+    if (i < n) {
+      if (p[i] == EndOfDataChar) {
+        file.Consume(i);
+        return;
+      }
+      // CR LF is one line end; a CR alone is one too.
+      const bool cr = p[i] == '\r';
+      file.Consume(i + 1);
+      if (cr && file.Peek() == '\n') file.Advance();
       return;
     }
     file.Consume(n);
@@ -348,10 +621,7 @@ void SkipToNextLine() {
   }
 }
 
-bool AtEndOfText() {
-  const int c = Text().Peek();
-  return c < 0 || c == EndOfDataChar;
-}
+bool AtEndOfText() { return !SkipSeparators(Text()); }
 
 int32_t RoundRealToInt32(double value) {
   // Doubles from 2^52 on are whole numbers, so a value below 2^63 in magnitude

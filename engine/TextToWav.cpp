@@ -106,7 +106,7 @@ void ConvertBody(ConversionMode mode) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
     if (View().StopRequested()) return FailureExit(MsgInterrupted, frame_bytes);
     if (state.IgnoreFirstColumn) {
-      ReadRealField();
+      SkipFirstColumnField();
       if (TakeIoError() != 0) {
         return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1), frame_bytes);
       }

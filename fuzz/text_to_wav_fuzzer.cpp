@@ -1,16 +1,18 @@
 // "ascii (integer) to wav" or "ascii (floating point) to wav" (TEXT_MODE 1 or
 // 2) on arbitrary bytes, once with the first column read and once with it
-// ignored. Line 1 is judged a second time by a small model of the format's
-// rules; a finished output must be a consistent WAV file of whole frames, and a
-// failed one the zero placeholder and whole frames. Each run is made twice, the
-// second time through a small text buffer, and both must end alike to the
-// byte. The integer target also
-// checks that every text the integer reader accepts, written without hex forms
-// or overlong tokens, gives the very same file in the floating-point mode.
+// ignored. A small model of the format, written apart from the reader, judges
+// line 1 and, where it can tell, the message and every sample of the run; a
+// finished output must be a consistent WAV file of whole frames, and a failed
+// one the zero placeholder and whole frames. Each run is made twice, the second
+// time through a small text buffer, and both must end alike to the byte. The
+// integer target also checks that every text the integer reader accepts,
+// written without hex forms, gives the very same file in the floating-point
+// mode.
 #include <string>
 
 #include "engine/ConverterState.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/SampleTextModel.h"
 
 #ifndef TEXT_MODE
 #error "TEXT_MODE must be 1 (integer) or 2 (floating point)"
@@ -20,45 +22,6 @@ using namespace fuzzing;
 using namespace testing_support;
 
 namespace {
-
-const char* const InvalidFirstColumn = "Invalid line 1 format - try processing with the first column!";
-
-// Line 1 as the format reads and judges it: the column count, or the message.
-// Written apart from the reader on purpose: a model that shared its code would
-// agree with any fault of it.
-int ModelFirstLine(const Bytes& text, bool ignore_first_column, std::string& message) {
-  std::string line;
-  if (text.empty() || text[0] != 26) {
-    for (uint8_t c : text) {
-      if (c == '\n') break;
-      if (c == '\r') continue;
-      if (line.size() < 255) line.push_back(static_cast<char>(c));
-    }
-  }
-  if (line.size() >= 128) {
-    message = "Too long line no.1";
-    return 0;
-  }
-  if (line.empty()) {
-    message = "Too short line no.1";
-    return 0;
-  }
-  if (ignore_first_column) {
-    size_t at = 1;
-    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
-    if (at < line.size()) ++at;
-    while (at < line.size() && line[at] == ' ') ++at;
-    if (at >= line.size()) {
-      message = InvalidFirstColumn;
-      return 0;
-    }
-    line.erase(0, at);
-  }
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\t' || (i >= 1 && line[i] == ' ')) return 2;
-  }
-  return 1;
-}
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
@@ -73,15 +36,25 @@ bool IsLoopMessage(const std::string& message, int mode) {
 }
 
 // True when the integer and the floating-point readers must agree on the text:
-// no hex form, and no token long enough to be cut differently (32 and 64).
+// no hex form. Decimal integers of any length are the same number to both.
 bool ReadersMustAgree(const Bytes& text) {
-  size_t run = 0;
   for (uint8_t c : text) {
     if (c == '$' || c == 'x' || c == 'X') return false;
-    run = c > 32 ? run + 1 : 0;
-    if (run > 32) return false;
   }
   return true;
+}
+
+// The samples after the 44 header bytes against the model's, where it knows them.
+void RequireModelledSamples(const Bytes& wav, const ModelRun& model) {
+  Require(wav.size() == 44 + 2 * model.samples.size(), "as many samples as the model reads",
+          std::to_string((wav.size() - 44) / 2) + " written, " + std::to_string(model.samples.size()) + " modelled");
+  for (size_t i = 0; i < model.samples.size(); ++i) {
+    if (!model.samples[i]) continue;
+    const auto written = static_cast<int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+    Require(written == *model.samples[i], "the sample the model reads",
+            "sample " + std::to_string(i) + ": " + std::to_string(written) + " written, " +
+                std::to_string(*model.samples[i]) + " modelled");
+  }
 }
 
 Bytes Convert(int mode, const std::string& input, const std::string& output, bool ignore_first_column,
@@ -101,6 +74,12 @@ Bytes Convert(int mode, const std::string& input, const std::string& output, boo
   }
 
   const Bytes wav = ReadBytes(output);
+  const ModelRun model = ModelFrames(original, mode, ignore_first_column, columns);
+  if (model.known) {
+    Require(run.messages == (model.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{model.message}),
+            "the message the model gives", model.message + " expected, got " + (run.messages.empty() ? "none" : run.messages[0]));
+    RequireModelledSamples(wav, model);
+  }
   if (run.messages.empty()) {
     Require(CheckWrittenWav(wav, 44100) == columns, "channels are the columns of line 1");
     failure.clear();

@@ -40,9 +40,8 @@ class SampleTextReaderTest : public ::testing::Test {
 };
 
 // Line 1 as read and judged. Boundaries: 127/128 characters and the 255 kept;
-// empty lines (empty file, line end first, CRs only, character 26 first); lone
-// CRs dropped; the first column set aside step by step; the column rule (a tab
-// anywhere, a blank from position 2 on).
+// empty lines (empty file, line end first, CRs only, character 26 first); a
+// lone CR as a line end; the first column set aside; values counted as columns.
 TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
   struct Row {
     const char* name;
@@ -63,18 +62,18 @@ TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
       {"only CRs before LF", "\r\r\r\n100\n", false, 0, too_short},
       {"character 26 first", "\x1a" "100\r\n", false, 0, too_short},
       {"character 26 later is kept", "1\x1a" "2\n", false, 1, "1\x1a" "2"},
-      {"lone CR dropped", "12\r34\r\n", false, 1, "1234"},
+      {"lone CR ends the line", "12\r34\r\n", false, 1, "12"},
       {"no line end", "5 6", false, 2, "5 6"},
       {"length before emptiness before column", std::string(200, ' ') + "\n", true, 0, too_long},
       {"written line", " 0.00000000000000E+0000\t-12\t7\r\n", true, 2, "-12\t7"},
       {"first column alone", "0.5\r\n", true, 0, invalid},
       {"tab first, then the column", "\t100\r\n", true, 0, invalid},
       {"nothing after the blanks", "0.5   \r\n", true, 0, invalid},
-      {"leading blank is the column", "  0.5\t100\r\n", true, 2, "0.5\t100"},
-      {"blanks removed, tab kept", "0.5  \t3\r\n", true, 2, "\t3"},
+      {"leading blanks go with the column", "  0.5\t100\r\n", true, 1, "100"},
+      {"blanks and tab after the column", "0.5  \t3\r\n", true, 1, "3"},
       {"blank first does not count", " 100\r\n", false, 1, " 100"},
-      {"two blanks first", "  100\r\n", false, 2, "  100"},
-      {"trailing blank", "100 \r\n", false, 2, "100 "},
+      {"two blanks first", "  100\r\n", false, 1, "  100"},
+      {"trailing blank", "100 \r\n", false, 1, "100 "},
       {"tab", "100\t5\r\n", false, 2, "100\t5"},
       {"sign", "-5\r\n", false, 1, "-5"},
       {"other control characters do not separate", "1\x0b" "2\r\n", false, 1, "1\x0b" "2"},
@@ -91,24 +90,121 @@ TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
   }
 }
 
+// Line 1's columns are its values, runs of characters other than blank and
+// tab: right-aligned columns (printf "%8d"), a leading tab and trailing blanks
+// add none. With the first column set aside, its leading blanks and tabs go
+// with it, and so do the blanks and tabs after it. A line of blanks and tabs
+// only is judged as it always was.
+TEST_F(SampleTextReaderTest, FirstLineColumnsAreValues) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool ignore_first_column;
+    int columns;         // 0: rejected
+    std::string result;  // the message, or LineText after the analysis
+  };
+  const std::string invalid = "Invalid line 1 format - try processing with the first column!";
+  const std::vector<Row> rows = {
+      {"right-aligned mono", "     100\n", false, 1, "     100"},
+      {"right-aligned stereo", "     100    -200\n", false, 2, "     100    -200"},
+      {"two blanks, then a value", "  100\r\n", false, 1, "  100"},
+      {"one blank, then a value", " 100\r\n", false, 1, " 100"},
+      {"a tab, then a value", "\t100\r\n", false, 1, "\t100"},
+      {"a trailing blank", "100 \r\n", false, 1, "100 "},
+      {"blanks and tabs at both ends", " \t 100\t \r\n", false, 1, " \t 100\t "},
+      {"two values and a tab", "100\t5\r\n", false, 2, "100\t5"},
+      {"three values", "5 6 7\r\n", false, 2, "5 6 7"},
+      {"a control character is part of a value", "1\x0b" "2\r\n", false, 1, "1\x0b" "2"},
+      {"blanks only, one", " \r\n", false, 1, " "},
+      {"blanks only, two", "  \r\n", false, 2, "  "},
+      {"tab only", "\t\r\n", false, 2, "\t"},
+      {"set aside: right-aligned mono", "    0.000000     100\n", true, 1, "100"},
+      {"set aside: right-aligned stereo", "    0.000000     100    -200\n", true, 2, "100    -200"},
+      {"set aside: two blanks first", "  0.5\t100\r\n", true, 1, "100"},
+      {"set aside: blanks then a tab after it", "0.5  \t3\r\n", true, 1, "3"},
+      {"set aside: trailing blanks", "0.5 3  \r\n", true, 1, "3  "},
+      {"set aside: written mono line", " 0.00000000000000E+0000\t-12\r\n", true, 1, "-12"},
+      {"set aside: written stereo line", " 0.00000000000000E+0000\t-12\t7\r\n", true, 2, "-12\t7"},
+      {"set aside: a tab, then the column alone", "\t100\r\n", true, 0, invalid},
+      {"set aside: the column and blanks alone", "  0.5 \t \r\n", true, 0, invalid},
+      {"set aside: blanks and tabs only", " \t\t\r\n", true, 0, invalid},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open(row.text);
+    ReadFirstLine();
+    std::string message;
+    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message);
+    EXPECT_EQ(columns, row.columns);
+    EXPECT_EQ(columns == 0 ? message : ConverterState.LineText, row.result);
+    Text().Close();
+  }
+}
+
+// A CR that no LF follows ends a line, as LF and CR LF do, for line 1 and for
+// the line skip: old Mac texts read one frame per line. Each row reads line 1,
+// then from the start one value and skips the line; then the next value. Read
+// through buffers of 1, 2 and 65536 bytes, so that CR and LF meet a refill.
+TEST_F(SampleTextReaderTest, LoneCrEndsALine) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string line1;
+    uint64_t after_skip;  // characters consumed after the first value and the skip
+    int32_t next;
+    bool at_end;  // after the next value
+  };
+  const std::vector<Row> rows = {
+      {"CR LF", "1 2\r\n3\r\n", "1 2", 5, 3, true},
+      {"LF", "1 2\n3", "1 2", 4, 3, true},
+      {"lone CRs", "1 2\r3\r4\r", "1 2", 4, 3, false},
+      {"CR, then CR LF", "1 2\r\r\n3", "1 2", 4, 3, true},
+      {"LF, then CR", "1 2\n\r3", "1 2", 4, 3, true},
+      {"CR last in the file", "1 2\r", "1 2", 4, 0, true},
+      {"CR before character 26", "1 2\r\x1a" "3", "1 2", 4, 0, true},
+      {"character 26 before the line end", "1 2\x1a\r3", "1 2\x1a", 3, 0, true},
+      {"no line end", "1 2", "1 2", 3, 0, true},
+  };
+  for (size_t buffer : {size_t{1}, size_t{2}, rtl::TextFile::DefaultBufferSize}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " with a buffer of " + std::to_string(buffer));
+      Open(row.text, buffer);
+      ReadFirstLine();
+      EXPECT_EQ(ConverterState.LineText, row.line1);
+      Text().OpenForReading();
+      EXPECT_EQ(ReadIntegerField(), 1);
+      SkipToNextLine();
+      EXPECT_EQ(Text().Consumed(), row.after_skip);
+      EXPECT_EQ(ReadIntegerField(), row.next);
+      EXPECT_EQ(AtEndOfText(), row.at_end);
+      EXPECT_EQ(TakeIoError(), 0);
+      Text().Close();
+    }
+  }
+}
+
 TEST_F(SampleTextReaderTest, FirstLineKeeps255CharactersAndSkipsTheRest) {
-  Open(std::string(254, 'a') + "\rbcd\r\n42\r\n");
-  ReadFirstLine();
-  EXPECT_EQ(ConverterState.LineText, std::string(254, 'a') + "b");
-  EXPECT_EQ(ReadIntegerField(), 42);
-  EXPECT_EQ(TakeIoError(), 0);
+  for (const char* line_end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(line_end)));
+    Open(std::string(254, 'a') + "bcd" + line_end + "42\r\n", 100);
+    ReadFirstLine();
+    EXPECT_EQ(ConverterState.LineText, std::string(254, 'a') + "b");
+    EXPECT_EQ(ReadIntegerField(), 42);
+    EXPECT_EQ(TakeIoError(), 0);
+    Text().Close();
+  }
 }
 
 // The integer grammar: signs, leading zeros, the 32-bit range, the hexadecimal
-// forms as 32-bit patterns and what does not convert. Each row is read through
-// buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
-TEST_F(SampleTextReaderTest, IntegerTokens) {
-  struct Row {
-    const char* token;
-    bool converts;
-    int32_t value;
-  };
-  const std::vector<Row> rows = {
+// forms as 32-bit patterns and what does not convert.
+struct IntegerRow {
+  const char* token;
+  bool converts;
+  int32_t value;
+};
+
+const std::vector<IntegerRow>& IntegerRows() {
+  static const std::vector<IntegerRow> rows = {
       {"0", true, 0},
       {"+5", true, 5},
       {"-5", true, -5},
@@ -144,34 +240,21 @@ TEST_F(SampleTextReaderTest, IntegerTokens) {
       {"12abc", false, 0},
       {"\xb5" "5", false, 0},
   };
-  for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(row.token) + " with a buffer of " + std::to_string(buffer));
-      const std::string token = row.token;
-      Open(token + "\r\n9\r\n", buffer);
-      const int32_t value = ReadIntegerField();
-      EXPECT_EQ(TakeIoError(), row.converts ? 0 : rtl::InvalidNumber);
-      if (row.converts) {
-        EXPECT_EQ(value, row.value);
-      }
-      EXPECT_EQ(Text().Consumed(), token.size());  // just after the token, converted or not
-      EXPECT_EQ(ReadIntegerField(), 9);
-      Text().Close();
-    }
-  }
+  return rows;
 }
 
 // The real grammar: optional parts, empty mantissas, exponents, what does not
 // convert, the double range, and the value built digit by digit in extended
-// precision and scaled once (the last two rows differ from a correctly rounded
-// conversion in their last bit).
-TEST_F(SampleTextReaderTest, RealTokens) {
-  struct Row {
-    const char* token;
-    bool converts;
-    double value;
-  };
-  const std::vector<Row> rows = {
+// precision and scaled once (the last two rows that convert differ from a
+// correctly rounded conversion in their last bit).
+struct RealRow {
+  const char* token;
+  bool converts;
+  double value;
+};
+
+const std::vector<RealRow>& RealRows() {
+  static const std::vector<RealRow> rows = {
       {"1.5e3", true, 1500},
       {"-.5", true, -0.5},
       {".", true, 0},
@@ -207,8 +290,78 @@ TEST_F(SampleTextReaderTest, RealTokens) {
       {"inf", false, 0},
       {"nan", false, 0},
   };
+  return rows;
+}
+
+// Tokens longer than the former cuts at 32 and 64 characters. Long runs of
+// zeros put the value, the sign, a stray character or an out-of-range digit
+// past the cuts; the exponent and the fraction digits of a long real offset
+// each other exactly; a digit-by-digit value beyond the extended range does
+// not convert.
+enum Reader { Integer, Real };
+struct LongRow {
+  const char* name;
+  Reader reader;
+  std::string token;
+  bool converts;
+  double value;
+};
+
+const std::vector<LongRow>& LongRows() {
+  const std::string z60(60, '0');
+  static const std::vector<LongRow> rows = {
+      {"32 zeros then 1", Integer, std::string(32, '0') + "1", true, 1},
+      {"1000 zeros then 42", Integer, std::string(1000, '0') + "42", true, 42},
+      {"sign, zeros, the lowest value", Integer, "-" + z60 + "2147483648", true, INT32_MIN},
+      {"sign, zeros, the highest value", Integer, "+" + z60 + "2147483647", true, INT32_MAX},
+      {"zeros, then out of range", Integer, z60 + "2147483648", false, 0},
+      {"33 ones", Integer, std::string(33, '1'), false, 0},
+      {"hex with 60 zeros", Integer, "$" + z60 + "FFFF8000", true, -32768},
+      {"0x with 60 zeros", Integer, "0x" + z60 + "1", true, 1},
+      {"hex past 32 bits after zeros", Integer, "$" + z60 + "100000000", false, 0},
+      {"stray letter after 70 zeros", Integer, std::string(70, '0') + "a", false, 0},
+      {"x after 40 zeros", Integer, std::string(40, '0') + "x1", false, 0},
+      {"3 MB of zeros then 7", Integer, std::string(3 << 20, '0') + "7", true, 7},
+      {"1000 and 60 zeros of fraction then 123", Real, "1000." + z60 + "123", true, 1000},
+      {"zeros before the point", Real, std::string(100, '0') + "1.5", true, 1.5},
+      {"sign and zeros", Real, "-" + std::string(70, '0') + ".5e1", true, -5},
+      {"zeros in the exponent", Real, "1.5e" + std::string(100, '0') + "2", true, 150},
+      {"tiny after exponent zeros", Real, "1e-" + std::string(100, '0') + "400", true, 0},
+      {"saturated exponent", Real, "1e" + std::string(30, '9'), false, 0},
+      {"zero with a saturated exponent", Real, "0e" + std::string(30, '9'), true, 0},
+      {"5000 fraction digits and exponent 5000", Real, "0." + std::string(5000, '0') + "1e5000", true, 0.1},
+      {"2000001 fraction digits and exponent 2000000", Real,
+       "0." + std::string(2000000, '0') + "1e2000000", true, 0.1},
+      {"5001 digits scaled back", Real, "1" + std::string(5000, '0') + "e-5000", false, 0},
+      {"stray character after 100 fraction digits", Real, "1." + std::string(100, '0') + "x", false, 0},
+      {"3 MB of fraction digits", Real, "0." + std::string(3 << 20, '0'), true, 0},
+  };
+  return rows;
+}
+
+// Each row through buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
+TEST_F(SampleTextReaderTest, IntegerTokens) {
   for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
-    for (const Row& row : rows) {
+    for (const IntegerRow& row : IntegerRows()) {
+      SCOPED_TRACE(std::string(row.token) + " with a buffer of " + std::to_string(buffer));
+      const std::string token = row.token;
+      Open(token + "\r\n9\r\n", buffer);
+      const int32_t value = ReadIntegerField();
+      EXPECT_EQ(TakeIoError(), row.converts ? 0 : rtl::InvalidNumber);
+      if (row.converts) {
+        EXPECT_EQ(value, row.value);
+      }
+      EXPECT_EQ(Text().Consumed(), token.size());  // just after the token, converted or not
+      EXPECT_EQ(ReadIntegerField(), 9);
+      Text().Close();
+    }
+  }
+}
+
+// Each row through buffers of 1, 3 and 65536 bytes, so tokens straddle refills.
+TEST_F(SampleTextReaderTest, RealTokens) {
+  for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
+    for (const RealRow& row : RealRows()) {
       SCOPED_TRACE(std::string(row.token) + " with a buffer of " + std::to_string(buffer));
       const std::string token = row.token;
       Open(token + "\t9\r\n", buffer);
@@ -252,26 +405,141 @@ TEST_F(SampleTextReaderTest, RealsRoundToSamples) {
   }
 }
 
-// Tokens longer than 32 (integer) or 64 (real) characters are cut, and the rest
-// is the next token.
-TEST_F(SampleTextReaderTest, LongTokensAreCut) {
-  Open(std::string(32, '0') + "1\r\n");
-  EXPECT_EQ(ReadIntegerField(), 0);
-  EXPECT_EQ(ReadIntegerField(), 1);
-  EXPECT_EQ(TakeIoError(), 0);
-  Text().Close();
+// Tokens are read whole, however long, by the same grammar and arithmetic as
+// a short token, the position just after them, converted or not.
+TEST_F(SampleTextReaderTest, LongTokensAreReadWhole) {
+  for (const LongRow& row : LongRows()) {
+    // Each row also through buffers that end inside the token; the megabyte
+    // rows only through larger ones (a 1-byte buffer is a read per character).
+    std::vector<size_t> buffers = {4096, rtl::TextFile::DefaultBufferSize};
+    if (row.token.size() < 10000) buffers.insert(buffers.end(), {1, 7, 64});
+    for (size_t buffer : buffers) {
+      SCOPED_TRACE(std::string(row.name) + " with a buffer of " + std::to_string(buffer));
+      Open(row.token + "\t9\r\n", buffer);
+      const double value = row.reader == Integer ? ReadIntegerField() : ReadRealField();
+      EXPECT_EQ(TakeIoError(), row.converts ? 0 : rtl::InvalidNumber);
+      if (row.converts) {
+        EXPECT_EQ(value, row.value);
+      }
+      EXPECT_EQ(Text().Consumed(), row.token.size());  // the whole token, converted or not
+      EXPECT_EQ(ReadIntegerField(), 9);
+      Text().Close();
+    }
+  }
+}
 
-  Open(std::string(33, '1') + "\n", 5);
-  ReadIntegerField();
-  EXPECT_EQ(TakeIoError(), rtl::InvalidNumber);  // 32 ones are out of range
-  EXPECT_EQ(Text().Consumed(), 32u);
-  EXPECT_EQ(ReadIntegerField(), 1);
-  Text().Close();
+// How a read ended: the error it set, where it left the position, the value
+// (unused when the token does not convert), and the next value.
+struct Outcome {
+  int32_t error;
+  uint64_t consumed;
+  double value;
+  int32_t next;
+  bool operator==(const Outcome&) const = default;
+};
 
-  Open("0." + std::string(62, '0') + "25\n");
-  EXPECT_EQ(ReadRealField(), 0.0);  // "0." and 62 zeros
-  EXPECT_EQ(ReadRealField(), 25.0);
-  EXPECT_EQ(TakeIoError(), 0);
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << "{error " << o.error << ", consumed " << o.consumed << ", value " << o.value << ", next " << o.next << "}";
+}
+
+// Every token of the tables above, and time fields as "wav to ascii" writes
+// them and near their form (sign, letter case, digit counts, the largest
+// exponents, stray characters).
+std::vector<std::string> AllTokens(bool long_ones) {
+  std::vector<std::string> tokens = {
+      "0.00000000000000E+0000", "2.26757369614512E-0005", "1.23456789012345E+0307", "9.99999999999999E+0307",
+      "1.00000000000000E+0308", "1.79769313486231E+0308", "1.79769313486232E+0308", "9.99999999999999E+0308",
+      "1.00000000000000E-9999", "1.00000000000000E+9999", "-1.50000000000000E+0000", "1.00000000000000e+0000",
+      "1.0000000000000E+0000",  "1.000000000000000E+0000", "1.00000000000000E+00000", "1.00000000000000E+000",
+      "1.00000000000000E+0000x", "1.00000000000000E*0000", "1,00000000000000E+0000", "1.00000000000000E+000a",
+      "12.0000000000000E+0000", ".00000000000000E+0000", "1.00000000000000E+0000\x1a", "1.5", "-12345.25",
+      "1.000000x0000000E+0000", "1.00000000000000E+00x0", "1.00000000000000E-0x00", "1234567.1234567",
+      "12345678.5", "1.12345678", "5.", "-0", "0.5e1", "1e-", "2.5E-", "$10",
+  };
+  for (const IntegerRow& row : IntegerRows()) tokens.push_back(row.token);
+  for (const RealRow& row : RealRows()) tokens.push_back(row.token);
+  for (const LongRow& row : LongRows()) {
+    if ((row.token.size() > 10000) == long_ones) tokens.push_back(row.token);
+  }
+  return tokens;
+}
+
+// More text after a token, so that the buffer holds more than the token.
+const std::string Padding = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+
+// "1", `blanks` blanks, the token, then "\t9", a line end and the padding.
+std::string TextAround(const std::string& token, int blanks) {
+  std::string text = "1";
+  text.append(static_cast<size_t>(blanks), ' ');
+  text += token;
+  text += "\t9\r\n";
+  text += Padding;
+  return text;
+}
+
+// Reads the value "1" at the start of the open file, which fills the buffer,
+// then the token after it with `read`, then the next value.
+template <typename Read>
+Outcome ReadOutcome(Read read) {
+  EXPECT_EQ(ReadIntegerField(), 1);
+  Outcome o{};
+  o.value = read();
+  o.error = TakeIoError();
+  o.consumed = ConverterState.SampleTextFile.Consumed();
+  o.next = ReadIntegerField();
+  return o;
+}
+
+// The fast paths take a token only where it lies whole in the buffer, and must
+// end exactly as the general way: each token after "1" and 1 to 47 blanks, so
+// that the end of a 48-byte buffer falls at every point of it, against the
+// same text read through a 1-byte buffer, where no fast path applies.
+TEST_F(SampleTextReaderTest, FastPathsEndAsTheGeneralWay) {
+  for (const std::string& token : AllTokens(false)) {
+    for (int blanks = 1; blanks <= 47; ++blanks) {
+      SCOPED_TRACE(testing::PrintToString(token) + " after " + std::to_string(blanks) + " blanks");
+      const std::string text = TextAround(token, blanks);
+      Open(text, 1);
+      const Outcome general_integer = ReadOutcome([] { return ReadIntegerField(); });
+      Text().OpenForReading();
+      const Outcome general_real = ReadOutcome([] { return ReadRealField(); });
+      for (size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
+        Text().SetBufferSize(buffer);
+        Text().OpenForReading();
+        EXPECT_EQ(ReadOutcome([] { return ReadIntegerField(); }), general_integer) << "buffer " << buffer;
+        Text().OpenForReading();
+        EXPECT_EQ(ReadOutcome([] { return ReadRealField(); }), general_real) << "buffer " << buffer;
+      }
+      Text().Close();
+    }
+  }
+}
+
+// The discarded first column is checked, not computed, where that decides the
+// outcome: it must end exactly as the token read in full, converted or not,
+// wherever the buffer ends. The same tokens and blanks as above.
+TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
+  for (const bool long_ones : {false, true}) {
+    for (const std::string& token : AllTokens(long_ones)) {
+      for (int blanks = 1; blanks <= (long_ones ? 1 : 47); ++blanks) {
+        SCOPED_TRACE(testing::PrintToString(token.substr(0, 40)) + " after " + std::to_string(blanks) + " blanks");
+        const std::string text = TextAround(token, blanks);
+        for (size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
+          if (long_ones && buffer < 4096) continue;
+          Open(text, buffer);
+          Outcome computed = ReadOutcome([] { return ReadRealField(); });
+          Text().OpenForReading();
+          Outcome skipped = ReadOutcome([] {
+            SkipFirstColumnField();
+            return 0.0;
+          });
+          computed.value = 0;  // the skipped value is never computed
+          EXPECT_EQ(skipped, computed) << "buffer " << buffer;
+          Text().Close();
+        }
+      }
+    }
+  }
 }
 
 // A value that does not convert is noted with its token and the characters
@@ -301,10 +569,22 @@ TEST_F(SampleTextReaderTest, ABadValueIsNotedWhereItEnds) {
       EXPECT_EQ(TakeIoError(), rtl::InvalidNumber) << row.name;
       EXPECT_EQ(ConverterState.BadValue.Token, row.token) << row.name << ", buffer " << buffer;
       EXPECT_EQ(ConverterState.BadValue.End, row.end) << row.name << ", buffer " << buffer;
+      EXPECT_EQ(ConverterState.BadValue.Length, row.token.size()) << row.name;
       EXPECT_FALSE(ConverterState.BadValue.TooLarge) << row.name;
       Text().Close();
     }
   }
+
+  // A token longer than what is kept: its start, and its whole length.
+  const std::string long_token = "1" + std::string(99, 'x');
+  Open("5\r\n" + long_token + "\r\n", 7);
+  ReadIntegerField();
+  ReadIntegerField();
+  EXPECT_EQ(TakeIoError(), rtl::InvalidNumber);
+  EXPECT_EQ(ConverterState.BadValue.Token, long_token.substr(0, tolvane::BadTokenHeadLength));
+  EXPECT_EQ(ConverterState.BadValue.Length, long_token.size());
+  EXPECT_EQ(ConverterState.BadValue.End, 103u);
+  Text().Close();
 
   Open("1e300\n");
   RoundRealToInt32(ReadRealField());
@@ -334,7 +614,7 @@ TEST_F(SampleTextReaderTest, SeparatorsLineEndsAndEndOfData) {
 
   Open("5 \x1a 6\n7\n");
   EXPECT_EQ(ReadIntegerField(), 5);
-  EXPECT_FALSE(AtEndOfText());  // a blank is next
+  EXPECT_TRUE(AtEndOfText());  // only a blank before character 26
   EXPECT_EQ(ReadIntegerField(), 0);
   EXPECT_TRUE(AtEndOfText());
   SkipToNextLine();  // stops at character 26
@@ -351,6 +631,46 @@ TEST_F(SampleTextReaderTest, SeparatorsLineEndsAndEndOfData) {
   EXPECT_TRUE(AtEndOfText());
   SkipToNextLine();  // at the end it stays there
   EXPECT_EQ(Text().Consumed(), 10u);
+}
+
+// The text has ended when nothing but separators (codes 0 to 32) is left
+// before the end of the file or the first character 26; a value, or any
+// character above 32, still to come means it has not. Each row follows a first
+// value "1", through buffers of 1, 3 and 65536 bytes.
+TEST_F(SampleTextReaderTest, OnlySeparatorsLeftEndTheText) {
+  struct Row {
+    const char* name;
+    std::string rest;
+    bool at_end;
+  };
+  const std::vector<Row> rows = {
+      {"nothing", "", true},
+      {"CR LF", "\r\n", true},
+      {"empty lines", "\r\n\r\n\r\n", true},
+      {"lone CRs", "\r\r", true},
+      {"blanks and tabs", "\r\n \t \r\n\t", true},
+      {"other control characters", std::string("\n\x00\x01\x1f\x0b", 5), true},
+      {"blanks, then character 26", "\n \x1a 2\n", true},
+      {"a value after empty lines", "\n\n\n2", false},
+      {"a value after a blank", "\n 2\n", false},
+      {"character 127", "\n\x7f", false},
+      {"character 160", "\n\xa0", false},
+      {"a token that does not convert", "\n x", false},
+  };
+  for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " with a buffer of " + std::to_string(buffer));
+      Open("1" + row.rest, buffer);
+      EXPECT_EQ(ReadIntegerField(), 1);
+      EXPECT_EQ(AtEndOfText(), row.at_end);
+      if (row.at_end) {
+        EXPECT_EQ(ReadIntegerField(), 0);  // still the end: 0, no error
+        EXPECT_TRUE(AtEndOfText());
+      }
+      EXPECT_EQ(TakeIoError(), 0);
+      Text().Close();
+    }
+  }
 }
 
 TEST_F(SampleTextReaderTest, ReadingAClosedFileFails) {

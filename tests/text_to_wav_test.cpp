@@ -62,6 +62,39 @@ class TextToWavTest : public FormTest {
     Run();
   }
 
+  // A conversion and what it must leave: the message (none for a success), and
+  // the output file: a whole WAV file, the zero placeholder with the frames
+  // before the failure, or the older file left as it was (line 1 rejected).
+  enum Output { Wav, Partial, Untouched };
+  struct Row {
+    const char* name;
+    int mode;
+    bool ignore;
+    std::string text;
+    std::string message;
+    Output output;
+    int channels;
+    Bytes frames;
+  };
+
+  void ExpectConversion(const Row& row) {
+    SCOPED_TRACE(row.name);
+    Convert(row.mode, row.ignore, row.text);
+    EXPECT_EQ(MessageTexts(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+    switch (row.output) {
+      case Wav: EXPECT_EQ(ReadBytes(output), MakeWav(row.channels, 16, 44100, row.frames)); break;
+      case Partial: EXPECT_EQ(ReadBytes(output), Placeholder(row.frames)); break;
+      case Untouched: EXPECT_EQ(ReadText(output), Junk); break;
+    }
+    EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+    EXPECT_FALSE(ConverterState.WavFile.IsOpen());
+    // The hourglass comes only once line 1 is accepted, and never over WriteButton.
+    EXPECT_EQ(Logged("MyFormTolvane", "Cursor").front(), row.output == Untouched ? "crDefault" : "crHourGlass");
+    for (const auto& cursor : Logged("WriteButton", "Cursor")) EXPECT_EQ(cursor, "crDefault");
+    EXPECT_TRUE(form().OkButton->Visible);
+    EXPECT_FALSE(form().OkButton->Enabled);
+  }
+
   std::vector<std::string> Logged(const std::string& control, const std::string& what) {
     std::vector<std::string> values;
     for (const auto& entry : ui().log) {
@@ -75,24 +108,11 @@ class TextToWavTest : public FormTest {
   std::string output = dir / "output.wav";
 };
 
-// Each row: a text, the message (none for a success), and the output file: a
-// whole WAV file, the zero placeholder with the frames before the failure, or
-// the older file left as it was (line 1 rejected). Covers both modes, one and
-// two columns, the value grammar as samples, how lines become frames (empty
-// lines, trailing line ends, missing and extra values, character 26, cut
-// tokens), the first column set aside, and every message of the frame loop.
+// Covers both modes, one and two columns, the value grammar as samples, how
+// lines become frames (empty lines, trailing line ends, missing and extra
+// values, character 26, long tokens), the first column set aside, and every
+// message of the frame loop.
 TEST_F(TextToWavTest, ConvertsTextsToFrames) {
-  enum Output { Wav, Partial, Untouched };
-  struct Row {
-    const char* name;
-    int mode;
-    bool ignore;
-    std::string text;
-    std::string message;
-    Output output;
-    int channels;
-    Bytes frames;
-  };
   const std::string written = " 0.00000000000000E+0000\t-12\t7\r\n 2.26757369614512E-0005\t0\t3\r\n";
   const std::vector<Row> rows = {
       {"integer mono", IntTextToWav, false, "100\r\n-1\r\n40000\r\n", "", Wav, 1, {0x64, 0x00, 0xFF, 0xFF, 0x40, 0x9C}},
@@ -105,15 +125,16 @@ TEST_F(TextToWavTest, ConvertsTextsToFrames) {
       {"one line mono", IntTextToWav, false, "7", "", Wav, 1, Samples({7})},
       {"one line stereo", IntTextToWav, false, "7 8\r\n", "", Wav, 2, Samples({7, 8})},
       {"empty line between", IntTextToWav, false, "100\r\n\r\n200\r\n", "", Wav, 1, Samples({100, 200})},
-      {"line end after the last", IntTextToWav, false, "100\r\n\r\n200\r\n\r\n", "", Wav, 1, Samples({100, 200, 0})},
+      {"line end after the last", IntTextToWav, false, "100\r\n\r\n200\r\n\r\n", "", Wav, 1, Samples({100, 200})},
       {"blanks after the last, column set aside", FloatTextToWav, true, "0 1\n0 2\n \t", "", Wav, 1,
-       Samples({1, 2, 0})},
+       Samples({1, 2})},
       {"missing value from the next line", IntTextToWav, false, "1 2\n3\n4 5 6\n7 8\n", "", Wav, 2,
        Samples({1, 2, 3, 4, 7, 8})},
       {"extra values skipped", IntTextToWav, false, "5\n6 7 8\n9\n", "", Wav, 1, Samples({5, 6, 9})},
       {"character 26 after a first value", IntTextToWav, false, "1 2\n3\x1a 4\n5 6\n", "", Wav, 2,
        Samples({1, 2, 3, 0})},
-      {"integer token cut after 32", IntTextToWav, false, std::string(32, '0') + "1\n7\n", "", Wav, 1, Samples({0, 7})},
+      {"integer token of 33 characters", IntTextToWav, false, std::string(32, '0') + "1\n7\n", "", Wav, 1,
+       Samples({1, 7})},
       {"written text, integer", IntTextToWav, true, written, "", Wav, 2, Samples({-12, 7, 0, 3})},
       {"written text, float", FloatTextToWav, true, written, "", Wav, 2, Samples({-12, 7, 0, 3})},
       {"written text, time as a value", FloatTextToWav, false, written, "", Wav, 2, Samples({0, -12, 0, 0})},
@@ -132,22 +153,118 @@ TEST_F(TextToWavTest, ConvertsTextsToFrames) {
       {"first column alone", IntTextToWav, true, "0.5\r\n",
        "Invalid line 1 format - try processing with the first column!", Untouched, 0, {}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Convert(row.mode, row.ignore, row.text);
-    EXPECT_EQ(MessageTexts(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
-    switch (row.output) {
-      case Wav: EXPECT_EQ(ReadBytes(output), MakeWav(row.channels, 16, 44100, row.frames)); break;
-      case Partial: EXPECT_EQ(ReadBytes(output), Placeholder(row.frames)); break;
-      case Untouched: EXPECT_EQ(ReadText(output), Junk); break;
+  for (const Row& row : rows) ExpectConversion(row);
+}
+
+// Right-aligned columns (printf "%6d"), a leading tab or a trailing blank on
+// line 1 keep the channel count of the values, with the first column read or
+// set aside, in both modes.
+TEST_F(TextToWavTest, RightAlignedColumnsKeepTheirCount) {
+  const std::string mono = "   100\n  -200\n   300\n  -400\n";
+  const std::string timed_mono = "  0.000000   100\n  0.000023  -200\n";
+  const std::string timed_stereo = "  0.000000   100  -200\n  0.000023   300  -400\n";
+  const std::vector<Row> rows = {
+      {"%6d mono, integer", IntTextToWav, false, mono, "", Wav, 1, Samples({100, -200, 300, -400})},
+      {"%6d mono, float", FloatTextToWav, false, mono, "", Wav, 1, Samples({100, -200, 300, -400})},
+      {"%6d stereo", IntTextToWav, false, "   100  -200\n   300  -400\n", "", Wav, 2, Samples({100, -200, 300, -400})},
+      {"a tab first", IntTextToWav, false, "\t100\n\t200\n", "", Wav, 1, Samples({100, 200})},
+      {"a tab first, stereo", FloatTextToWav, false, "\t100\t1\n\t200\t2\n", "", Wav, 2, Samples({100, 1, 200, 2})},
+      {"a trailing blank on line 1", IntTextToWav, false, "100 \n200\n", "", Wav, 1, Samples({100, 200})},
+      {"set aside, mono, integer", IntTextToWav, true, timed_mono, "", Wav, 1, Samples({100, -200})},
+      {"set aside, mono, float", FloatTextToWav, true, timed_mono, "", Wav, 1, Samples({100, -200})},
+      {"set aside, stereo", FloatTextToWav, true, timed_stereo, "", Wav, 2, Samples({100, -200, 300, -400})},
+      {"set aside, blanks and a tab after it", IntTextToWav, true, "0.5  \t3\n0.6  \t4\n", "", Wav, 1, Samples({3, 4})},
+      {"set aside, two blanks first", FloatTextToWav, true, "  0.5\t100\n  0.6\t200\n", "", Wav, 1,
+       Samples({100, 200})},
+  };
+  for (const Row& row : rows) ExpectConversion(row);
+}
+
+// A CR that no LF follows ends a line (old Mac texts): one frame per line, the
+// rest of a line skipped up to it.
+TEST_F(TextToWavTest, LoneCrEndsALine) {
+  const std::vector<Row> rows = {
+      {"mono, integer", IntTextToWav, false, "100\r200\r300\r400\r", "", Wav, 1, Samples({100, 200, 300, 400})},
+      {"mono, float", FloatTextToWav, false, "100\r200\r300\r400\r", "", Wav, 1, Samples({100, 200, 300, 400})},
+      {"stereo", IntTextToWav, false, "1 2\r3 4\r", "", Wav, 2, Samples({1, 2, 3, 4})},
+      {"first column set aside", FloatTextToWav, true, "0 1\r0 2\r", "", Wav, 1, Samples({1, 2})},
+      {"extra values skipped to the CR", IntTextToWav, false, "5\r6 7 8\r9\r", "", Wav, 1, Samples({5, 6, 9})},
+      {"line ends mixed", IntTextToWav, false, "1\r\n2\r3\n4", "", Wav, 1, Samples({1, 2, 3, 4})},
+      {"a CR before character 26", IntTextToWav, false, "1\r2\r\x1a" "3\r", "", Wav, 1, Samples({1, 2})},
+  };
+  for (const Row& row : rows) ExpectConversion(row);
+}
+
+// Empty lines, blanks and tabs after the last value make no frame; a last line
+// with too few values still gets 0 for the missing ones.
+TEST_F(TextToWavTest, TrailingSeparatorsMakeNoFrame) {
+  const std::vector<Row> rows = {
+      {"an empty line, integer", IntTextToWav, false, "1\r\n2\r\n\r\n", "", Wav, 1, Samples({1, 2})},
+      {"an empty line, float", FloatTextToWav, false, "1\r\n2\r\n\r\n", "", Wav, 1, Samples({1, 2})},
+      {"empty and blank lines, stereo", IntTextToWav, false, "1 2\r\n3 4\r\n\r\n  \t\r\n", "", Wav, 2,
+       Samples({1, 2, 3, 4})},
+      {"blanks before character 26", IntTextToWav, false, "1\n2\n \x1a junk", "", Wav, 1, Samples({1, 2})},
+      {"set aside, empty lines", FloatTextToWav, true, "0 1\n0 2\n\n\n", "", Wav, 1, Samples({1, 2})},
+      {"last line short", IntTextToWav, false, "1 2\n3\n", "", Wav, 2, Samples({1, 2, 3, 0})},
+      {"last line short, then empty lines", FloatTextToWav, false, "1 2\n3\n\n\n", "", Wav, 2, Samples({1, 2, 3, 0})},
+      {"a first column alone at the end", IntTextToWav, true, "0 1\n0 2\n0.5\n", "", Wav, 1, Samples({1, 2, 0})},
+  };
+  for (const Row& row : rows) ExpectConversion(row);
+}
+
+// Numbers are read whole however long, in both modes and as the first column.
+TEST_F(TextToWavTest, LongTokensAreReadWhole) {
+  const std::string z60(60, '0');
+  const std::vector<Row> rows = {
+      {"a long real, then the second column", FloatTextToWav, false, "1000." + z60 + "123\t100\n3\t4\n", "", Wav, 2,
+       Samples({1000, 100, 3, 4})},
+      {"32 zeros then 1", IntTextToWav, false, std::string(32, '0') + "1\n", "", Wav, 1, Samples({1})},
+      {"a long integer in the second column", IntTextToWav, false, "1 " + std::string(40, '0') + "2\n3 4\n", "", Wav, 2,
+       Samples({1, 2, 3, 4})},
+      {"a long real with its exponent", FloatTextToWav, false, "0." + std::string(100, '0') + "25e102\n", "", Wav, 1,
+       Samples({25})},
+      {"a long first column", FloatTextToWav, true, "0." + std::string(80, '0') + "1\t5\n0\t6\n", "", Wav, 1,
+       Samples({5, 6})},
+      {"a long bad first column", IntTextToWav, true, "0 1\n0." + std::string(70, '0') + "x 2\n",
+       "Invalid value in line 2, or disk error", Partial, 1, Samples({1})},
+      {"40 ones", IntTextToWav, false, std::string(40, '1') + "\n", "Disk error", Partial, 1, {}},
+  };
+  for (const Row& row : rows) ExpectConversion(row);
+}
+
+// Texts as other programs write them, made by printf and python3 and
+// converted in both modes.
+TEST_F(TextToWavTest, TextsOfOtherProgramsReadRight) {
+  struct Source {
+    const char* name;
+    std::string command;
+    bool ignore;
+    int channels;
+    std::vector<int> samples;
+  };
+  const std::vector<Source> sources = {
+      {"printf %8d", "printf '%8d\\n' 100 -200 300 -400", false, 1, {100, -200, 300, -400}},
+      {"printf %8d%8d", "printf '%8d%8d\\n' 100 -200 300 -400", false, 2, {100, -200, 300, -400}},
+      {"printf time and value", "printf '%12.6f%8d\\n' 0 100 0.000023 -200", true, 1, {100, -200}},
+      {"printf CR line ends", "printf '100\\r200\\r300\\r400\\r'", false, 1, {100, 200, 300, 400}},
+      {"printf an empty line at the end", "printf '1\\r\\n2\\r\\n\\r\\n'", false, 1, {1, 2}},
+      {"python3 %8d with CR line ends",
+       "python3 -c \"import sys; sys.stdout.write(''.join('%8d\\r' % v for v in (5, -6, 7)))\"", false, 1, {5, -6, 7}},
+  };
+  const bool python = HasTool("python3");
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    if (!python && source.command.rfind("python3", 0) == 0) continue;
+    ASSERT_EQ(std::system((source.command + " >'" + input + "'").c_str()), 0) << source.command;
+    for (int mode : {IntTextToWav, FloatTextToWav}) {
+      SCOPED_TRACE(mode == IntTextToWav ? "integer mode" : "floating-point mode");
+      WriteText(output, Junk);
+      SetIgnoreFirstColumn(source.ignore);
+      Choose(mode, input, output);
+      Run();
+      EXPECT_TRUE(MessageTexts().empty());
+      EXPECT_EQ(ReadBytes(output), MakeWav(source.channels, 16, 44100, Samples(source.samples)));
     }
-    EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
-    EXPECT_FALSE(ConverterState.WavFile.IsOpen());
-    // The hourglass comes only once line 1 is accepted, and never over WriteButton.
-    EXPECT_EQ(Logged("MyFormTolvane", "Cursor").front(), row.output == Untouched ? "crDefault" : "crHourGlass");
-    for (const auto& cursor : Logged("WriteButton", "Cursor")) EXPECT_EQ(cursor, "crDefault");
-    EXPECT_TRUE(form().OkButton->Visible);
-    EXPECT_FALSE(form().OkButton->Enabled);
   }
 }
 
