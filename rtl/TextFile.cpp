@@ -71,6 +71,12 @@ void TextFile::WriteSlow(const char* text, size_t count) {
   }
 }
 
+char* TextFile::ReserveAside(size_t count) {
+  if (aside_.size() < count) aside_.resize(count);
+  reserved_aside_ = true;
+  return aside_.data();
+}
+
 void TextFile::Flush() {
   if (!writing_ || filled_ == 0) return;
   int32_t before = PendingIoError;
