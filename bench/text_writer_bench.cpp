@@ -1,5 +1,5 @@
-// The cost of one time field and of one whole frame line, the inner loop of
-// "wav to ascii".
+// The cost of one time field (the integer method against the extended-precision
+// reference) and of one whole frame line, the inner loop of "wav to ascii".
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,13 +7,15 @@
 
 #include "engine/ConverterState.h"
 #include "engine/SampleText.h"
+#include "engine/TimeField.h"
 
 namespace {
 
-// Frame times as a 44100 Hz conversion makes them, a chunk's worth.
+// Frame times as a 44100 Hz conversion makes them: a chunk's worth from second
+// 13 on, where most lines of a minute's file lie (seconds 10 to 60).
 std::vector<double> FrameTimes() {
   std::vector<double> times(8192);
-  double time = 3 * 8192.0 / 44100;
+  double time = 70 * 8192.0 / 44100;
   for (double& t : times) {
     t = time;
     time += 1.0 / 44100;
@@ -21,17 +23,40 @@ std::vector<double> FrameTimes() {
   return times;
 }
 
-void BM_PutTimeField(benchmark::State& state) {
-  const auto times = FrameTimes();
+// Fields of a whole minute at 44100 Hz, every 7th frame: all the scalings and
+// exponents that a minute's file meets, from 2.3e-5 s on.
+std::vector<double> MinuteTimes() {
+  std::vector<double> times;
+  for (int frame = 1; frame < 60 * 44100; frame += 7) times.push_back(frame / 44100.0);
+  return times;
+}
+
+void RunTimeField(benchmark::State& state, char* (*put)(double, char*), const std::vector<double>& times) {
   char field[tolvane::TimeFieldLength];
   size_t i = 0;
   for (auto _ : state) {
-    tolvane::PutTimeField(times[i++ & 8191], field);
+    put(times[i], field);
+    if (++i == times.size()) i = 0;
     benchmark::DoNotOptimize(field);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PutTimeField);
+
+void BM_TimeField(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, tolvane::PutTimeField, make());
+}
+void BM_TimeFieldReference(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, tolvane::PutTimeFieldReference, make());
+}
+void BM_TimeFieldStepwise(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, tolvane::PutTimeFieldStepwise, make());
+}
+BENCHMARK_CAPTURE(BM_TimeField, chunk, FrameTimes);
+BENCHMARK_CAPTURE(BM_TimeFieldStepwise, chunk, FrameTimes);
+BENCHMARK_CAPTURE(BM_TimeFieldReference, chunk, FrameTimes);
+BENCHMARK_CAPTURE(BM_TimeField, minute, MinuteTimes);
+BENCHMARK_CAPTURE(BM_TimeFieldStepwise, minute, MinuteTimes);
+BENCHMARK_CAPTURE(BM_TimeFieldReference, minute, MinuteTimes);
 
 // The same through the string-returning form the tests use.
 void BM_FormatTimeField(benchmark::State& state) {
@@ -41,19 +66,21 @@ void BM_FormatTimeField(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatTimeField);
 
-// Fields of small times (a few microseconds to a second): two scaling steps.
-void BM_PutTimeFieldSmall(benchmark::State& state) {
-  char field[tolvane::TimeFieldLength];
-  double time = 1e-5;
+// Sample values as noise gives them: every width and sign.
+int16_t Sample(size_t i) { return static_cast<int16_t>(i * 2654435761u >> 7); }
+
+// A stereo line formatted into a buffer of its own, as a worker would.
+void BM_PutFrameLineStereo(benchmark::State& state) {
+  const auto times = FrameTimes();
+  char line[tolvane::FrameLineRoom];
+  size_t i = 0;
   for (auto _ : state) {
-    tolvane::PutTimeField(time, field);
-    time += 1.0 / 48000;
-    if (time > 1) time = 1e-5;
-    benchmark::DoNotOptimize(field);
+    benchmark::DoNotOptimize(tolvane::PutFrameLine(times[i & 8191], Sample(i), Sample(i + 1), 2, line));
     benchmark::ClobberMemory();
+    ++i;
   }
 }
-BENCHMARK(BM_PutTimeFieldSmall);
+BENCHMARK(BM_PutFrameLineStereo);
 
 // A whole stereo line into the text output, which goes to /dev/null through its
 // buffer.
@@ -64,8 +91,7 @@ void BM_WriteFrameLineStereo(benchmark::State& state) {
   file.Create();
   size_t i = 0;
   for (auto _ : state) {
-    const auto value = static_cast<int16_t>(i * 2654435761u);
-    tolvane::WriteFrameLine(times[i & 8191], value, static_cast<int16_t>(-value), 2);
+    tolvane::WriteFrameLine(times[i & 8191], Sample(i), Sample(i + 1), 2);
     ++i;
   }
   file.Close();
