@@ -1,7 +1,10 @@
-// The cost of one time field (the integer method against the extended-precision
-// reference) and of one whole frame line, the inner loop of "wav to ascii".
+// The cost of one time field (the integer method against its two slower ways)
+// and of one whole frame line, the inner loop of "wav to ascii". On a machine
+// shared with other work, the fastest of several repetitions says most:
+//   build/bench/tolvane_bench --benchmark_filter='TimeField|FrameLine' --benchmark_repetitions=20
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +13,9 @@
 #include "engine/TimeField.h"
 
 namespace {
+
+// With repetitions, each of these reports its fastest one too.
+double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
 // Frame times as a 44100 Hz conversion makes them: a chunk's worth from second
 // 13 on, where most lines of a minute's file lie (seconds 10 to 60).
@@ -51,12 +57,12 @@ void BM_TimeFieldReference(benchmark::State& state, std::vector<double> (*make)(
 void BM_TimeFieldStepwise(benchmark::State& state, std::vector<double> (*make)()) {
   RunTimeField(state, tolvane::PutTimeFieldStepwise, make());
 }
-BENCHMARK_CAPTURE(BM_TimeField, chunk, FrameTimes);
-BENCHMARK_CAPTURE(BM_TimeFieldStepwise, chunk, FrameTimes);
-BENCHMARK_CAPTURE(BM_TimeFieldReference, chunk, FrameTimes);
-BENCHMARK_CAPTURE(BM_TimeField, minute, MinuteTimes);
-BENCHMARK_CAPTURE(BM_TimeFieldStepwise, minute, MinuteTimes);
-BENCHMARK_CAPTURE(BM_TimeFieldReference, minute, MinuteTimes);
+BENCHMARK_CAPTURE(BM_TimeField, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldStepwise, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldReference, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeField, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldStepwise, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldReference, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
 
 // The same through the string-returning form the tests use.
 void BM_FormatTimeField(benchmark::State& state) {
@@ -64,7 +70,7 @@ void BM_FormatTimeField(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(tolvane::FormatTimeField(times[i++ & 8191]));
 }
-BENCHMARK(BM_FormatTimeField);
+BENCHMARK(BM_FormatTimeField)->ComputeStatistics("min", Fastest);
 
 // Sample values as noise gives them: every width and sign.
 int16_t Sample(size_t i) { return static_cast<int16_t>(i * 2654435761u >> 7); }
@@ -80,7 +86,7 @@ void BM_PutFrameLineStereo(benchmark::State& state) {
     ++i;
   }
 }
-BENCHMARK(BM_PutFrameLineStereo);
+BENCHMARK(BM_PutFrameLineStereo)->ComputeStatistics("min", Fastest);
 
 // A whole stereo line into the text output, which goes to /dev/null through its
 // buffer.
@@ -97,6 +103,6 @@ void BM_WriteFrameLineStereo(benchmark::State& state) {
   file.Close();
   if (tolvane::TakeIoError() != 0) state.SkipWithError("the text output failed");
 }
-BENCHMARK(BM_WriteFrameLineStereo);
+BENCHMARK(BM_WriteFrameLineStereo)->ComputeStatistics("min", Fastest);
 
 }  // namespace

@@ -170,43 +170,44 @@ inline __m128i DigitsOfEights(__m128i eights) {
 
 inline void Store(char* out, uint64_t word) { std::memcpy(out, &word, 8); }
 
-// "E", the exponent's sign and 4 digits, for the exponents of the integer method.
-constexpr int ExponentBias = 32;
-struct ExponentText {
-  char text[8];
-};
-constexpr auto ExponentTexts = [] {
-  struct {
-    ExponentText entries[2 * ExponentBias + 1];
-  } table{};
-  for (int e = -ExponentBias; e <= ExponentBias; ++e) {
-    const int magnitude = e < 0 ? -e : e;
-    table.entries[e + ExponentBias] = {{'E', e < 0 ? '-' : '+', '0', '0', static_cast<char>('0' + magnitude / 10),
-                                        static_cast<char>('0' + magnitude % 10), 0, 0}};
-  }
-  return table;
-}();
-static_assert(ScaleOf(FastBinades) + 2 <= ExponentBias && ScaleOf(-FastBinades) - 2 >= -ExponentBias);
+// "E", the exponent's sign and its 4 digits (|e| < 100), in the order of the
+// characters from the lowest byte.
+constexpr uint64_t ExponentText(int e) {
+  const int magnitude = e < 0 ? -e : e;
+  const char text[6] = {'E', e < 0 ? '-' : '+', '0', '0', static_cast<char>('0' + magnitude / 10),
+                        static_cast<char>('0' + magnitude % 10)};
+  uint64_t word = 0;
+  for (int i = 5; i >= 0; --i) word = word << 8 | static_cast<uint8_t>(text[i]);
+  return word;
+}
 
-// The field of a magnitude whose digits d1..d19 (d1 0 or 1) are those of z
-// (N + 500, below 1.6 × 10^18 + 501, v = z / 1000) and whose exponent before
-// the cut is e: d1..d16 are the 16 leading digits with d17's carry. With d1
-// non-zero the 15 digits are d1..d15 (d16 dropped, not rounded) and the
-// exponent e + 1, else d2..d16 and e.
-inline char* PutDigits(uint64_t bits, uint64_t z, uint64_t v, int e, char* out) {
-  const int cut = v >= 1000000000000000ULL;
-  // d1..d16 at out + 1 + cut, so that the 15 digits end at out + 16; then the
-  // sign, the first digit and "." over the first three, with the second digit
-  // where "." was.
+// The field, after `sign`, of a magnitude whose digits d1..d19 (d1 0 or 1)
+// are those of z (N + 500, below 1.6 × 10^18 + 501, v = z / 1000): d1..d16 are
+// the 16 leading digits with d17's carry. With d1 non-zero the 15 digits are
+// d1..d15 (d16 dropped, not rounded) and the exponent text exponents[1], else
+// d2..d16 and exponents[0].
+inline char* PutDigits(char sign, uint64_t z, uint64_t v, const uint64_t exponents[2], char* out) {
   const uint64_t high = z / 100000000000;  // v / 10^8, not waiting for v
   const __m128i digits = _mm_or_si128(
       DigitsOfEights(_mm_set_epi64x(static_cast<int64_t>(v - high * 100000000), static_cast<int64_t>(high))),
       _mm_set1_epi8('0'));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + cut), digits);
-  const auto leading = static_cast<uint32_t>(_mm_cvtsi128_si32(digits)) >> (8 - 8 * cut);
-  const uint32_t start = (bits >> 63 != 0 ? '-' : ' ') | (leading & 0xFF) << 8 | '.' << 16 | (leading & 0xFF00) << 16;
+  const auto leading = static_cast<uint32_t>(_mm_cvtsi128_si32(digits));  // d1..d4
+  // d1..d16 placed so that the 15 digits end at out + 16; then the sign, the
+  // first digit and "." over the first three, with the second digit where "."
+  // was.
+  uint32_t start = static_cast<uint8_t>(sign) | '.' << 16;
+  uint64_t exponent;
+  if (v >= 1000000000000000ULL) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), digits);
+    start |= (leading & 0xFF) << 8 | (leading & 0xFF00) << 16;
+    exponent = exponents[1];
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), digits);
+    start |= (leading & 0xFF00) | (leading & 0xFF0000) << 8;
+    exponent = exponents[0];
+  }
   std::memcpy(out, &start, 4);
-  std::memcpy(out + 17, ExponentTexts.entries[e + cut + ExponentBias].text, 6);
+  std::memcpy(out + 17, &exponent, 6);
   return out + TimeFieldLength;
 }
 
@@ -220,12 +221,12 @@ inline char* PutDigits(uint64_t bits, uint64_t z, uint64_t v, int e, char* out) 
 // 1000, both give the same floor((N + 500) / 1000), the 16 leading digits.
 // Everything else (about 2 values in 1000) takes the steps.
 
-// Per binade b: k and C = 10^(17−k) × 2^(b+65) (floored, below 2^126), so that
-// Y = s × C / 2^128 for x = s × 2^(b−63).
+// Per binade b: C = 10^(17−k) × 2^(b+65) (floored, below 2^126), so that
+// Y = s × C / 2^128 for x = s × 2^(b−63); and the exponent texts of k and k + 1.
 struct Binade {
   uint64_t high;
   uint64_t low;
-  int k;
+  uint64_t exponents[2];
 };
 
 constexpr Binade BinadeOf(int b) {
@@ -241,7 +242,7 @@ constexpr Binade BinadeOf(int b) {
   } else {
     c = (u128{1} << (b + 65 - (k - 17))) / PowerOfFive(k - 17);
   }
-  return {static_cast<uint64_t>(c >> 64), static_cast<uint64_t>(c), k};
+  return {static_cast<uint64_t>(c >> 64), static_cast<uint64_t>(c), {ExponentText(k), ExponentText(k + 1)}};
 }
 
 constexpr auto Binades = [] {
@@ -252,26 +253,34 @@ constexpr auto Binades = [] {
   return table;
 }();
 
-}  // namespace
-
-char* PutTimeField(double seconds, char* out) {
+// The field by the shortcut: its end, or nullptr where the shortcut cannot
+// decide (nothing written then).
+inline char* PutFieldShortcut(double seconds, char* out) {
   const auto bits = std::bit_cast<uint64_t>(seconds);
-  const int b = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
-  if (b < -FastBinades || b > FastBinades) return PutTimeFieldReference(seconds, out);
-  const Binade& binade = Binades.entries[b + FastBinades];
+  // The binade's place in the table; a negative value (never a frame time) is
+  // beyond it with the sign bit.
+  const uint64_t place = (bits >> 52) - (1023 - FastBinades);
+  if (place > 2 * FastBinades) return nullptr;
+  const Binade& binade = Binades.entries[place];
   const uint64_t s = bits << 11 | uint64_t{1} << 63;
   // y: floor(Y), or one less when Y lies within 2^-63 above an integer (C
   // floored, and the lowest 64 bits of s × C left out).
-  const u128 low = static_cast<u128>(s) * binade.low;
-  const auto y = static_cast<uint64_t>((static_cast<u128>(s) * binade.high + static_cast<uint64_t>(low >> 64)) >> 64);
+  const u128 upper = static_cast<u128>(s) * binade.high;
+  const auto carry = static_cast<uint64_t>((static_cast<u128>(s) * binade.low) >> 64);
+  const uint64_t y = static_cast<uint64_t>(upper >> 64) + (static_cast<uint64_t>(upper) + carry < carry);
   const uint64_t z = y + 500;
   const uint64_t v = z / 1000;
   constexpr uint64_t Lowest = 100000000000000001ULL;
   constexpr uint64_t Highest = 1599999999999999998ULL;
-  if ((y - Lowest > Highest - Lowest) | (z - v * 1000 - 1 > 997)) [[unlikely]] {
-    return PutTimeFieldStepwise(seconds, out);
-  }
-  return PutDigits(bits, z, v, binade.k, out);
+  if ((y - Lowest > Highest - Lowest) | (z - v * 1000 - 1 > 997)) [[unlikely]] return nullptr;
+  return PutDigits(' ', z, v, binade.exponents, out);
+}
+
+}  // namespace
+
+char* PutTimeField(double seconds, char* out) {
+  char* end = PutFieldShortcut(seconds, out);
+  return end != nullptr ? end : PutTimeFieldStepwise(seconds, out);
 }
 
 char* PutTimeFieldStepwise(double seconds, char* out) {
@@ -289,7 +298,8 @@ char* PutTimeFieldStepwise(double seconds, char* out) {
     if (m.b >= 0 && m.b < 4) break;
   }
   const uint64_t z = ScaledDigits(m) + 500;
-  return PutDigits(bits, z, z / 1000, e, out);
+  const uint64_t exponents[2] = {ExponentText(e), ExponentText(e + 1)};
+  return PutDigits(bits >> 63 != 0 ? '-' : ' ', z, z / 1000, exponents, out);
 }
 
 std::string FormatTimeField(double seconds) {
@@ -306,24 +316,38 @@ namespace {
 inline char* PutValue(int16_t value, uint64_t digits, char* out) {
   std::memcpy(out, "\t-", 2);
   out += 1 + (value < 0);
-  const int zeros = std::countr_zero(digits | uint64_t{1} << 56) & ~7;  // bits of the leading zero digits
-  Store(out, (digits | 0x3030303030303030ULL) >> zeros);
-  return out + 8 - zeros / 8;
+  const unsigned zeros = std::countr_zero(digits | uint64_t{1} << 56);  // 8 for each leading zero digit, and less
+  Store(out, (digits | 0x3030303030303030ULL) >> (zeros & 56));
+  return out + 8 - (zeros >> 3);
 }
 
-inline uint32_t Magnitude(int16_t value) { return static_cast<uint32_t>(value < 0 ? -value : value); }
-
-}  // namespace
-
-char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
-  out = PutTimeField(seconds, out);
-  const __m128i digits = DigitsOfEights(_mm_set_epi64x(Magnitude(second), Magnitude(first)));
+// The line after its time field.
+inline char* PutValues(int16_t first, int16_t second, int channels, char* out) {
+  // Both magnitudes at once: 16-bit lanes [first, second], |x| as (x ^ s) − s
+  // with s the sign mask (−32768 gives 32768), widened to 32-bit lanes 0 and 2.
+  const __m128i values = _mm_cvtsi32_si128(static_cast<uint16_t>(first) | static_cast<uint16_t>(second) << 16);
+  const __m128i signs = _mm_srai_epi16(values, 15);
+  const __m128i magnitudes = _mm_unpacklo_epi16(_mm_sub_epi16(_mm_xor_si128(values, signs), signs), _mm_setzero_si128());
+  const __m128i digits = DigitsOfEights(_mm_shuffle_epi32(magnitudes, _MM_SHUFFLE(3, 1, 2, 0)));
   out = PutValue(first, static_cast<uint64_t>(_mm_cvtsi128_si64(digits)), out);
   if (channels == 2) {
     out = PutValue(second, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits))), out);
   }
   std::memcpy(out, "\r\n", 2);
   return out + 2;
+}
+
+// Out of line, so that the common way calls nothing and saves no registers.
+[[gnu::noinline]] char* PutFrameLineStepwise(double seconds, int16_t first, int16_t second, int channels, char* out) {
+  return PutValues(first, second, channels, PutTimeFieldStepwise(seconds, out));
+}
+
+}  // namespace
+
+char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
+  char* end = PutFieldShortcut(seconds, out);
+  if (end == nullptr) [[unlikely]] return PutFrameLineStepwise(seconds, first, second, channels, out);
+  return PutValues(first, second, channels, end);
 }
 
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels) {
