@@ -37,13 +37,18 @@ std::vector<double> MinuteTimes() {
   return times;
 }
 
+// Fields one after another through a buffer of the text output's size, as a
+// conversion writes them (a field in a fixed place would show or hide the cost
+// of stores that cross a cache line, depending on where it lies).
 void RunTimeField(benchmark::State& state, char* (*put)(double, char*), const std::vector<double>& times) {
-  char field[tolvane::TimeFieldLength];
+  std::vector<char> buffer(rtl::TextFile::DefaultBufferSize);
+  char* out = buffer.data();
+  char* const last = buffer.data() + buffer.size() - tolvane::TimeFieldLength;
   size_t i = 0;
   for (auto _ : state) {
-    put(times[i], field);
+    out = put(times[i], out);
     if (++i == times.size()) i = 0;
-    benchmark::DoNotOptimize(field);
+    if (out > last) out = buffer.data();
     benchmark::ClobberMemory();
   }
 }
@@ -72,16 +77,26 @@ void BM_FormatTimeField(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatTimeField)->ComputeStatistics("min", Fastest);
 
-// Sample values as noise gives them: every width and sign.
-int16_t Sample(size_t i) { return static_cast<int16_t>(i * 2654435761u >> 7); }
+// Sample values as noise gives them, every width and sign: a chunk's worth
+// and one more.
+std::vector<int16_t> Samples() {
+  std::vector<int16_t> samples(8193);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 2654435761u >> 7);
+  return samples;
+}
 
-// A stereo line formatted into a buffer of its own, as a worker would.
+// Stereo lines formatted one after another into a buffer of their own, as a
+// worker would.
 void BM_PutFrameLineStereo(benchmark::State& state) {
   const auto times = FrameTimes();
-  char line[tolvane::FrameLineRoom];
+  const auto samples = Samples();
+  std::vector<char> buffer(rtl::TextFile::DefaultBufferSize);
+  char* out = buffer.data();
+  char* const last = buffer.data() + buffer.size() - tolvane::FrameLineRoom;
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tolvane::PutFrameLine(times[i & 8191], Sample(i), Sample(i + 1), 2, line));
+    out = tolvane::PutFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2, out);
+    if (out > last) out = buffer.data();
     benchmark::ClobberMemory();
     ++i;
   }
@@ -92,12 +107,13 @@ BENCHMARK(BM_PutFrameLineStereo)->ComputeStatistics("min", Fastest);
 // buffer.
 void BM_WriteFrameLineStereo(benchmark::State& state) {
   const auto times = FrameTimes();
+  const auto samples = Samples();
   auto& file = tolvane::ConverterState.SampleTextFile;
   file.Assign("/dev/null");
   file.Create();
   size_t i = 0;
   for (auto _ : state) {
-    tolvane::WriteFrameLine(times[i & 8191], Sample(i), Sample(i + 1), 2);
+    tolvane::WriteFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2);
     ++i;
   }
   file.Close();

@@ -149,23 +149,27 @@ inline __m128i Opaque(__m128i constant) {
   return constant;
 }
 
-// The 8 digits of each of two numbers below 10^8 (held in the low 32 bits of
-// each 64-bit half), leading zeros kept, as 16 byte values 0..9, the first
-// digit of each lowest. The lanes halve in width as the numbers split: two
-// of 8 digits, four of 4, eight of 2, sixteen of 1; every division is a
-// multiplication exact in its range.
-inline __m128i DigitsOfEights(__m128i eights) {
-  // x × 0xd1b71759 / 2^45 is x / 10^4 below 10^8.
-  const __m128i over = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
-  const __m128i under = _mm_sub_epi32(eights, _mm_mul_epu32(over, _mm_set1_epi32(10000)));
-  const __m128i fours = _mm_shuffle_epi32(_mm_or_si128(over, _mm_slli_epi64(under, 16)), _MM_SHUFFLE(3, 1, 2, 0));
-  // x × 5243 / 2^19 is x / 100 below 10^4; x × 6554 / 2^16 is x / 10 below 100.
+// Four numbers below 10^4 in the 16-bit lanes 0..3, as their 16 digits: byte
+// values 0..9, leading zeros kept, the first digit of the first number lowest.
+// The lanes halve in width as the numbers split, into eight of 2 digits and
+// sixteen of 1; every division is a multiplication exact in its range:
+// x × 5243 / 2^19 is x / 100 below 10^4, x × 6554 / 2^16 is x / 10 below 100.
+inline __m128i DigitsOfFours(__m128i fours) {
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos =
       _mm_unpacklo_epi16(hundreds, _mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, Opaque(_mm_set1_epi16(100)))));
   const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
   // tens + 256 × (twos − 10 × tens): the tens digit in the low byte.
   return _mm_sub_epi16(_mm_slli_epi16(twos, 8), _mm_mullo_epi16(tens, Opaque(_mm_set1_epi16(2559))));
+}
+
+// The 8 digits of each of two numbers below 10^8, held in the low 32 bits of
+// each 64-bit half, the first number's lowest. x × 0xd1b71759 / 2^45 is
+// x / 10^4 below 10^8.
+inline __m128i DigitsOfEights(__m128i eights) {
+  const __m128i over = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(static_cast<int>(0xd1b71759))), 45);
+  const __m128i under = _mm_sub_epi32(eights, _mm_mul_epu32(over, _mm_set1_epi32(10000)));
+  return DigitsOfFours(_mm_shuffle_epi32(_mm_or_si128(over, _mm_slli_epi64(under, 16)), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 inline void Store(char* out, uint64_t word) { std::memcpy(out, &word, 8); }
@@ -318,17 +322,20 @@ inline char* PutValue(int16_t value, uint64_t digits, char* out) {
   out += 1 + (value < 0);
   const unsigned zeros = std::countr_zero(digits | uint64_t{1} << 56);  // 8 for each leading zero digit, and less
   Store(out, (digits | 0x3030303030303030ULL) >> (zeros & 56));
-  return out + 8 - (zeros >> 3);
+  return (out + 8) - (zeros >> 3);
 }
 
 // The line after its time field.
 inline char* PutValues(int16_t first, int16_t second, int channels, char* out) {
-  // Both magnitudes at once: 16-bit lanes [first, second], |x| as (x ^ s) − s
-  // with s the sign mask (−32768 gives 32768), widened to 32-bit lanes 0 and 2.
+  // Both values at once in 16-bit lanes: the magnitude |x| = (x ^ s) − s with
+  // s the sign mask (−32768 gives 32768), split into x / 10^4 (x × 26844 / 2^28
+  // below 2^16) and the 4 digits below.
   const __m128i values = _mm_cvtsi32_si128(static_cast<uint16_t>(first) | static_cast<uint16_t>(second) << 16);
   const __m128i signs = _mm_srai_epi16(values, 15);
-  const __m128i magnitudes = _mm_unpacklo_epi16(_mm_sub_epi16(_mm_xor_si128(values, signs), signs), _mm_setzero_si128());
-  const __m128i digits = DigitsOfEights(_mm_shuffle_epi32(magnitudes, _MM_SHUFFLE(3, 1, 2, 0)));
+  const __m128i magnitudes = _mm_sub_epi16(_mm_xor_si128(values, signs), signs);
+  const __m128i over = _mm_srli_epi16(_mm_mulhi_epu16(magnitudes, _mm_set1_epi16(26844)), 12);
+  const __m128i under = _mm_sub_epi16(magnitudes, _mm_mullo_epi16(over, Opaque(_mm_set1_epi16(10000))));
+  const __m128i digits = DigitsOfFours(_mm_unpacklo_epi16(over, under));
   out = PutValue(first, static_cast<uint64_t>(_mm_cvtsi128_si64(digits)), out);
   if (channels == 2) {
     out = PutValue(second, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits))), out);
@@ -342,17 +349,22 @@ inline char* PutValues(int16_t first, int16_t second, int channels, char* out) {
   return PutValues(first, second, channels, PutTimeFieldStepwise(seconds, out));
 }
 
-}  // namespace
-
-char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
+// PutFrameLine's body, inline in WriteFrameLine too.
+[[gnu::always_inline]] inline char* PutLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
   char* end = PutFieldShortcut(seconds, out);
   if (end == nullptr) [[unlikely]] return PutFrameLineStepwise(seconds, first, second, channels, out);
   return PutValues(first, second, channels, end);
 }
 
+}  // namespace
+
+char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
+  return PutLine(seconds, first, second, channels, out);
+}
+
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels) {
   auto& file = ConverterState.SampleTextFile;
-  file.Commit(PutFrameLine(seconds, first, second, channels, file.Reserve(FrameLineRoom)));
+  file.Commit(PutLine(seconds, first, second, channels, file.Reserve(FrameLineRoom)));
 }
 
 }  // namespace tolvane
