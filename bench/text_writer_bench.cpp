@@ -1,19 +1,27 @@
-// The cost of one time field and of one whole frame line, the inner loop of
-// "wav to ascii".
+// The cost of one time field (the integer method against its two slower ways)
+// and of one whole frame line, the inner loop of "wav to ascii". On a machine
+// shared with other work, the fastest of several repetitions says most:
+//   build/bench/tolvane_bench --benchmark_filter='TimeField|FrameLine' --benchmark_repetitions=20
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/ConverterState.h"
 #include "engine/SampleText.h"
+#include "engine/TimeField.h"
 
 namespace {
 
-// Frame times as a 44100 Hz conversion makes them, a chunk's worth.
+// With repetitions, each of these reports its fastest one too.
+double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
+// Frame times as a 44100 Hz conversion makes them: a chunk's worth from second
+// 13 on, where most lines of a minute's file lie (seconds 10 to 60).
 std::vector<double> FrameTimes() {
   std::vector<double> times(8192);
-  double time = 3 * 8192.0 / 44100;
+  double time = 70 * 8192.0 / 44100;
   for (double& t : times) {
     t = time;
     time += 1.0 / 44100;
@@ -21,17 +29,45 @@ std::vector<double> FrameTimes() {
   return times;
 }
 
-void BM_PutTimeField(benchmark::State& state) {
-  const auto times = FrameTimes();
-  char field[tolvane::TimeFieldLength];
+// Fields of a whole minute at 44100 Hz, every 7th frame: all the scalings and
+// exponents that a minute's file meets, from 2.3e-5 s on.
+std::vector<double> MinuteTimes() {
+  std::vector<double> times;
+  for (int frame = 1; frame < 60 * 44100; frame += 7) times.push_back(frame / 44100.0);
+  return times;
+}
+
+// Fields one after another through a buffer of the text output's size, as a
+// conversion writes them (a field in a fixed place would show or hide the cost
+// of stores that cross a cache line, depending on where it lies).
+void RunTimeField(benchmark::State& state, char* (*put)(double, char*), const std::vector<double>& times) {
+  std::vector<char> buffer(rtl::TextFile::DefaultBufferSize);
+  char* out = buffer.data();
+  char* const last = buffer.data() + buffer.size() - tolvane::TimeFieldLength;
   size_t i = 0;
   for (auto _ : state) {
-    tolvane::PutTimeField(times[i++ & 8191], field);
-    benchmark::DoNotOptimize(field);
+    out = put(times[i], out);
+    if (++i == times.size()) i = 0;
+    if (out > last) out = buffer.data();
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PutTimeField);
+
+void BM_TimeField(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, tolvane::PutTimeField, make());
+}
+void BM_TimeFieldReference(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, tolvane::PutTimeFieldReference, make());
+}
+void BM_TimeFieldStepwise(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, tolvane::PutTimeFieldStepwise, make());
+}
+BENCHMARK_CAPTURE(BM_TimeField, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldStepwise, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldReference, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeField, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldStepwise, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldReference, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
 
 // The same through the string-returning form the tests use.
 void BM_FormatTimeField(benchmark::State& state) {
@@ -39,38 +75,50 @@ void BM_FormatTimeField(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(tolvane::FormatTimeField(times[i++ & 8191]));
 }
-BENCHMARK(BM_FormatTimeField);
+BENCHMARK(BM_FormatTimeField)->ComputeStatistics("min", Fastest);
 
-// Fields of small times (a few microseconds to a second): two scaling steps.
-void BM_PutTimeFieldSmall(benchmark::State& state) {
-  char field[tolvane::TimeFieldLength];
-  double time = 1e-5;
+// Sample values as noise gives them, every width and sign: a chunk's worth
+// and one more.
+std::vector<int16_t> Samples() {
+  std::vector<int16_t> samples(8193);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 2654435761u >> 7);
+  return samples;
+}
+
+// Stereo lines formatted one after another into a buffer of their own, as a
+// worker would.
+void BM_PutFrameLineStereo(benchmark::State& state) {
+  const auto times = FrameTimes();
+  const auto samples = Samples();
+  std::vector<char> buffer(rtl::TextFile::DefaultBufferSize);
+  char* out = buffer.data();
+  char* const last = buffer.data() + buffer.size() - tolvane::FrameLineRoom;
+  size_t i = 0;
   for (auto _ : state) {
-    tolvane::PutTimeField(time, field);
-    time += 1.0 / 48000;
-    if (time > 1) time = 1e-5;
-    benchmark::DoNotOptimize(field);
+    out = tolvane::PutFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2, out);
+    if (out > last) out = buffer.data();
     benchmark::ClobberMemory();
+    ++i;
   }
 }
-BENCHMARK(BM_PutTimeFieldSmall);
+BENCHMARK(BM_PutFrameLineStereo)->ComputeStatistics("min", Fastest);
 
 // A whole stereo line into the text output, which goes to /dev/null through its
 // buffer.
 void BM_WriteFrameLineStereo(benchmark::State& state) {
   const auto times = FrameTimes();
+  const auto samples = Samples();
   auto& file = tolvane::ConverterState.SampleTextFile;
   file.Assign("/dev/null");
   file.Create();
   size_t i = 0;
   for (auto _ : state) {
-    const auto value = static_cast<int16_t>(i * 2654435761u);
-    tolvane::WriteFrameLine(times[i & 8191], value, static_cast<int16_t>(-value), 2);
+    tolvane::WriteFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2);
     ++i;
   }
   file.Close();
   if (tolvane::TakeIoError() != 0) state.SkipWithError("the text output failed");
 }
-BENCHMARK(BM_WriteFrameLineStereo);
+BENCHMARK(BM_WriteFrameLineStereo)->ComputeStatistics("min", Fastest);
 
 }  // namespace

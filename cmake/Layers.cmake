@@ -6,7 +6,7 @@ set(TOLVANE_RTL_SOURCES
   rtl/TextFile.cpp)
 set(TOLVANE_ENGINE_SOURCES
   engine/ChunkFormatter.cpp engine/ConverterState.cpp engine/FailureDetail.cpp engine/RunView.cpp
-  engine/SampleTextReader.cpp engine/SampleTextWriter.cpp
+  engine/SampleTextReader.cpp engine/SampleTextWriter.cpp engine/TimeFieldReference.cpp
   engine/TextToWav.cpp engine/WavFormat.cpp engine/WavToText.cpp)
 set(TOLVANE_VCL_SOURCES
   vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)

@@ -22,6 +22,11 @@ void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels)
 char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out);
 // time field, tab, "-32768", tab, "-32768", CR LF.
 constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
+// The same line formatted at `out` (a buffer of the caller's; no file is
+// touched), which must have FrameLineRoom characters of room: values are stored
+// a word at a time, a little past the line's end. Returns the end of the line.
+constexpr int FrameLineRoom = MaxFrameLineLength + 8;
+char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out);
 
 // Line 1 into ConverterState.LineText (its first 255 characters), then skips
 // the rest of that line and its line end: LF, CR LF, or a CR alone. A

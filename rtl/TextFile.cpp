@@ -74,7 +74,7 @@ void TextFile::WriteSlow(const char* text, size_t count) {
       // likewise lost if the device refuses it. The last part, even a whole
       // buffer of it, waits in the buffer as it would have.
       const size_t take = buffer_.size();
-      ReportIo(os_.Write(text, take).Outcome(take, ShortWrite));
+      ReportIo(os_.Write(text, take).Outcome(take, ShortWrite), IoOp::Write, path_);
       text += take;
       count -= take;
       continue;
@@ -85,6 +85,12 @@ void TextFile::WriteSlow(const char* text, size_t count) {
     text += take;
     count -= take;
   }
+}
+
+char* TextFile::ReserveAside(size_t count) {
+  if (aside_.size() < count) aside_.resize(count);
+  reserved_aside_ = true;
+  return aside_.data();
 }
 
 void TextFile::Flush() {

@@ -57,6 +57,23 @@ class TextFile {
     }
   }
   void Write(const std::string& text) { Write(text.data(), text.size()); }
+  // Writing in place: Reserve gives room for up to `count` characters, and
+  // Commit, given the end of what was put there, takes them as one Write of
+  // them would. When the buffer lacks the room, or the file is not open for
+  // writing, the room lies aside and Commit hands it to Write, so flushes and
+  // errors fall exactly where Write's would. One Commit per Reserve, before
+  // any other call on the file.
+  char* Reserve(size_t count) {
+    if (writing_ && count <= buffer_.size() - filled_) {
+      reserved_aside_ = false;
+      return reinterpret_cast<char*>(buffer_.data()) + filled_;
+    }
+    return ReserveAside(count);
+  }
+  void Commit(const char* end) {
+    if (!reserved_aside_) filled_ = static_cast<size_t>(end - reinterpret_cast<const char*>(buffer_.data()));
+    else Write(aside_.data(), static_cast<size_t>(end - aside_.data()));
+  }
   void Flush();
 
   bool IsOpen() const { return os_.IsOpen(); }
@@ -65,6 +82,7 @@ class TextFile {
  private:
   int Underflow();
   void WriteSlow(const char* text, size_t count);
+  char* ReserveAside(size_t count);
   void ResetBuffer();
 
   std::string path_;
@@ -76,6 +94,8 @@ class TextFile {
   size_t end_ = 0;       // reading: characters in the buffer
   uint64_t fetched_ = 0; // reading: characters fetched from the file so far
   size_t filled_ = 0;    // writing: characters waiting in the buffer
+  std::vector<char> aside_;      // writing: room reserved when the buffer has none
+  bool reserved_aside_ = false;  // writing: the last Reserve gave room in aside_
 };
 
 }  // namespace rtl

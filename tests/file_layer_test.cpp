@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,6 +210,52 @@ TEST_F(FileLayerTest, ALongTextGoesOutInTheWritesOfShortOnes) {
     for (int failing = 0; failing <= 14; ++failing) {
       EXPECT_EQ(write(dir / "long", text, false, failing), write(dir / "pieces", text, true, failing))
           << length << " bytes, write " << failing << " failing";
+    }
+  }
+}
+
+// Reserve and Commit act as one Write of what was put in place: with room in
+// the buffer or not (buffers of 1 to 64 KiB), the same bytes reach the file and
+// a device that fails on its third write shows after the same piece; on a file
+// not open for writing each piece sets the same code.
+TEST_F(FileLayerTest, WritingInPlaceActsAsWrite) {
+  const std::vector<std::string> pieces = {"first\r\n", "", "a longer piece, longer than some buffers\r\n", "x",
+                                           "0123456789\r\n", "yz", "the end\r\n"};
+  struct Outcome {
+    std::string text;
+    std::vector<int32_t> codes;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto write = [&](size_t buffer, bool in_place, bool open) {
+    rtl::TextFile text;
+    text.SetBufferSize(buffer);
+    text.Assign(dir / "out");
+    if (open) text.Create();
+    rtl::faults::FailNth(rtl::faults::Op::Write, 3, EIO);
+    Outcome outcome;
+    for (const std::string& piece : pieces) {
+      if (in_place) {
+        char* place = text.Reserve(piece.size() + 4);  // more room than used
+        std::memcpy(place, piece.data(), piece.size());
+        text.Commit(place + piece.size());
+      } else {
+        text.Write(piece);
+      }
+      outcome.codes.push_back(TakeIoError());
+    }
+    if (open) text.Close();
+    outcome.codes.push_back(TakeIoError());
+    rtl::faults::Reset();
+    outcome.text = open ? ReadText(dir / "out") : "";
+    return outcome;
+  };
+  for (size_t buffer : {size_t{1}, size_t{5}, size_t{9}, size_t{16}, rtl::TextFile::DefaultBufferSize}) {
+    for (bool open : {true, false}) {
+      const Outcome written = write(buffer, false, open);
+      EXPECT_EQ(write(buffer, true, open), written) << "buffer " << buffer << (open ? "" : ", not open");
+      if (!open) {
+        EXPECT_EQ(written.codes.front(), rtl::NotOpenForOutput);
+      }
     }
   }
 }

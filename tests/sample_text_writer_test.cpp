@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine/ConverterState.h"
 #include "engine/SampleText.h"
+#include "engine/TimeField.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -316,6 +318,114 @@ TEST(FormatTimeField, AgreesWithExactReference) {
   EXPECT_EQ(differences, 0) << "of " << values.size() << " values";
 }
 
+// --- The integer method against the extended-precision steps, on millions of
+// doubles: PutTimeField (its shortcut, and the integer steps where the shortcut
+// cannot decide) and PutTimeFieldStepwise must give the reference's 23
+// characters for every one. Debug and sanitizer builds take every 64th value.
+
+#ifdef NDEBUG
+constexpr int64_t ValueStride = 1;
+#else
+constexpr int64_t ValueStride = 64;
+#endif
+
+using PutField = char* (*)(double, char*);
+
+struct Disagreements {
+  int64_t compared = 0;
+  int64_t count = 0;
+  std::string first;  // the first few, for the failure message
+
+  void Check(double seconds, PutField put, const char* name) {
+    char field[tolvane::TimeFieldLength];
+    char reference[tolvane::TimeFieldLength];
+    const bool whole = put(seconds, field) == field + tolvane::TimeFieldLength;
+    tolvane::PutTimeFieldReference(seconds, reference);
+    ++compared;
+    if ((whole && std::memcmp(field, reference, sizeof field) == 0) || ++count > 5) return;
+    char value[40];
+    std::snprintf(value, sizeof value, "%a", seconds);
+    first += std::string(name) + " " + value + ": \"" + std::string(field, sizeof field) + "\", reference \"" +
+             std::string(reference, sizeof reference) + "\"\n";
+  }
+};
+
+void ExpectNone(const Disagreements& seen) {
+  EXPECT_EQ(seen.count, 0) << "of " << seen.compared << " fields\n" << seen.first;
+}
+
+// Random significands at every binary exponent that frame times reach (2^-32
+// for the smallest step, up to 2^28 for the last frame at 1 Hz) and beyond the
+// integer method's range on both sides; with every double next to the points
+// where the scaling changes (powers of two; 10^k and 16 × 10^k, where a second
+// step starts), the decimal digits sit on a rounding edge, or the field's
+// exponent changes.
+TEST(PutTimeField, AgreesWithTheReferenceOnRandomDoubles) {
+  std::mt19937_64 random(20240611);
+  std::uniform_int_distribution<uint64_t> significand(0, (uint64_t{1} << 52) - 1);
+  Disagreements fast;
+  Disagreements stepwise;
+  auto check = [&](double seconds) {
+    fast.Check(seconds, tolvane::PutTimeField, "PutTimeField");
+    stepwise.Check(seconds, tolvane::PutTimeFieldStepwise, "PutTimeFieldStepwise");
+  };
+  for (int exponent = -70; exponent <= 70; ++exponent) {
+    const auto biased = static_cast<uint64_t>(exponent + 1023) << 52;
+    for (int64_t i = 0; i < 30000; i += ValueStride) check(std::bit_cast<double>(biased | significand(random)));
+    for (uint64_t edge : {uint64_t{0}, uint64_t{1}, uint64_t{2}, (uint64_t{1} << 52) - 1, (uint64_t{1} << 52) - 2}) {
+      check(std::bit_cast<double>(biased | edge));
+    }
+  }
+  for (int k = -22; k <= 22; ++k) {
+    for (double base : {1.0, 1.6, 10.0, 16.0, 9.999999999999999, 1.5, 5.0}) {
+      double value = base * std::pow(10.0, k);
+      for (int i = 0; i < 40; ++i) value = std::nextafter(value, 0.0);
+      for (int i = 0; i < 80; ++i, value = std::nextafter(value, 1e300)) check(value);
+    }
+  }
+  ExpectNone(fast);
+  ExpectNone(stepwise);
+}
+
+// Every frame time of an hour of sound at each common rate (chunks of 16-bit
+// stereo), and of ten minutes with the longer chunks of the other layouts,
+// made as the conversion makes them: a fresh quotient at the start of every
+// full chunk, one addition of 1/rate per frame, the remainder going on from
+// the last chunk's sum.
+struct HourRow {
+  const char* name;
+  int rate;
+  int frames_per_chunk;
+  int seconds;
+};
+
+void PrintTo(const HourRow& row, std::ostream* out) { *out << row.name; }
+
+class TimeFieldOfAnHour : public ::testing::TestWithParam<HourRow> {};
+
+TEST_P(TimeFieldOfAnHour, AgreesWithTheReference) {
+  const HourRow& row = GetParam();
+  const int64_t frames = int64_t{row.rate} * row.seconds;
+  const double step = 1.0 / row.rate;
+  Disagreements seen;
+  double time = 0;
+  for (int64_t frame = 0; frame < frames; ++frame, time += step) {
+    if (frame % row.frames_per_chunk == 0 && frame + row.frames_per_chunk <= frames) {
+      time = static_cast<double>(frame) / row.rate;
+    }
+    if (frame % ValueStride == 0) seen.Check(time, tolvane::PutTimeField, "PutTimeField");
+  }
+  ExpectNone(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, TimeFieldOfAnHour,
+    ::testing::Values(HourRow{"Stereo16_8000", 8000, 8192, 3600}, HourRow{"Stereo16_11025", 11025, 8192, 3600},
+                      HourRow{"Stereo16_22050", 22050, 8192, 3600}, HourRow{"Stereo16_44100", 44100, 8192, 3600},
+                      HourRow{"Stereo16_48000", 48000, 8192, 3600}, HourRow{"Stereo16_96000", 96000, 8192, 3600},
+                      HourRow{"Mono8_8000", 8000, 32768, 600}, HourRow{"Mono16_44100", 44100, 16384, 600}),
+    [](const ::testing::TestParamInfo<HourRow>& info) { return std::string(info.param.name); });
+
 // Frame lines as they reach the file: one call, one line, CR LF, values without
 // "+" or leading zeros.
 TEST(WriteFrameLine, LinesAsWritten) {
@@ -349,6 +459,30 @@ TEST(WriteFrameLine, LinesAsWritten) {
   file.Close();
   EXPECT_EQ(tolvane::TakeIoError(), 0);
   EXPECT_EQ(ReadText(dir / "lines.txt"), expected);
+}
+
+// Every 16-bit value in both columns of a line formatted in place, against
+// the decimal text of the value; the line touches nothing past FrameLineRoom.
+TEST(PutFrameLine, EveryValueAndNothingBeyondTheRoom) {
+  const std::string time = FormatTimeField(1.0 / 44100);
+  int differences = 0;
+  for (int value = -32768; value <= 32767; ++value) {
+    const auto first = static_cast<int16_t>(value);
+    const auto second = static_cast<int16_t>(-1 - value);
+    const std::string mono = time + "\t" + std::to_string(first) + "\r\n";
+    const std::string stereo = time + "\t" + std::to_string(first) + "\t" + std::to_string(second) + "\r\n";
+    for (int channels : {1, 2}) {
+      char line[tolvane::FrameLineRoom + 8];
+      std::memset(line, '#', sizeof line);
+      const std::string written(line, tolvane::PutFrameLine(1.0 / 44100, first, second, channels, line));
+      const std::string& expected = channels == 1 ? mono : stereo;
+      if ((written != expected ||
+           std::string(line + tolvane::FrameLineRoom, 8) != "########") && ++differences <= 5) {
+        ADD_FAILURE() << channels << " channel(s), " << value << ": " << written;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

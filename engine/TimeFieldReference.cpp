@@ -1,0 +1,260 @@
+// The time field computed step by step in the 64-bit extended format, as its
+// algorithm is stated: the reference that the integer method of PutTimeField is
+// held to, and the path for the magnitudes outside that method's range.
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/SampleText.h"
+#include "engine/TimeField.h"
+
+namespace tolvane {
+
+// The digits of the time field depend on every rounding of the 64-bit
+// significand; a build whose long double is anything else would print other
+// digits, so it must not compile.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the time field needs a long double with a 64-bit significand");
+static_assert(std::numeric_limits<long double>::radix == 2);
+
+namespace {
+
+// The x87 extended format: an explicit 64-bit significand, then sign and a
+// 15-bit exponent biased by 16383.
+struct ExtendedBits {
+  uint64_t significand;
+  uint16_t sign_exponent;
+};
+
+ExtendedBits BitsOf(long double value) {
+  ExtendedBits bits{};
+  std::memcpy(&bits.significand, &value, 8);
+  std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  return bits;
+}
+
+// 10^0 .. 10^27: 5^27 still fits in 64 bits, so each of these is exact and a
+// single multiplication or division by one of them rounds once.
+constexpr int ExactPowers = 28;
+constexpr long double PowersOfTen[ExactPowers] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// --- Scaling by a power of ten beyond 10^27 (magnitudes below about 1e-27 or
+// from 1e28 on, which no frame time reaches): the exact product or quotient,
+// rounded once, done on big integers.
+
+using Big = std::vector<uint32_t>;  // little-endian 32-bit limbs
+
+Big BigFrom(uint64_t value) {
+  Big big;
+  while (value != 0) {
+    big.push_back(static_cast<uint32_t>(value));
+    value >>= 32;
+  }
+  return big;
+}
+
+void MultiplySmall(Big& big, uint32_t factor) {
+  uint64_t carry = 0;
+  for (uint32_t& limb : big) {
+    uint64_t product = static_cast<uint64_t>(limb) * factor + carry;
+    limb = static_cast<uint32_t>(product);
+    carry = product >> 32;
+  }
+  if (carry != 0) big.push_back(static_cast<uint32_t>(carry));
+}
+
+int BitLength(const Big& big) {
+  if (big.empty()) return 0;
+  return static_cast<int>(32 * (big.size() - 1)) + std::bit_width(big.back());
+}
+
+Big ShiftLeft(const Big& big, int bits) {
+  Big shifted(big.size() + bits / 32 + 1, 0);
+  const int limbs = bits / 32;
+  const int rest = bits % 32;
+  for (size_t i = 0; i < big.size(); ++i) {
+    uint64_t part = static_cast<uint64_t>(big[i]) << rest;
+    shifted[i + limbs] |= static_cast<uint32_t>(part);
+    shifted[i + limbs + 1] |= static_cast<uint32_t>(part >> 32);
+  }
+  while (!shifted.empty() && shifted.back() == 0) shifted.pop_back();
+  return shifted;
+}
+
+int Compare(const Big& a, const Big& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+void Subtract(Big& a, const Big& b) {  // a >= b
+  int64_t borrow = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    int64_t diff = static_cast<int64_t>(a[i]) - (i < b.size() ? b[i] : 0) - borrow;
+    borrow = diff < 0;
+    a[i] = static_cast<uint32_t>(diff + (borrow << 32));
+  }
+  while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+// numerator / denominator × 2^exponent, both positive, rounded once to the
+// 64-bit significand, ties to even.
+long double RoundQuotient(const Big& numerator, const Big& denominator, int exponent) {
+  // Scaled by 2^shift, the quotient lies in [2^63, 2^65).
+  const int shift = 64 - (BitLength(numerator) - BitLength(denominator));
+  Big rest = shift >= 0 ? ShiftLeft(numerator, shift) : numerator;
+  const Big divisor = shift < 0 ? ShiftLeft(denominator, -shift) : denominator;
+  unsigned __int128 quotient = 0;
+  for (int bit = 64; bit >= 0; --bit) {
+    Big part = ShiftLeft(divisor, bit);
+    if (Compare(rest, part) >= 0) {
+      Subtract(rest, part);
+      quotient |= static_cast<unsigned __int128>(1) << bit;
+    }
+  }
+  exponent -= shift;
+  bool up;
+  if (quotient >> 64 != 0) {
+    const bool half = (quotient & 1) != 0;
+    quotient >>= 1;
+    ++exponent;
+    up = half && (!rest.empty() || (quotient & 1) != 0);
+  } else {
+    const int against_half = Compare(ShiftLeft(rest, 1), divisor);
+    up = against_half > 0 || (against_half == 0 && (quotient & 1) != 0);
+  }
+  if (up && ++quotient >> 64 != 0) {
+    quotient >>= 1;
+    ++exponent;
+  }
+  return std::ldexp(static_cast<long double>(static_cast<uint64_t>(quotient)), exponent);
+}
+
+// m × 10^-k, rounded once, for |k| beyond the exact powers. 10^|k| is taken
+// as 5^|k| × 2^|k|, the power of two going into the exponent.
+long double ScaleExactly(long double m, int k) {
+  const ExtendedBits bits = BitsOf(m);
+  const int exponent = (bits.sign_exponent & 0x7FFF) - 16383 - 63;
+  Big scaled = BigFrom(bits.significand);  // m × 5^|k| when k < 0
+  Big divisor = BigFrom(1);                // 5^k when k > 0
+  for (int i = 0; i < (k < 0 ? -k : k); ++i) MultiplySmall(k < 0 ? scaled : divisor, 5);
+  return RoundQuotient(scaled, divisor, exponent - k);
+}
+
+// Two digits at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void PutPair(char* out, unsigned value) { std::memcpy(out, DigitPairs + 2 * value, 2); }
+
+// The 8 digits of value (below 10^8), leading zeros kept.
+inline void PutEight(char* out, uint32_t value) {
+  const uint32_t high = value / 10000;
+  const uint32_t low = value % 10000;
+  PutPair(out, high / 100);
+  PutPair(out + 2, high % 100);
+  PutPair(out + 4, low / 100);
+  PutPair(out + 6, low % 100);
+}
+
+// The 6 digits of value (below 10^6), leading zeros kept.
+inline void PutSix(char* out, uint32_t value) {
+  PutPair(out, value / 10000);
+  PutPair(out + 2, value / 100 % 100);
+  PutPair(out + 4, value % 100);
+}
+
+// The 7 digits of value (below 10^7), leading zeros kept.
+inline void PutSeven(char* out, uint32_t value) {
+  const uint32_t low = value % 1000000;
+  out[0] = static_cast<char>('0' + value / 1000000);
+  PutPair(out + 1, low / 10000);
+  PutPair(out + 3, low / 100 % 100);
+  PutPair(out + 5, low % 100);
+}
+
+// 2^b <= m < 2^(b+1); m is positive and finite. Kept out of line so that m can
+// stay in a register on the common path, where this is not needed.
+[[gnu::noinline]] int BinaryExponent(long double m) { return std::ilogb(m); }
+
+// To the nearest integer in the current rounding mode, which is to nearest with
+// ties to even; the value is positive and below 2^63.
+inline uint64_t RoundToInteger(long double value) {
+#if defined(__x86_64__) || defined(__i386__)
+  int64_t integer;
+  asm("fistpll %0" : "=m"(integer) : "t"(value) : "st");
+  return static_cast<uint64_t>(integer);
+#else
+  return static_cast<uint64_t>(std::llrint(value));
+#endif
+}
+
+char* PutNonFinite(double seconds, char* out) {
+  const char* text = seconds != seconds ? " Nan" : seconds < 0 ? "-Inf" : " Inf";
+  std::memset(out, ' ', TimeFieldLength);
+  std::memcpy(out, text, 4);
+  return out + TimeFieldLength;
+}
+
+}  // namespace
+
+char* PutTimeFieldReference(double seconds, char* out) {
+  const auto bits = std::bit_cast<uint64_t>(seconds);
+  const int biased_exponent = static_cast<int>(bits >> 52 & 0x7FF);
+  if (biased_exponent == 0x7FF) return PutNonFinite(seconds, out);
+  out[0] = bits >> 63 != 0 && seconds != 0 ? '-' : ' ';
+  long double m = std::fabs(static_cast<long double>(seconds));
+  int e = 0;
+  if (m != 0) {
+    // 2^b <= m < 2^(b+1): the double's own exponent, unless it is subnormal.
+    int b = biased_exponent != 0 ? biased_exponent - 1023 : BinaryExponent(m);
+    for (;;) {
+      const int k = (b * 19728) >> 16;  // floor: the shift is arithmetic
+      if (k == 0) break;
+      if (k > 0) m = k < ExactPowers ? m / PowersOfTen[k] : ScaleExactly(m, k);
+      else m = -k < ExactPowers ? m * PowersOfTen[-k] : ScaleExactly(m, k);
+      e += k;
+      if (m >= 1 && m < 16) break;  // where k is 0
+      b = BinaryExponent(m);
+    }
+  }
+  // N = m × 10^17 rounded to the 64-bit significand (by the multiplication) and
+  // then to an integer, ties to even. N < 1.6 × 10^18.
+  const uint64_t n = RoundToInteger(m * 1e17L);
+  // Digits d1..d19 of n: the 16 leading ones, with one added to d16 when d17 is
+  // 5 or more. When d1 ends up 1 the 15 digits are d1..d15 (d16 dropped, not
+  // rounded), else d2..d16.
+  const uint64_t sixteen = n / 1000;
+  const uint64_t leading = sixteen + (n - sixteen * 1000 >= 500 ? 1 : 0);
+  // Written as 7 + 8 digits below 10^15, else as 8 + 7 of the 16.
+  const auto high = static_cast<uint32_t>(leading / 100000000);
+  const auto low = static_cast<uint32_t>(leading % 100000000);
+  out[2] = '.';
+  if (leading < 1000000000000000ULL) {
+    out[1] = static_cast<char>('0' + high / 1000000);
+    PutSix(out + 3, high % 1000000);
+    PutEight(out + 9, low);
+  } else {
+    ++e;
+    out[1] = static_cast<char>('0' + high / 10000000);
+    PutSeven(out + 3, high % 10000000);
+    PutSeven(out + 10, low / 10);
+  }
+  out[17] = 'E';
+  out[18] = e < 0 ? '-' : '+';
+  const unsigned magnitude = static_cast<unsigned>(e < 0 ? -e : e);
+  PutPair(out + 19, magnitude / 100);
+  PutPair(out + 21, magnitude % 100);
+  return out + TimeFieldLength;
+}
+
+}  // namespace tolvane
