@@ -24,16 +24,7 @@ using tolvane::ConverterState;
 // A value of the text as the reader took it, quoted: printable ASCII as it is,
 // other bytes as \xNN, a long one shortened.
 std::string Quoted(const std::string& token, bool cut) {
-  std::string text;
-  for (unsigned char c : token) {
-    if (c >= 32 && c < 127) {
-      text += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      text += escaped;
-    }
-  }
+  std::string text = Printable(token);
   if (text.size() > 40) {
     text = text.substr(0, 37) + "...";
   } else if (cut) {

@@ -50,7 +50,8 @@ uint32_t Le(const unsigned char* b, int bytes) {
   return value;
 }
 
-// The bytes as text: printable ASCII as it is, anything else as \xNN.
+}  // namespace
+
 std::string Printable(const std::string& bytes) {
   std::string text;
   for (unsigned char c : bytes) {
@@ -64,6 +65,8 @@ std::string Printable(const std::string& bytes) {
   }
   return text;
 }
+
+namespace {
 
 WavFacts ReadFacts(const std::string& path) {
   WavFacts facts;

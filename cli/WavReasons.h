@@ -17,6 +17,9 @@ std::string HeaderReason(const std::string& message, const std::string& path);
 // A WAV input that ends before the samples its header promises.
 std::string ShortDataReason(const std::string& path);
 
+// Bytes as text: printable ASCII as it is, anything else as \xNN.
+std::string Printable(const std::string& bytes);
+
 // A path as a shell takes it: quoted when it holds anything but plain characters.
 std::string ShellWord(const std::string& path);
 

@@ -17,21 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-bool HasTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// 16-bit samples that count up by `step` from `first`.
-Bytes Ramp16(int first, int count, int step) {
-  Bytes bytes;
-  for (int i = 0; i < count; ++i) {
-    const auto value = static_cast<uint16_t>(first + i * step);
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-  }
-  return bytes;
-}
-
 // A canonical header with `chunk` (tag and contents) inserted at `at`.
 Bytes WithChunk(Bytes wav, size_t at, const std::string& tag, size_t contents) {
   Bytes chunk(tag.begin(), tag.end());

@@ -88,16 +88,6 @@ class StopTest : public ::testing::Test {
   tolvane::RunView* before_ = nullptr;
 };
 
-Bytes Le16Samples(int first, int count, int step) {
-  Bytes bytes;
-  for (int i = 0; i < count; ++i) {
-    const auto value = static_cast<uint16_t>(first + i * step);
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-  }
-  return bytes;
-}
-
 // The text modes ask before every frame: a stop after k asks leaves exactly k
 // frames after the zero placeholder, also none, and also when the frames are
 // still in the output's buffer.
@@ -108,7 +98,7 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
   for (int i = 0; i < 1000; ++i) stereo_timed += "0.5\t" + std::to_string(i) + " " + std::to_string(-i) + "\r\n";
   Bytes stereo_frames;
   for (int i = 0; i < 1000; ++i) {
-    const Bytes frame = Le16Samples(i, 2, -2 * i);
+    const Bytes frame = Ramp16(i, 2, -2 * i);
     stereo_frames.insert(stereo_frames.end(), frame.begin(), frame.end());
   }
   WriteText(dir / "mono.txt", mono);
@@ -123,8 +113,8 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
     size_t frame_bytes;
   };
   const Row rows[] = {
-      {"integer, at once", tolvane::IntTextToWav, dir / "mono.txt", false, 0, Le16Samples(0, 1000, 3), 2},
-      {"integer, after 300 frames", tolvane::IntTextToWav, dir / "mono.txt", false, 300, Le16Samples(0, 1000, 3), 2},
+      {"integer, at once", tolvane::IntTextToWav, dir / "mono.txt", false, 0, Ramp16(0, 1000, 3), 2},
+      {"integer, after 300 frames", tolvane::IntTextToWav, dir / "mono.txt", false, 300, Ramp16(0, 1000, 3), 2},
       {"real, first column set aside, after 999 frames", tolvane::FloatTextToWav, dir / "stereo.txt", true, 999,
        stereo_frames, 4},
   };
@@ -141,7 +131,7 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
 // "wav to ascii" asks between chunks of frames: a stopped text is the start of
 // the whole one, ends with a whole line, and stops short of it.
 TEST_F(StopTest, WavToTextStopsAfterAWholeLine) {
-  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Le16Samples(-5000, 5 * 16384 + 100, 1)));
+  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Ramp16(-5000, 5 * 16384 + 100, 1)));
   EXPECT_TRUE(Run(tolvane::WavToText, dir / "in.wav", 1L << 40).empty());
   const std::string whole = ReadText(dir / "out");
   for (long allowed : {0L, 1L, 3L}) {
@@ -258,7 +248,7 @@ TEST(CliInterruptionTest, SignalsStopEveryModeAtAFrameBoundary) {
   TempDir dir;
   // 32 chunks of 16-bit mono, and two million text frames: each far more than
   // the pipe, the output buffers and one chunk's lines hold together.
-  WriteBytes(dir / "long.wav", MakeWav(1, 16, 8000, Le16Samples(0, 32 * 16384, 7)));
+  WriteBytes(dir / "long.wav", MakeWav(1, 16, 8000, Ramp16(0, 32 * 16384, 7)));
   ASSERT_EQ(RunCli({"wav-to-ascii", dir / "long.wav", dir / "long-whole.txt"}).status, 0);
   const Bytes whole_text = ReadBytes(dir / "long-whole.txt");
   std::string text;

@@ -43,10 +43,6 @@ Bytes Samples(const std::vector<int>& values) {
   return bytes;
 }
 
-bool HasTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class TextToWavTest : public FormTest {
  protected:
   void SetIgnoreFirstColumn(bool ignore) {

@@ -83,4 +83,10 @@ Bytes MakeWav(int channels, int bits, int32_t rate, const Bytes& data, int64_t d
   return wav;
 }
 
+Bytes Ramp16(int first, int count, int step) {
+  Bytes bytes(2 * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) PutLe16(bytes, 2 * static_cast<size_t>(i), static_cast<uint16_t>(first + i * step));
+  return bytes;
+}
+
 }  // namespace testing_support

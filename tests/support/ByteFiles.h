@@ -39,4 +39,7 @@ void PutLe32(Bytes& bytes, size_t at, uint32_t value);
 uint32_t Le32At(const Bytes& bytes, size_t at);
 uint16_t Le16At(const Bytes& bytes, size_t at);
 
+// `count` 16-bit samples counting up by `step` from `first`, as WAV data.
+Bytes Ramp16(int first, int count, int step);
+
 }  // namespace testing_support

@@ -34,6 +34,10 @@ std::vector<std::string> FormTest::MessageTexts() const {
   return texts;
 }
 
+bool HasTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix) {
   TempDir dir;
   std::string command = (prefix.empty() ? "" : prefix + " ") + TOLVANE_CLI;

@@ -35,6 +35,9 @@ class FormTest : public ::testing::Test {
   vcl::Headless* backend_ = nullptr;
 };
 
+// Whether the command `name` (sox, ffmpeg...) is on the PATH.
+bool HasTool(const std::string& name);
+
 struct CliResult {
   int status;
   std::string err;
