@@ -50,7 +50,8 @@ ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slot
   // Not cleared: a buffer's pages are taken only as its lines fill them.
   for (Slot& slot : slots_) {
     slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(ChunkSize);
-    slot.text = std::make_unique_for_overwrite<char[]>(FullChunkTextSize(layout));
+    // The last line may store a little past its end, as every line may.
+    slot.text = std::make_unique_for_overwrite<char[]>(FullChunkTextSize(layout) + FrameLineRoom);
   }
   threads_.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {

@@ -35,7 +35,8 @@ struct SampleLayout {
   int frames_per_chunk;
 };
 
-// The lines of full chunk `index` at `out` (room for FullChunkTextSize), each
+// The lines of full chunk `index` at `out` (room for FullChunkTextSize and
+// FrameLineRoom more, for the last line's stores past its end), each
 // time one double addition of 1/rate after the one before, from the index's
 // own start. Returns the end of the text; `end_time` is the time that the
 // additions reached, where a remainder after this chunk goes on.

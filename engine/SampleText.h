@@ -17,14 +17,12 @@ char* PutTimeField(double seconds, char* out);
 
 // Appends "time<TAB>value[<TAB>value]<CR><LF>"; `channels` is 1 or 2.
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels);
-// The same line written at `out`, touching no file; returns its end. Safe on
-// any thread.
-char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out);
 // time field, tab, "-32768", tab, "-32768", CR LF.
 constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 // The same line formatted at `out` (a buffer of the caller's; no file is
 // touched), which must have FrameLineRoom characters of room: values are stored
 // a word at a time, a little past the line's end. Returns the end of the line.
+// Safe on any thread.
 constexpr int FrameLineRoom = MaxFrameLineLength + 8;
 char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out);
 

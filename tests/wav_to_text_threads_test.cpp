@@ -59,15 +59,20 @@ struct Outcome {
 
 // One input as the test makes it: `bytes_held` bytes of samples that count up,
 // under a header whose data size says `data_size`.
+// With `longest_lines`, every 16-bit sample is -32768, so that every line is as
+// long as a line gets, and the last of a chunk ends at its buffer's end.
 struct Input {
   const char* name;
   int channels, bits, rate;
   size_t data_size, bytes_held;
+  bool longest_lines = false;
 };
 
 Bytes MakeInput(const Input& input) {
   Bytes data(input.bytes_held);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  for (size_t i = 0; i < data.size(); ++i) {
+    data[i] = input.longest_lines ? (i % 2 == 0 ? 0x00 : 0x80) : static_cast<uint8_t>(i * 7 + i / 251);
+  }
   return MakeWav(input.channels, input.bits, input.rate, data, static_cast<int64_t>(input.data_size));
 }
 
@@ -86,6 +91,8 @@ const std::vector<Input> Inputs = {
     {"short in chunk 1", 1, 16, 22050, 100000, 40000},
     {"short in the remainder", 1, 8, 8000, 2 * ChunkSize + 100, 2 * ChunkSize + 60},
     {"short 15 chunks before the end", 2, 16, 44100, 20 * ChunkSize, 5 * ChunkSize + 7},
+    {"16-bit mono, the longest lines", 1, 16, 3, 3 * ChunkSize, 3 * ChunkSize, true},
+    {"16-bit stereo, the longest lines", 2, 16, 7, 3 * ChunkSize, 3 * ChunkSize, true},
 };
 
 // Worker counts beside the reference of 1: the fewest, and more than there are
