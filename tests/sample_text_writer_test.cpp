@@ -356,10 +356,11 @@ void ExpectNone(const Disagreements& seen) {
 
 // Random significands at every binary exponent that frame times reach (2^-32
 // for the smallest step, up to 2^28 for the last frame at 1 Hz) and beyond the
-// integer method's range on both sides; with every double next to the points
-// where the scaling changes (powers of two; 10^k and 16 × 10^k, where a second
-// step starts), the decimal digits sit on a rounding edge, or the field's
-// exponent changes.
+// integer method's range on both sides; the doubles next to the points where
+// the scaling or the field's exponent changes (powers of two; 10^k and
+// 16 × 10^k, where a second step starts); and doubles next to decimals whose
+// 17th digit is a 5 with nothing after it, where N + 500 lands on or next to
+// a multiple of 1000 and the shortcut hands over to the steps.
 TEST(PutTimeField, AgreesWithTheReferenceOnRandomDoubles) {
   std::mt19937_64 random(20240611);
   std::uniform_int_distribution<uint64_t> significand(0, (uint64_t{1} << 52) - 1);
@@ -376,12 +377,18 @@ TEST(PutTimeField, AgreesWithTheReferenceOnRandomDoubles) {
       check(std::bit_cast<double>(biased | edge));
     }
   }
+  auto around = [&](double value, int steps) {
+    for (int i = 0; i < steps; ++i) value = std::nextafter(value, 0.0);
+    for (int i = 0; i < 2 * steps; ++i, value = std::nextafter(value, 1e300)) check(value);
+  };
   for (int k = -22; k <= 22; ++k) {
-    for (double base : {1.0, 1.6, 10.0, 16.0, 9.999999999999999, 1.5, 5.0}) {
-      double value = base * std::pow(10.0, k);
-      for (int i = 0; i < 40; ++i) value = std::nextafter(value, 0.0);
-      for (int i = 0; i < 80; ++i, value = std::nextafter(value, 1e300)) check(value);
-    }
+    for (double base : {1.0, 1.6, 10.0, 16.0, 9.999999999999999, 1.5, 5.0}) around(base * std::pow(10.0, k), 40);
+  }
+  std::uniform_int_distribution<int64_t> digits(1000000000000000LL, 9999999999999999LL);
+  std::uniform_int_distribution<int> decimal_exponent(-30, 25);
+  for (int64_t i = 0; i < 100000; i += ValueStride) {
+    const std::string text = std::to_string(digits(random)) + "5e" + std::to_string(decimal_exponent(random));
+    around(std::strtod(text.c_str(), nullptr), 2);
   }
   ExpectNone(fast);
   ExpectNone(stepwise);
