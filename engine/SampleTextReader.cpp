@@ -417,6 +417,37 @@ void ReadFirstLine() {
   }
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A line 1 of blanks and tabs only, judged as ever: the first character goes
+// with the first column whatever it is, and then a tab anywhere, or a blank
+// after the first character, makes two columns.
+int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string& message) {
+  if (ignore_first_column) {
+    size_t at = 1;
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    if (at == line.size()) {
+      message = MsgLineFormat;
+      return 0;
+    }
+    ++at;
+    while (at < line.size() && line[at] == ' ') ++at;  // blanks only: a tab stays
+    if (at == line.size()) {
+      message = MsgLineFormat;
+      return 0;
+    }
+    line.erase(0, at);
+  }
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\t' || (i >= 1 && line[i] == ' ')) return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message) {
   if (line.size() >= 128) {
     message = MsgLineTooLong;
@@ -426,17 +457,14 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     message = MsgLineTooShort;
     return 0;
   }
+  if (std::all_of(line.begin(), line.end(), IsBlank)) return JudgeValuelessLine(line, ignore_first_column, message);
   // A value is a run of characters other than blank and tab, so right-aligned
   // columns and blanks at either end count no column of their own.
-  const auto blank = [&line](size_t i) { return line[i] == ' ' || line[i] == '\t'; };
+  const auto blank = [&line](size_t i) { return IsBlank(line[i]); };
   if (ignore_first_column) {
     size_t at = 0;
     while (at < line.size() && blank(at)) ++at;
     while (at < line.size() && !blank(at)) ++at;
-    if (at == line.size()) {
-      message = MsgLineFormat;
-      return 0;
-    }
     while (at < line.size() && blank(at)) ++at;
     if (at == line.size()) {
       message = MsgLineFormat;
@@ -451,13 +479,7 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     ++values;
     while (i < line.size() && !blank(i)) ++i;
   }
-  if (values > 0) return values;
-  // Blanks and tabs only, judged as ever: a tab anywhere, or a blank after the
-  // first character, makes two columns.
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\t' || (i >= 1 && line[i] == ' ')) return 2;
-  }
-  return 1;
+  return values;
 }
 
 namespace {

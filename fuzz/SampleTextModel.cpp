@@ -209,15 +209,26 @@ int ModelFirstLine(const Bytes& text, bool ignore_first_column, std::string& mes
     message = "Too short line no.1";
     return 0;
   }
+  const std::string invalid = "Invalid line 1 format - try processing with the first column!";
   const size_t values = Values(line).size();
-  if (ignore_first_column) {
-    if (values < 2) {
-      message = "Invalid line 1 format - try processing with the first column!";
-      return 0;
+  if (values == 0) {
+    // Blanks and tabs only, judged as ever: the first character and the rest of
+    // a first column up to a blank or tab go, then that separator and any
+    // blanks after it; what is left counts two columns if it holds a tab, or a
+    // blank after its first character.
+    if (ignore_first_column) {
+      const size_t end = line.find_first_of(" \t", 1);
+      if (end == std::string::npos) return message = invalid, 0;
+      const size_t rest = line.find_first_not_of(' ', end + 1);
+      if (rest == std::string::npos) return message = invalid, 0;
+      line.erase(0, rest);
     }
+    return line.find('\t') != std::string::npos || line.find(' ', 1) != std::string::npos ? 2 : 1;
+  }
+  if (ignore_first_column) {
+    if (values < 2) return message = invalid, 0;
     return values == 2 ? 1 : 2;
   }
-  if (values == 0) return line.find('\t') != std::string::npos || line.find(' ', 1) != std::string::npos ? 2 : 1;
   return values == 1 ? 1 : 2;
 }
 

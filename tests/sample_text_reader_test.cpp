@@ -127,7 +127,8 @@ TEST_F(SampleTextReaderTest, FirstLineColumnsAreValues) {
       {"set aside: written stereo line", " 0.00000000000000E+0000\t-12\t7\r\n", true, 2, "-12\t7"},
       {"set aside: a tab, then the column alone", "\t100\r\n", true, 0, invalid},
       {"set aside: the column and blanks alone", "  0.5 \t \r\n", true, 0, invalid},
-      {"set aside: blanks and tabs only", " \t\t\r\n", true, 0, invalid},
+      {"set aside: blanks and tabs only, as ever", " \t\t\r\n", true, 2, "\t"},
+      {"set aside: a blank and a tab only, as ever", " \t\r\n", true, 0, invalid},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
