@@ -35,6 +35,26 @@ class SampleTextReaderTest : public ::testing::Test {
     ASSERT_EQ(TakeIoError(), 0);
   }
 
+  // Line 1 of `row.text` read and judged: its column count, and the message
+  // or what is left of the line.
+  struct FirstLineRow {
+    const char* name;
+    std::string text;
+    bool ignore_first_column;
+    int columns;         // 0: rejected
+    std::string result;  // the message, or LineText after the analysis
+  };
+  void ExpectFirstLine(const FirstLineRow& row) {
+    SCOPED_TRACE(row.name);
+    Open(row.text);
+    ReadFirstLine();
+    std::string message;
+    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message);
+    EXPECT_EQ(columns, row.columns);
+    EXPECT_EQ(columns == 0 ? message : ConverterState.LineText, row.result);
+    Text().Close();
+  }
+
   TempDir dir;
   int files = 0;
 };
@@ -43,17 +63,10 @@ class SampleTextReaderTest : public ::testing::Test {
 // empty lines (empty file, line end first, CRs only, character 26 first); a
 // lone CR as a line end; the first column set aside; values counted as columns.
 TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
-  struct Row {
-    const char* name;
-    std::string text;
-    bool ignore_first_column;
-    int columns;           // 0: rejected
-    std::string result;    // the message, or LineText after the analysis
-  };
   const std::string too_long = "Too long line no.1";
   const std::string too_short = "Too short line no.1";
   const std::string invalid = "Invalid line 1 format - try processing with the first column!";
-  const std::vector<Row> rows = {
+  const std::vector<FirstLineRow> rows = {
       {"127 characters pass", std::string(127, '7') + "\r\n", false, 1, std::string(127, '7')},
       {"128 characters", std::string(128, '7') + "\r\n", false, 0, too_long},
       {"300 characters", std::string(300, '7') + "\n1\n", false, 0, too_long},
@@ -78,16 +91,7 @@ TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
       {"sign", "-5\r\n", false, 1, "-5"},
       {"other control characters do not separate", "1\x0b" "2\r\n", false, 1, "1\x0b" "2"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Open(row.text);
-    ReadFirstLine();
-    std::string message;
-    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message);
-    EXPECT_EQ(columns, row.columns);
-    EXPECT_EQ(columns == 0 ? message : ConverterState.LineText, row.result);
-    Text().Close();
-  }
+  for (const FirstLineRow& row : rows) ExpectFirstLine(row);
 }
 
 // Line 1's columns are its values, runs of characters other than blank and
@@ -96,15 +100,8 @@ TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
 // with it, and so do the blanks and tabs after it. A line of blanks and tabs
 // only is judged as it always was.
 TEST_F(SampleTextReaderTest, FirstLineColumnsAreValues) {
-  struct Row {
-    const char* name;
-    std::string text;
-    bool ignore_first_column;
-    int columns;         // 0: rejected
-    std::string result;  // the message, or LineText after the analysis
-  };
   const std::string invalid = "Invalid line 1 format - try processing with the first column!";
-  const std::vector<Row> rows = {
+  const std::vector<FirstLineRow> rows = {
       {"right-aligned mono", "     100\n", false, 1, "     100"},
       {"right-aligned stereo", "     100    -200\n", false, 2, "     100    -200"},
       {"two blanks, then a value", "  100\r\n", false, 1, "  100"},
@@ -130,16 +127,7 @@ TEST_F(SampleTextReaderTest, FirstLineColumnsAreValues) {
       {"set aside: blanks and tabs only, as ever", " \t\t\r\n", true, 2, "\t"},
       {"set aside: a blank and a tab only, as ever", " \t\r\n", true, 0, invalid},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Open(row.text);
-    ReadFirstLine();
-    std::string message;
-    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message);
-    EXPECT_EQ(columns, row.columns);
-    EXPECT_EQ(columns == 0 ? message : ConverterState.LineText, row.result);
-    Text().Close();
-  }
+  for (const FirstLineRow& row : rows) ExpectFirstLine(row);
 }
 
 // A CR that no LF follows ends a line, as LF and CR LF do, for line 1 and for
