@@ -9,6 +9,17 @@
 namespace tolvane {
 namespace {
 
+// One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
+// scaled by 256, 16-bit ones are taken as they are.
+template <int Bits>
+inline int16_t Sample(const uint8_t* bytes) {
+  if constexpr (Bits == 8) {
+    return static_cast<int16_t>((bytes[0] - 128) * 256);
+  } else {
+    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+  }
+}
+
 template <int Channels, int Bits>
 char* PutLines(const uint8_t* frame, int frames, double& time, double step, char* out) {
   constexpr int FrameBytes = Channels * Bits / 8;
@@ -23,20 +34,20 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
 
 }  // namespace
 
+char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
+                    char* out) {
+  const bool stereo = layout.channels == 2;
+  if (layout.bits == 16) {
+    return stereo ? PutLines<2, 16>(bytes, frames, time, step, out) : PutLines<1, 16>(bytes, frames, time, step, out);
+  }
+  return stereo ? PutLines<2, 8>(bytes, frames, time, step, out) : PutLines<1, 8>(bytes, frames, time, step, out);
+}
+
 char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
                     double& end_time) {
   // The same two divisions as on the run's own thread, so the same doubles.
-  const double step = 1.0 / layout.rate;
-  double time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
-  const int frames = layout.frames_per_chunk;
-  const bool stereo = layout.channels == 2;
-  if (layout.bits == 16) {
-    out = stereo ? PutLines<2, 16>(bytes, frames, time, step, out) : PutLines<1, 16>(bytes, frames, time, step, out);
-  } else {
-    out = stereo ? PutLines<2, 8>(bytes, frames, time, step, out) : PutLines<1, 8>(bytes, frames, time, step, out);
-  }
-  end_time = time;
-  return out;
+  end_time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
+  return PutFrameLines(layout, bytes, layout.frames_per_chunk, end_time, 1.0 / layout.rate, out);
 }
 
 size_t FullChunkTextSize(const SampleLayout& layout) {

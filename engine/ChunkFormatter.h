@@ -17,17 +17,6 @@
 
 namespace tolvane {
 
-// One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
-// scaled by 256, 16-bit ones are taken as they are.
-template <int Bits>
-inline int16_t Sample(const uint8_t* bytes) {
-  if constexpr (Bits == 8) {
-    return static_cast<int16_t>((bytes[0] - 128) * 256);
-  } else {
-    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-  }
-}
-
 struct SampleLayout {
   int channels;  // 1 or 2
   int bits;      // 8 or 16
@@ -35,6 +24,11 @@ struct SampleLayout {
   int frames_per_chunk;
 };
 
+// The lines of `frames` frames from `bytes` at `out` (room for FrameLineRoom
+// per line), from `time` on, each one double addition of `step` after the one
+// before; `time` is left where the additions reached. Returns the text's end.
+char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
+                    char* out);
 // The lines of full chunk `index` at `out` (room for FullChunkTextSize and
 // FrameLineRoom more, for the last line's stores past its end), each
 // time one double addition of 1/rate after the one before, from the index's

@@ -484,28 +484,16 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
 
 namespace {
 
-// The general ways: a token of any form and length from the read position,
-// carried across refills.
-[[gnu::noinline]] int32_t ReadIntegerToken(rtl::TextFile& file) {
+// The general way: a token of any form and length from the read position,
+// carried across refills, by the grammar of `Scan`; one that does not convert
+// sets 106 and is noted for the report.
+template <typename Scan, typename Value>
+[[gnu::noinline]] Value ReadToken(rtl::TextFile& file) {
   if (!SkipSeparators(file)) return 0;
-  IntegerScan scan;
+  Scan scan;
   TokenHead head;
   FeedToken(file, scan, head);
-  int32_t value = 0;
-  if (!scan.Finish(value)) {
-    rtl::ReportIo(rtl::InvalidNumber);
-    NoteBadToken(head.text, head.kept, head.length);
-    return 0;
-  }
-  return value;
-}
-
-[[gnu::noinline]] double ReadRealToken(rtl::TextFile& file) {
-  if (!SkipSeparators(file)) return 0;
-  RealScan scan;
-  TokenHead head;
-  FeedToken(file, scan, head);
-  double value = 0;
+  Value value = 0;
   if (!scan.Finish(value)) {
     rtl::ReportIo(rtl::InvalidNumber);
     NoteBadToken(head.text, head.kept, head.length);
@@ -538,7 +526,7 @@ int32_t ReadIntegerField() {
       return static_cast<int32_t>((magnitude ^ -negative) + negative);
     }
   }
-  return ReadIntegerToken(file);
+  return ReadToken<IntegerScan, int32_t>(file);
 }
 
 double ReadRealField() {
@@ -572,7 +560,7 @@ double ReadRealField() {
       }
     }
   }
-  return ReadRealToken(file);
+  return ReadToken<RealScan, double>(file);
 }
 
 void SkipFirstColumnField() {

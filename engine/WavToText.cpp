@@ -17,25 +17,17 @@ namespace {
 constexpr size_t TextInFlight = 3u << 20;
 
 // Writes `frames` frames from the start of ChunkBuffer, one line each, the time
-// growing by one double addition of `step` per frame.
-template <int Channels, int Bits>
-void WriteFrames(int frames, double& time, double step) {
-  constexpr int FrameBytes = Channels * Bits / 8;
-  const uint8_t* frame = ConverterState.ChunkBuffer.data();
-  for (int j = 0; j < frames; ++j, frame += FrameBytes) {
-    const int16_t first = Sample<Bits>(frame);
-    const int16_t second = Channels == 2 ? Sample<Bits>(frame + Bits / 8) : 0;
-    WriteFrameLine(time, first, second, Channels);
-    time += step;
-  }
-}
-
-void WriteFrames(int frames, double& time, double step) {
-  const bool stereo = ConverterState.WavChannels == 2;
-  if (ConverterState.WavBitsPerSample == 16) {
-    stereo ? WriteFrames<2, 16>(frames, time, step) : WriteFrames<1, 16>(frames, time, step);
-  } else {
-    stereo ? WriteFrames<2, 8>(frames, time, step) : WriteFrames<1, 8>(frames, time, step);
+// growing by one double addition of `step` per frame. The lines are put in
+// place in the text's buffer a batch at a time, which writes as line by line.
+void WriteFrames(const SampleLayout& layout, int frames, double& time, double step) {
+  constexpr int Batch = 256;
+  auto& text = ConverterState.SampleTextFile;
+  const uint8_t* bytes = ConverterState.ChunkBuffer.data();
+  const int frame_bytes = layout.channels * layout.bits / 8;
+  for (int done = 0; done < frames; done += Batch) {
+    const int count = std::min(Batch, frames - done);
+    char* room = text.Reserve(static_cast<size_t>(count) * FrameLineRoom);
+    text.Commit(PutFrameLines(layout, bytes + done * frame_bytes, count, time, step, room));
   }
 }
 
@@ -86,7 +78,7 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
     // Afresh at every chunk: the exact quotient of two integers that doubles hold
     // exactly, rounded once by the division.
     FrameTime = static_cast<double>(static_cast<int64_t>(i) * layout.frames_per_chunk) / layout.rate;
-    WriteFrames(layout.frames_per_chunk, FrameTime, TimeStep);
+    WriteFrames(layout, layout.frames_per_chunk, FrameTime, TimeStep);
   }
   return true;
 }
@@ -168,12 +160,12 @@ void WriteSampleText() {
   if (state.WavBitsPerSample == 16) FramesPerChunk /= 2;
   if (state.WavChannels == 2) FramesPerChunk /= 2;
   View().SetBusyCursor(WavToText);
+  const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
   double FrameTime = 0;
 
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
   const auto chunks = static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
-  const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
   const bool parallel = state.FormatThreads > 1 && chunks > 0;
   if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) return;
 
@@ -192,7 +184,7 @@ void WriteSampleText() {
     if (int32_t code = TakeIoError(); code != 0) return ReportReadFailure(chunks, code);
     CloseWavFile();
     const int frame_bytes = state.WavChannels * state.WavBitsPerSample / 8;
-    WriteFrames(remainder / frame_bytes, FrameTime, TimeStep);
+    WriteFrames(layout, remainder / frame_bytes, FrameTime, TimeStep);
   }
 
   // A text that did not reach the disk whole is no success.
