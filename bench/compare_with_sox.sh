@@ -129,21 +129,21 @@ compare '"wav to ascii", 60 s 16-bit stereo 44100 Hz' "$runs" "$work/out.txt" "$
   -- "$cli" wav-to-ascii "$work/stereo.wav" "$work/out.txt" -- sox "$work/stereo.wav" "$work/out.dat"
 compare '"wav to ascii", 60 s 8-bit mono 8000 Hz' "$runs" "$work/out.txt" "$work/out.dat" \
   -- "$cli" wav-to-ascii "$work/mono8.wav" "$work/out.txt" -- sox "$work/mono8.wav" "$work/out.dat"
-for mode in int float; do
-  name=$([ $mode = int ] && echo integer || echo "floating point")
-  compare "\"ascii ($name) to wav\", 60 s 16-bit stereo" "$runs" "$work/out.wav" "$work/sox.wav" \
-    -- "$cli" $mode-to-wav --ignore-first-column "$work/stereo.txt" "$work/out.wav" \
-    -- sox "$work/stereo.dat" -b 16 "$work/sox.wav"
-done
+# Both text modes on the text of one sound (`stereo` or `long`).
+compare_text_modes() {
+  local duration=$1 pairs=$2 sound=$3 mode name
+  for mode in int float; do
+    name=$([ $mode = int ] && echo integer || echo "floating point")
+    compare "\"ascii ($name) to wav\", $duration 16-bit stereo" "$pairs" "$work/out.wav" "$work/sox.wav" \
+      -- "$cli" $mode-to-wav --ignore-first-column "$work/$sound.txt" "$work/out.wav" \
+      -- sox "$work/$sound.dat" -b 16 "$work/sox.wav"
+  done
+}
+compare_text_modes "60 s" "$runs" stereo
 if [ -z "${SKIP_LONG:-}" ]; then
   compare '"wav to ascii", 10 min 16-bit stereo 44100 Hz' "$long_runs" "$work/out.txt" "$work/out.dat" \
     -- "$cli" wav-to-ascii "$work/long.wav" "$work/out.txt" -- sox "$work/long.wav" "$work/out.dat"
-  for mode in int float; do
-    name=$([ $mode = int ] && echo integer || echo "floating point")
-    compare "\"ascii ($name) to wav\", 10 min 16-bit stereo" "$long_runs" "$work/out.wav" "$work/sox.wav" \
-      -- "$cli" $mode-to-wav --ignore-first-column "$work/long.txt" "$work/out.wav" \
-      -- sox "$work/long.dat" -b 16 "$work/sox.wav"
-  done
+  compare_text_modes "10 min" "$long_runs" long
 fi
 
 # The text modes must have given back the source samples.

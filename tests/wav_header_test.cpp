@@ -120,6 +120,22 @@ class WavHeaderTest : public FormTest {
     if (accepted) tolvane::CloseWavFile();
     return {accepted ? "" : ui().messages.front().text, position};
   }
+  // A header, the message it gets ("" when accepted), and then where its
+  // samples start.
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+  };
+  void ExpectJudged(const Row& row) {
+    auto [message, position] = Judge(row.bytes);
+    EXPECT_EQ(message, row.message) << row.name;
+    if (message.empty()) {
+      EXPECT_EQ(position, row.first_sample) << row.name;
+    }
+  }
+
   TempDir dir;
 };
 
@@ -204,12 +220,6 @@ TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
   const Bytes odd = Chunk("JUNK", Text("data!"));
   const Bytes odd_unpadded = Chunk("JUNK", Text("data!"), false);
   const Bytes holds_data = Chunk("LIST", FalseData());
-  struct Row {
-    const char* name;
-    Bytes bytes;
-    const char* message;
-    int64_t first_sample;
-  };
   const Row rows[] = {
       {"a comment holding data", Insert(Canonical(), 36, comment), "", 44 + static_cast<int64_t>(comment.size())},
       {"two chunks", Insert(Canonical(), 36, comment + holds_data), "",
@@ -244,13 +254,7 @@ TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
       {"the file ends inside the data size after a chunk", Cut(Insert(Canonical(), 36, holds_data), 48 + 12 + 2),
        "Disk error", 0},
   };
-  for (const auto& row : rows) {
-    auto [message, position] = Judge(row.bytes);
-    EXPECT_EQ(message, row.message) << row.name;
-    if (message.empty()) {
-      EXPECT_EQ(position, row.first_sample) << row.name;
-    }
-  }
+  for (const auto& row : rows) ExpectJudged(row);
 }
 
 // The walk's own failures are not left pending (the byte search takes over),
@@ -292,12 +296,6 @@ TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
     Bytes wav = With32(Extensible(), 16, size);
     return Insert(wav, 60, Bytes(size - 40, 0));
   };
-  struct Row {
-    const char* name;
-    Bytes bytes;
-    const char* message;
-    int64_t first_sample;
-  };
   const Row rows[] = {
       {"16-bit mono", Extensible(1, 16), "", 68},
       {"16-bit stereo", Extensible(2, 16), "", 68},
@@ -326,13 +324,7 @@ TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
       {"rate 0", With32(Extensible(), 24, 0), "Invalid frequency", 0},
       {"data size 0", With32(Extensible(), 64, 0), "Invalid number of samples", 0},
   };
-  for (const auto& row : rows) {
-    auto [message, position] = Judge(row.bytes);
-    EXPECT_EQ(message, row.message) << row.name;
-    if (message.empty()) {
-      EXPECT_EQ(position, row.first_sample) << row.name;
-    }
-  }
+  for (const auto& row : rows) ExpectJudged(row);
   Judge(Extensible(2, 8, 3));
   EXPECT_EQ(ConverterState.WavChannels, 2);
   EXPECT_EQ(ConverterState.WavBitsPerSample, 8);
