@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace tolvane;
+using namespace engine;
 
 // A temporary text file of `lines` copies of `line`, removed at the end.
 class TempText {

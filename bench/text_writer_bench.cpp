@@ -43,7 +43,7 @@ std::vector<double> MinuteTimes() {
 void RunTimeField(benchmark::State& state, char* (*put)(double, char*), const std::vector<double>& times) {
   std::vector<char> buffer(rtl::TextFile::DefaultBufferSize);
   char* out = buffer.data();
-  char* const last = buffer.data() + buffer.size() - tolvane::TimeFieldLength;
+  char* const last = buffer.data() + buffer.size() - engine::TimeFieldLength;
   size_t i = 0;
   for (auto _ : state) {
     out = put(times[i], out);
@@ -54,13 +54,13 @@ void RunTimeField(benchmark::State& state, char* (*put)(double, char*), const st
 }
 
 void BM_TimeField(benchmark::State& state, std::vector<double> (*make)()) {
-  RunTimeField(state, tolvane::PutTimeField, make());
+  RunTimeField(state, engine::PutTimeField, make());
 }
 void BM_TimeFieldReference(benchmark::State& state, std::vector<double> (*make)()) {
-  RunTimeField(state, tolvane::PutTimeFieldReference, make());
+  RunTimeField(state, engine::PutTimeFieldReference, make());
 }
 void BM_TimeFieldStepwise(benchmark::State& state, std::vector<double> (*make)()) {
-  RunTimeField(state, tolvane::PutTimeFieldStepwise, make());
+  RunTimeField(state, engine::PutTimeFieldStepwise, make());
 }
 BENCHMARK_CAPTURE(BM_TimeField, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
 BENCHMARK_CAPTURE(BM_TimeFieldStepwise, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
@@ -73,7 +73,7 @@ BENCHMARK_CAPTURE(BM_TimeFieldReference, minute, MinuteTimes)->ComputeStatistics
 void BM_FormatTimeField(benchmark::State& state) {
   const auto times = FrameTimes();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(tolvane::FormatTimeField(times[i++ & 8191]));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::FormatTimeField(times[i++ & 8191]));
 }
 BENCHMARK(BM_FormatTimeField)->ComputeStatistics("min", Fastest);
 
@@ -92,10 +92,10 @@ void BM_PutFrameLineStereo(benchmark::State& state) {
   const auto samples = Samples();
   std::vector<char> buffer(rtl::TextFile::DefaultBufferSize);
   char* out = buffer.data();
-  char* const last = buffer.data() + buffer.size() - tolvane::FrameLineRoom;
+  char* const last = buffer.data() + buffer.size() - engine::FrameLineRoom;
   size_t i = 0;
   for (auto _ : state) {
-    out = tolvane::PutFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2, out);
+    out = engine::PutFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2, out);
     if (out > last) out = buffer.data();
     benchmark::ClobberMemory();
     ++i;
@@ -108,16 +108,16 @@ BENCHMARK(BM_PutFrameLineStereo)->ComputeStatistics("min", Fastest);
 void BM_WriteFrameLineStereo(benchmark::State& state) {
   const auto times = FrameTimes();
   const auto samples = Samples();
-  auto& file = tolvane::ConverterState.SampleTextFile;
+  auto& file = engine::ConverterState.SampleTextFile;
   file.Assign("/dev/null");
   file.Create();
   size_t i = 0;
   for (auto _ : state) {
-    tolvane::WriteFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2);
+    engine::WriteFrameLine(times[i & 8191], samples[i & 8191], samples[(i & 8191) + 1], 2);
     ++i;
   }
   file.Close();
-  if (tolvane::TakeIoError() != 0) state.SkipWithError("the text output failed");
+  if (engine::TakeIoError() != 0) state.SkipWithError("the text output failed");
 }
 BENCHMARK(BM_WriteFrameLineStereo)->ComputeStatistics("min", Fastest);
 

@@ -64,7 +64,7 @@ bool ParseRate(const std::string& text, int32_t& rate) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value < 1 || value > tolvane::MaxSampleRate) return false;
+  if (value < 1 || value > engine::MaxSampleRate) return false;
   rate = static_cast<int32_t>(value);
   return true;
 }
@@ -110,12 +110,12 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
 
   if (operands.empty()) return Bad("no mode given");
   const std::string& mode = operands[0];
-  if (mode == "wav-to-ascii") request.mode = tolvane::WavToText;
-  else if (mode == "int-to-wav") request.mode = tolvane::IntTextToWav;
-  else if (mode == "float-to-wav") request.mode = tolvane::FloatTextToWav;
+  if (mode == "wav-to-ascii") request.mode = engine::WavToText;
+  else if (mode == "int-to-wav") request.mode = engine::IntTextToWav;
+  else if (mode == "float-to-wav") request.mode = engine::FloatTextToWav;
   else return Bad("unknown mode '" + mode + "'");
 
-  if (request.mode == tolvane::WavToText) {
+  if (request.mode == engine::WavToText) {
     if (rate_given) return Bad("--rate is for int-to-wav and float-to-wav");
     if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
   } else {
@@ -125,7 +125,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       request.rate_from_text = true;
     } else if (rate_given && !ParseRate(rate_text, request.rate)) {
       return Bad("unsupported rate '" + rate_text + "': give a whole number from 1 to " +
-                 std::to_string(tolvane::MaxSampleRate) + ", or from-text");
+                 std::to_string(engine::MaxSampleRate) + ", or from-text");
     }
   }
 

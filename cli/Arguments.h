@@ -11,7 +11,7 @@
 namespace cli {
 
 struct Request {
-  tolvane::ConversionMode mode = tolvane::WavToText;
+  engine::ConversionMode mode = engine::WavToText;
   int32_t rate = 44100;
   bool rate_from_text = false;
   bool ignore_first_column = false;

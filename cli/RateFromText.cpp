@@ -22,35 +22,35 @@ std::string Number(double value, int digits = 15) {
 // The next frame's first value, as the conversion reads it; false when it does
 // not convert (the reader has noted the token) or the text cannot be read.
 bool ReadTime(double& time, int32_t& code) {
-  time = tolvane::ReadRealField();
-  code = tolvane::TakeIoError();
+  time = engine::ReadRealField();
+  code = engine::TakeIoError();
   return code == 0;
 }
 
 }  // namespace
 
 RateOutcome RateFromText(const std::string& path, int32_t& rate, std::string& why) {
-  auto& text = tolvane::ConverterState.SampleTextFile;
+  auto& text = engine::ConverterState.SampleTextFile;
   const std::string give = "; give it with --rate HZ";
   const std::string cannot = "the rate cannot be told from the first column of " + path + ": ";
   text.Assign(path);
   text.OpenForReading();
-  if (tolvane::TakeIoError() != 0) return RateOutcome::Unreadable;
+  if (engine::TakeIoError() != 0) return RateOutcome::Unreadable;
 
   double first = 0;
   double second = 0;
   int32_t code = 0;
-  if (tolvane::AtEndOfText()) {
-    tolvane::CloseTextFile();
+  if (engine::AtEndOfText()) {
+    engine::CloseTextFile();
     why = cannot + "the text is empty" + give;
     return RateOutcome::CannotTell;
   }
   const bool first_read = ReadTime(first, code);
-  tolvane::SkipToNextLine();
-  const bool one_line = first_read && tolvane::AtEndOfText();
+  engine::SkipToNextLine();
+  const bool one_line = first_read && engine::AtEndOfText();
   const bool second_read = first_read && !one_line && ReadTime(second, code);
-  const std::string token = tolvane::ConverterState.BadValue.Token;
-  tolvane::CloseTextFile();
+  const std::string token = engine::ConverterState.BadValue.Token;
+  engine::CloseTextFile();
   if (code != 0 && code != rtl::InvalidNumber) return RateOutcome::Unreadable;
   if (!first_read || (!one_line && !second_read)) {
     why = cannot + (first_read ? "the second" : "the first") + " line's first value, '" + token + "', is not a number" +
@@ -69,9 +69,9 @@ RateOutcome RateFromText(const std::string& path, int32_t& rate, std::string& wh
     return RateOutcome::CannotTell;
   }
   const double nearest = std::nearbyint(1.0 / step);
-  if (!(nearest >= 1 && nearest <= tolvane::MaxSampleRate)) {
+  if (!(nearest >= 1 && nearest <= engine::MaxSampleRate)) {
     why = cannot + times + "are " + Number(step) + " s apart, which gives no rate from 1 to " +
-          std::to_string(tolvane::MaxSampleRate) + " Hz" + give;
+          std::to_string(engine::MaxSampleRate) + " Hz" + give;
     return RateOutcome::CannotTell;
   }
   const double period = 1.0 / nearest;

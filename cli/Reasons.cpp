@@ -19,7 +19,7 @@ namespace cli {
 namespace {
 
 using rtl::IoOp;
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 // A value of the text as the reader took it, quoted: printable ASCII as it is,
 // other bytes as \xNN, a long one shortened.
@@ -73,7 +73,7 @@ bool LooksHex(const std::string& token) {
   return true;
 }
 
-std::string ValueReason(const Request& request, const std::string& message, const tolvane::TBadValue& bad) {
+std::string ValueReason(const Request& request, const std::string& message, const engine::TBadValue& bad) {
   const uint64_t line = bad.End > 0 ? LineAt(request.input, bad.End - 1) : 0;
   const std::string where = request.input + (line > 0 ? " line " + std::to_string(line) : "") + ": ";
   if (bad.TooLarge) {
@@ -85,7 +85,7 @@ std::string ValueReason(const Request& request, const std::string& message, cons
   // The first column is read as a real in both modes, and so is every value of float-to-wav.
   const bool first_column = message.rfind("Invalid value in line", 0) == 0 ||
                             message.rfind("Invalid time value in line", 0) == 0;
-  const bool as_integer = request.mode == tolvane::IntTextToWav && !first_column;
+  const bool as_integer = request.mode == engine::IntTextToWav && !first_column;
   const std::string quoted = Quoted(bad.Token, bad.Length > bad.Token.size());
   if (as_integer) {
     if (LooksDecimal(bad.Token)) return where + quoted + " lies outside -2147483648..2147483647";
@@ -128,8 +128,8 @@ std::string IoReason(const Request& request, const std::string& message, const r
     case IoOp::Reopen:
       return "cannot reopen " + file + " to write its header: " + system;
     case IoOp::Read:
-      if (failure.code == rtl::ReadPastEnd && request.mode == tolvane::WavToText) {
-        if (message == tolvane::MsgDiskError) {
+      if (failure.code == rtl::ReadPastEnd && request.mode == engine::WavToText) {
+        if (message == engine::MsgDiskError) {
           return failure.path + " ends after " + FileSize(failure.path) + ", inside its header";
         }
         return ShortDataReason(failure.path);
@@ -160,12 +160,12 @@ std::string IoReason(const Request& request, const std::string& message, const r
 
 std::string FirstLineReason(const Request& request, const std::string& message) {
   const std::string& line = ConverterState.LineText;
-  if (message == tolvane::MsgLineTooLong) {
-    const std::string length = line.size() >= tolvane::MaxTextLength ? std::to_string(line.size()) + " or more"
+  if (message == engine::MsgLineTooLong) {
+    const std::string length = line.size() >= engine::MaxTextLength ? std::to_string(line.size()) + " or more"
                                                                       : std::to_string(line.size());
     return request.input + " line 1 has " + length + " characters; 127 at most are taken";
   }
-  if (message == tolvane::MsgLineTooShort) {
+  if (message == engine::MsgLineTooShort) {
     struct stat info {};
     if (::stat(request.input.c_str(), &info) == 0 && info.st_size == 0) return request.input + " is empty";
     return request.input + " line 1 is empty";
@@ -176,7 +176,7 @@ std::string FirstLineReason(const Request& request, const std::string& message) 
 
 std::string InterruptionReason(const Request& request) {
   const char* signal = StopSignal() == SIGTERM ? "SIGTERM" : "SIGINT";
-  if (request.mode == tolvane::WavToText) {
+  if (request.mode == engine::WavToText) {
     return std::string("stopped by ") + signal + ": " + request.output + " ends with the last whole line";
   }
   return std::string("stopped by ") + signal + ": " + request.output +
@@ -212,13 +212,13 @@ uint64_t LineAt(const std::string& path, uint64_t offset) {
 std::string ReasonFor(const Request& request, const TerminalView& view) {
   const std::string& message = view.message;
   if (message.empty()) return "";
-  if (message == tolvane::MsgInterrupted) return InterruptionReason(request);
-  if (request.mode == tolvane::WavToText && IsHeaderMessage(message)) return HeaderReason(message, request.input);
-  if (message == tolvane::MsgLineTooLong || message == tolvane::MsgLineTooShort ||
-      message == tolvane::MsgLineFormat) {
+  if (message == engine::MsgInterrupted) return InterruptionReason(request);
+  if (request.mode == engine::WavToText && IsHeaderMessage(message)) return HeaderReason(message, request.input);
+  if (message == engine::MsgLineTooLong || message == engine::MsgLineTooShort ||
+      message == engine::MsgLineFormat) {
     return FirstLineReason(request, message);
   }
-  if (message == tolvane::MsgTooManySamples) {
+  if (message == engine::MsgTooManySamples) {
     return "the output " + request.output + " would pass " + std::to_string(ConverterState.MaxWavFileSize) +
            " bytes, the most that a WAV file's 32-bit sizes describe";
   }

@@ -12,8 +12,8 @@ constexpr int Width = 40;
 
 }  // namespace
 
-void TerminalView::OpeningSequence(tolvane::ConversionMode mode) {
-  max_ = mode == tolvane::WavToText ? max_ : 100;
+void TerminalView::OpeningSequence(engine::ConversionMode mode) {
+  max_ = mode == engine::WavToText ? max_ : 100;
   position_ = 0;
   running_ = true;
   Draw();
@@ -33,7 +33,7 @@ void TerminalView::ShowWarning(const std::string& text) {
   Clear();
   message = text;
   io_failure = rtl::LastIoFailure;
-  bad_value = tolvane::ConverterState.BadValue;
+  bad_value = engine::ConverterState.BadValue;
 }
 
 void TerminalView::ClosingSequence() {

@@ -11,12 +11,12 @@
 
 namespace cli {
 
-class TerminalView final : public tolvane::RunView {
+class TerminalView final : public engine::RunView {
  public:
   explicit TerminalView(bool draw) : draw_(draw) {}
 
-  void OpeningSequence(tolvane::ConversionMode mode) override;
-  void SetBusyCursor(tolvane::ConversionMode) override {}
+  void OpeningSequence(engine::ConversionMode mode) override;
+  void SetBusyCursor(engine::ConversionMode) override {}
   void SetProgressMax(int max) override;
   void SetProgressPosition(int position) override;
   void ShowWarning(const std::string& text) override;
@@ -30,7 +30,7 @@ class TerminalView final : public tolvane::RunView {
   // the last value of the text that did not convert. The closes that follow a
   // message may fail too and must not replace them.
   rtl::IoFailure io_failure;
-  tolvane::TBadValue bad_value;
+  engine::TBadValue bad_value;
 
  private:
   void Draw();

@@ -13,7 +13,7 @@
 namespace cli {
 namespace {
 
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 struct Chunk {
   std::string id;
@@ -42,7 +42,7 @@ constexpr uint16_t TagPcm = 1;
 constexpr uint16_t TagFloat = 3;
 constexpr uint16_t TagExtensible = 0xFFFE;
 // The last byte at which the converter still finds the "d" of the data tag.
-constexpr int64_t LastDataTagByte = 36 + tolvane::DataTagSearchLimit - 1;
+constexpr int64_t LastDataTagByte = 36 + engine::DataTagSearchLimit - 1;
 
 uint32_t Le(const unsigned char* b, int bytes) {
   uint32_t value = 0;
@@ -189,22 +189,22 @@ std::string FormatReason(const std::string& message, const std::string& path, co
   const Chunk& fmt = facts.chunks[static_cast<size_t>(facts.fmt)];
   const std::string described = path + ": " + Format(facts);
   const std::string_view text = message;
-  if (text == tolvane::MsgPcmOnly) {
+  if (text == engine::MsgPcmOnly) {
     if (facts.tag == TagPcm && fmt.size != 16 && fmt.size != 18) {
       return WithHint(path, facts, described + ", in a fmt chunk of " + std::to_string(fmt.size) +
                                        " bytes (16 or 18 taken)");
     }
     return WithHint(path, facts, described);
   }
-  if (text == tolvane::MsgMonoOrStereo) {
+  if (text == engine::MsgMonoOrStereo) {
     if (facts.channels == 0) return path + ": its fmt chunk gives 0 channels";
     return WithHint(path, facts, described);
   }
-  if (text == tolvane::MsgInvalidFrequency) {
+  if (text == engine::MsgInvalidFrequency) {
     return path + ": its fmt chunk gives the sample rate " + std::to_string(facts.rate) +
            (facts.rate == 0 ? "" : ", more than 2147483647");
   }
-  if (text == tolvane::MsgBitsOnly) return WithHint(path, facts, described);
+  if (text == engine::MsgBitsOnly) return WithHint(path, facts, described);
   return "";
 }
 
@@ -228,9 +228,9 @@ std::string SizeReason(const std::string& message, const std::string& path) {
   const auto& state = ConverterState;
   const auto data_bytes = static_cast<uint32_t>(state.DataSize);
   const std::string_view text = message;
-  if (text == tolvane::MsgTooLarge || (text == tolvane::MsgInvalidSampleCount && state.DataSize < 0)) {
+  if (text == engine::MsgTooLarge || (text == engine::MsgInvalidSampleCount && state.DataSize < 0)) {
     return path + ": " + Count(data_bytes, "byte", "bytes") + " of samples, more than " +
-           std::to_string(tolvane::MaxDataSize) + " (256 MiB); --no-size-limit converts it";
+           std::to_string(engine::MaxDataSize) + " (256 MiB); --no-size-limit converts it";
   }
   if (state.DataSize == 0) return path + ": its data chunk is empty";
   // The converter's own minimum: the size, doubled for 16-bit, must pass the channel count.
@@ -244,22 +244,22 @@ std::string SizeReason(const std::string& message, const std::string& path) {
 }  // namespace
 
 bool IsHeaderMessage(const std::string& message) {
-  for (const char* header : {tolvane::MsgNotWav, tolvane::MsgPcmOnly, tolvane::MsgMonoOrStereo,
-                             tolvane::MsgInvalidFrequency, tolvane::MsgBitsOnly, tolvane::MsgNonDataBlocks,
-                             tolvane::MsgInvalidSampleCount, tolvane::MsgTooLarge}) {
+  for (const char* header : {engine::MsgNotWav, engine::MsgPcmOnly, engine::MsgMonoOrStereo,
+                             engine::MsgInvalidFrequency, engine::MsgBitsOnly, engine::MsgNonDataBlocks,
+                             engine::MsgInvalidSampleCount, engine::MsgTooLarge}) {
     if (message == header) return true;
   }
   return false;
 }
 
 std::string HeaderReason(const std::string& message, const std::string& path) {
-  if (message == tolvane::MsgInvalidSampleCount || message == tolvane::MsgTooLarge) {
+  if (message == engine::MsgInvalidSampleCount || message == engine::MsgTooLarge) {
     return SizeReason(message, path);
   }
   const WavFacts facts = ReadFacts(path);
   if (!facts.readable) return "";
-  if (message == tolvane::MsgNotWav) return NotWavReason(path, facts);
-  if (message == tolvane::MsgNonDataBlocks) return DataPlaceReason(path, facts);
+  if (message == engine::MsgNotWav) return NotWavReason(path, facts);
+  if (message == engine::MsgNonDataBlocks) return DataPlaceReason(path, facts);
   // A file that ends inside its fmt fields was judged on the bytes it has.
   if (facts.fmt < 0 || facts.size < facts.chunks[static_cast<size_t>(facts.fmt)].at + 24) {
     return EndsInsideHeader(path, facts);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
 
   // The choices as the window's handlers make them; the remembered-folders file
   // is never touched.
-  auto& state = tolvane::ConverterState;
+  auto& state = engine::ConverterState;
   state.InputPath = request.input;
   state.InputChosen = true;
   state.OutputPath = request.output;
@@ -59,17 +59,17 @@ int main(int argc, char** argv) {
   state.BadValue = {};
 
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
-  tolvane::ShowRunsOn(view);
+  engine::ShowRunsOn(view);
   switch (request.mode) {
-    case tolvane::WavToText: tolvane::ConvertWavToText(); break;
-    case tolvane::IntTextToWav: tolvane::ConvertIntTextToWav(); break;
-    case tolvane::FloatTextToWav: tolvane::ConvertFloatTextToWav(); break;
+    case engine::WavToText: engine::ConvertWavToText(); break;
+    case engine::IntTextToWav: engine::ConvertIntTextToWav(); break;
+    case engine::FloatTextToWav: engine::ConvertFloatTextToWav(); break;
   }
 
   if (view.message.empty()) return 0;
   const std::string reason = cli::ReasonFor(request, view);
   if (!reason.empty()) std::fprintf(stderr, "tolvane-cli: %s\n", reason.c_str());
   std::fprintf(stderr, "%s\n", view.message.c_str());
-  if (view.message == tolvane::MsgInterrupted) return 128 + cli::StopSignal();
+  if (view.message == engine::MsgInterrupted) return 128 + cli::StopSignal();
   return 1;
 }

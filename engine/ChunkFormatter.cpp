@@ -6,7 +6,7 @@
 #include "engine/ConverterState.h"
 #include "engine/SampleText.h"
 
-namespace tolvane {
+namespace engine {
 namespace {
 
 // One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
@@ -133,4 +133,4 @@ void ChunkFormatter::Work() {
   }
 }
 
-}  // namespace tolvane
+}  // namespace engine

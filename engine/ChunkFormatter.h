@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace tolvane {
+namespace engine {
 
 struct SampleLayout {
   int channels;  // 1 or 2
@@ -98,4 +98,4 @@ class ChunkFormatter {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace tolvane
+}  // namespace engine

@@ -1,8 +1,8 @@
 // The three conversions, by the item index of the mode box.
 #pragma once
 
-namespace tolvane {
+namespace engine {
 
 enum ConversionMode : int { WavToText = 0, IntTextToWav = 1, FloatTextToWav = 2 };
 
-}  // namespace tolvane
+}  // namespace engine

@@ -6,7 +6,7 @@
 
 #include "engine/Messages.h"
 
-namespace tolvane {
+namespace engine {
 
 TConverterState ConverterState;
 
@@ -59,4 +59,4 @@ bool FirstChecksPass(ConversionMode mode) {
   return true;
 }
 
-}  // namespace tolvane
+}  // namespace engine

@@ -15,7 +15,7 @@
 #include "rtl/IoError.h"
 #include "rtl/TextFile.h"
 
-namespace tolvane {
+namespace engine {
 
 using rtl::PendingIoError;
 using rtl::TakeIoError;
@@ -96,4 +96,4 @@ void CloseTextFile();
 // SampleTextFile otherwise); else the message has been shown and false returned.
 bool FirstChecksPass(ConversionMode mode);
 
-}  // namespace tolvane
+}  // namespace engine

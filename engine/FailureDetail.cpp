@@ -2,7 +2,7 @@
 
 #include "engine/ConverterState.h"
 
-namespace tolvane {
+namespace engine {
 
 void NoteBadToken(const unsigned char* head, size_t kept, uint64_t length) {
   auto& bad = ConverterState.BadValue;
@@ -22,4 +22,4 @@ void NoteRealTooLarge(double value) {
   bad.Value = value;
 }
 
-}  // namespace tolvane
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tolvane {
+namespace engine {
 
 // How much of a token that does not convert is kept for its report.
 constexpr size_t BadTokenHeadLength = 64;
@@ -25,4 +25,4 @@ struct TBadValue {
 void NoteBadToken(const unsigned char* head, size_t kept, uint64_t length);
 void NoteRealTooLarge(double value);
 
-}  // namespace tolvane
+}  // namespace engine

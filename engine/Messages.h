@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tolvane {
+namespace engine {
 
 inline constexpr const char* BoxCaption = "Tolvane Converter";
 
@@ -44,4 +44,4 @@ inline std::string InvalidFirstColumn(bool integer_mode, uint64_t line) {
          std::to_string(line) + ", or disk error";
 }
 
-}  // namespace tolvane
+}  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/RunView.h"
 
-namespace tolvane {
+namespace engine {
 namespace {
 
 class SilentView final : public RunView {
@@ -23,4 +23,4 @@ void ShowRunsOn(RunView& view) { current = &view; }
 
 RunView& View() { return *current; }
 
-}  // namespace tolvane
+}  // namespace engine

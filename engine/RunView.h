@@ -6,7 +6,7 @@
 
 #include "engine/ConversionMode.h"
 
-namespace tolvane {
+namespace engine {
 
 class RunView {
  public:
@@ -37,4 +37,4 @@ void ShowRunsOn(RunView& view);
 // The view set last; a view that shows nothing before any is set.
 RunView& View();
 
-}  // namespace tolvane
+}  // namespace engine

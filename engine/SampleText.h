@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tolvane {
+namespace engine {
 
 // The 23-character time field: sign blank, d.dddddddddddddd, "E", signed 4-digit
 // exponent, with 15 significant digits.
@@ -61,4 +61,4 @@ bool AtEndOfText();
 // ties to even. Sets 106 when the rounded magnitude is 2^63 or more.
 int32_t RoundRealToInt32(double value);
 
-}  // namespace tolvane
+}  // namespace engine

@@ -19,7 +19,7 @@
 #include "engine/Messages.h"
 #include "engine/SampleText.h"
 
-namespace tolvane {
+namespace engine {
 namespace {
 
 constexpr int EndOfDataChar = 26;
@@ -651,4 +651,4 @@ int32_t RoundRealToInt32(double value) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }
 
-}  // namespace tolvane
+}  // namespace engine

@@ -10,7 +10,7 @@
 #include "engine/SampleText.h"
 #include "engine/TimeField.h"
 
-namespace tolvane {
+namespace engine {
 namespace {
 
 // --- The time field on integers. PutTimeFieldStepwise mirrors each step of the
@@ -367,4 +367,4 @@ void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels)
   file.Commit(PutLine(seconds, first, second, channels, file.Reserve(FrameLineRoom)));
 }
 
-}  // namespace tolvane
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include "engine/SampleText.h"
 #include "engine/WavFormat.h"
 
-namespace tolvane {
+namespace engine {
 
 namespace {
 
@@ -159,4 +159,4 @@ void ConvertIntTextToWav() { ConvertTextToWav(IntTextToWav); }
 
 void ConvertFloatTextToWav() { ConvertTextToWav(FloatTextToWav); }
 
-}  // namespace tolvane
+}  // namespace engine

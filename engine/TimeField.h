@@ -3,7 +3,7 @@
 // double.
 #pragma once
 
-namespace tolvane {
+namespace engine {
 
 // The extended-precision steps themselves (x87 arithmetic, big integers for
 // powers of ten beyond 10^27): the reference, and the way for zero,
@@ -15,4 +15,4 @@ char* PutTimeFieldReference(double seconds, char* out);
 // cannot decide.
 char* PutTimeFieldStepwise(double seconds, char* out);
 
-}  // namespace tolvane
+}  // namespace engine

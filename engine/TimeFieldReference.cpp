@@ -10,7 +10,7 @@
 #include "engine/SampleText.h"
 #include "engine/TimeField.h"
 
-namespace tolvane {
+namespace engine {
 
 // The digits of the time field depend on every rounding of the 64-bit
 // significand; a build whose long double is anything else would print other
@@ -257,4 +257,4 @@ char* PutTimeFieldReference(double seconds, char* out) {
   return out + TimeFieldLength;
 }
 
-}  // namespace tolvane
+}  // namespace engine

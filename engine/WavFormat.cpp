@@ -6,7 +6,7 @@
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
 
-namespace tolvane {
+namespace engine {
 namespace {
 
 uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
@@ -198,4 +198,4 @@ bool WriteFinalHeader() {
   return TakeIoError() == 0;
 }
 
-}  // namespace tolvane
+}  // namespace engine

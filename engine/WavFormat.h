@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tolvane {
+namespace engine {
 
 constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while LimitDataSize is on
 constexpr int32_t MaxSampleRate = 1073741823;  // the largest rate whose stereo byte rate fits 32 bits
@@ -43,4 +43,4 @@ void WritePlaceholder();
 // is pending afterwards.
 bool WriteFinalHeader();
 
-}  // namespace tolvane
+}  // namespace engine

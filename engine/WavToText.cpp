@@ -9,7 +9,7 @@
 #include "engine/SampleText.h"
 #include "engine/WavFormat.h"
 
-namespace tolvane {
+namespace engine {
 namespace {
 
 // The most text of full chunks held at once by the worker threads' slots
@@ -203,4 +203,4 @@ void ConvertWavToText() {
   View().ClosingSequence();
 }
 
-}  // namespace tolvane
+}  // namespace engine

@@ -1,9 +1,9 @@
 // "wav to ascii".
 #pragma once
 
-namespace tolvane {
+namespace engine {
 
 // One whole run, from the opening to the closing sequence.
 void ConvertWavToText();
 
-}  // namespace tolvane
+}  // namespace engine

@@ -61,12 +61,12 @@ void Require(bool ok, const char* what, const std::string& detail) {
 
 void StartForm(const std::string& program_folder) {
   testing_support::ResetConverterState();
-  tolvane::ConverterState.RememberFolders = !program_folder.empty();
+  engine::ConverterState.RememberFolders = !program_folder.empty();
   Messages.clear();
   Backend = &testing_support::StartForm(Answers, program_folder, [](vcl::Headless& backend) {
     backend.recording = false;
     backend.OnMessageBox = [](const vcl::MessageBoxCall& call) {
-      Require(call.caption == tolvane::BoxCaption && call.flags == 0x30, "warning box caption and flags");
+      Require(call.caption == engine::BoxCaption && call.flags == 0x30, "warning box caption and flags");
       Messages.push_back(call.text);
     };
   });
@@ -82,7 +82,7 @@ RunResult Run(int mode, const std::string& input, const std::string& output, boo
               size_t text_buffer) {
   StartForm();
   auto& form = *MyFormTolvane;
-  auto& state = tolvane::ConverterState;
+  auto& state = engine::ConverterState;
   state.SampleTextFile.SetBufferSize(text_buffer);
   if (form.ComboBox1->ItemIndex != mode) form.ComboBox1->UserSelect(mode);
   if (ignore_first_column) form.CheckBox1->UserClick();

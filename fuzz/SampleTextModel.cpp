@@ -241,7 +241,7 @@ ModelRun ModelFrames(const Bytes& text, int mode, bool ignore_first_column, int 
       const Outcome outcome = token.empty() ? Outcome::Converts : FirstColumn(token);
       if (outcome == Outcome::Unknown) return run;
       if (outcome == Outcome::Fails) {
-        run.message = std::string(mode == tolvane::IntTextToWav ? "Invalid value in line " : "Invalid time value in line ") +
+        run.message = std::string(mode == engine::IntTextToWav ? "Invalid value in line " : "Invalid time value in line ") +
                       std::to_string(frame) + ", or disk error";
         run.known = true;
         return run;
@@ -254,7 +254,7 @@ ModelRun ModelFrames(const Bytes& text, int mode, bool ignore_first_column, int 
       Outcome outcome = Outcome::Converts;
       if (token.empty()) {
         sample = 0;
-      } else if (mode == tolvane::IntTextToWav) {
+      } else if (mode == engine::IntTextToWav) {
         const std::optional<int32_t> value = IntegerValue(token);
         if (value) sample = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(*value)));
         else outcome = Outcome::Fails;

@@ -22,15 +22,15 @@ std::string Record(const Bytes& file, size_t at) {
 // The window created over the folder's file; nothing may be shown meanwhile.
 void Start(const std::string& folder) {
   StartForm(folder);
-  Require(tolvane::PendingIoError == 0, "no error pending after the load");
-  Require(tolvane::ConverterState.InputDir.size() <= 255 && tolvane::ConverterState.OutputDir.size() <= 255,
+  Require(engine::PendingIoError == 0, "no error pending after the load");
+  Require(engine::ConverterState.InputDir.size() <= 255 && engine::ConverterState.OutputDir.size() <= 255,
           "loaded folders fit a record");
 }
 
 void Close() {
   vcl::TCloseAction action = vcl::TCloseAction::caFree;
   MyFormTolvane->FormClose(MyFormTolvane, action);
-  Require(tolvane::PendingIoError == 0, "no error pending after the save");
+  Require(engine::PendingIoError == 0, "no error pending after the save");
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteBytes(file, original);
 
   Start(folder);
-  const auto& state = tolvane::ConverterState;
+  const auto& state = engine::ConverterState;
   const std::string input_dir = state.InputDir;
   const std::string output_dir = state.OutputDir;
   if (original.size() >= 512) {

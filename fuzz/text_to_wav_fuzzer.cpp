@@ -27,7 +27,7 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 
 // Messages a run may end with once line 1 has been accepted.
 bool IsLoopMessage(const std::string& message, int mode) {
-  const std::string first_column = mode == tolvane::IntTextToWav ? "Invalid value in line " : "Invalid time value in line ";
+  const std::string first_column = mode == engine::IntTextToWav ? "Invalid value in line " : "Invalid time value in line ";
   if (message == "Disk error") return true;
   if (!StartsWith(message, first_column)) return false;
   const std::string rest = message.substr(first_column.size());
@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes small_wav = Convert(TEXT_MODE, input, output, ignore_first_column, original, small_failure, small);
     Require(small_failure == failure, "the same message through a small buffer", small_failure + " | " + failure);
     Require(small_wav == wav, "the same output through a small buffer", std::to_string(small));
-    if (TEXT_MODE == tolvane::IntTextToWav && failure.empty() && ReadersMustAgree(original)) {
+    if (TEXT_MODE == engine::IntTextToWav && failure.empty() && ReadersMustAgree(original)) {
       std::string float_failure;
-      const Bytes float_wav = Convert(tolvane::FloatTextToWav, input, output, ignore_first_column, original,
+      const Bytes float_wav = Convert(engine::FloatTextToWav, input, output, ignore_first_column, original,
                                       float_failure, small);
       Require(float_failure.empty(), "integers the integer mode accepts convert as reals too", float_failure);
       Require(float_wav == wav, "integers give the same samples in both modes");

@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool short_text = std::min(available, promised) / frame_bytes <= SmallBufferFrames;
   const size_t small = short_text ? SmallTextBuffer(data, size) : DefaultTextBuffer;
   const bool small_when_writing = size % 2 == 1;
-  const RunResult run = Run(tolvane::WavToText, input, text, false, small_when_writing ? small : DefaultTextBuffer);
+  const RunResult run = Run(engine::WavToText, input, text, false, small_when_writing ? small : DefaultTextBuffer);
   Require(ReadBytes(input) == original, "the input is left unchanged");
 
   if (!header.message.empty()) {
@@ -291,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Remove(head);
   WriteBytes(head, Head(written, read_back));
   Remove(back);
-  const RunResult again = Run(tolvane::IntTextToWav, head, back, true, small_when_writing ? DefaultTextBuffer : small);
+  const RunResult again = Run(engine::IntTextToWav, head, back, true, small_when_writing ? DefaultTextBuffer : small);
   if (frames == 0) {
     Require(again.messages.size() == 1 && again.messages[0] == "Too short line no.1", "an empty text is refused");
     return 0;

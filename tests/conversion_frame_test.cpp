@@ -7,7 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
-using tolvane::ConverterState;
+using engine::ConverterState;
 using vcl::Recorded;
 
 namespace {
@@ -46,12 +46,12 @@ TEST_F(ConversionFrameTest, OpeningAndClosingSequencesPerMode) {
     std::vector<Recorded> opening;
   };
   const Row rows[] = {
-      {tolvane::WavToText,
+      {engine::WavToText,
        {{"ProgressBar1", "Position", "0"}, {"ProgressBar1", "Visible", "true"}, {"OkButton", "Visible", "false"}}},
-      {tolvane::IntTextToWav,
+      {engine::IntTextToWav,
        {{"ProgressBar1", "Min", "0"}, {"ProgressBar1", "Position", "0"}, {"ProgressBar1", "Max", "100"},
         {"ProgressBar1", "Visible", "true"}, {"OkButton", "Visible", "false"}}},
-      {tolvane::FloatTextToWav,
+      {engine::FloatTextToWav,
        {{"ProgressBar1", "Min", "0"}, {"ProgressBar1", "Position", "0"}, {"ProgressBar1", "Max", "100"},
         {"ProgressBar1", "Visible", "true"}, {"OkButton", "Visible", "false"}}},
   };
@@ -75,7 +75,7 @@ TEST_F(ConversionFrameTest, FirstChecksReportInTheirOrder) {
 
   // Input and output chosen, the save dialog then cancelled, the input chosen
   // again: RUN is enabled by the old output path, but no output is chosen.
-  for (int mode : {tolvane::WavToText, tolvane::IntTextToWav}) {
+  for (int mode : {engine::WavToText, engine::IntTextToWav}) {
     Choose(mode, input, dir / "out");
     answers = {""};
     form().WriteButton->Click();
@@ -88,7 +88,7 @@ TEST_F(ConversionFrameTest, FirstChecksReportInTheirOrder) {
   }
 
   // The input went away after it was chosen.
-  for (int mode : {tolvane::WavToText, tolvane::FloatTextToWav}) {
+  for (int mode : {engine::WavToText, engine::FloatTextToWav}) {
     Choose(mode, dir / "gone.wav", dir / "out");
     Run();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Input file doesn't exist any more"}) << "mode " << mode;
@@ -104,19 +104,19 @@ TEST_F(ConversionFrameTest, BusyCursorListsPerMode) {
   const std::vector<Recorded> all = {hourglass("MyFormTolvane"), hourglass("OkButton"), hourglass("ProgressBar1"),
                                      hourglass("Label1"),        hourglass("Label2"),   hourglass("ReadButton")};
   ui().Clear();
-  tolvane::View().SetBusyCursor(tolvane::IntTextToWav);
+  engine::View().SetBusyCursor(engine::IntTextToWav);
   EXPECT_EQ(ui().log, all) << "the text modes leave WriteButton's arrow alone";
   ui().Clear();
-  tolvane::View().SetBusyCursor(tolvane::WavToText);
+  engine::View().SetBusyCursor(engine::WavToText);
   EXPECT_EQ(ui().log, Concat(all, {hourglass("WriteButton")}));
 }
 
 TEST_F(ConversionFrameTest, ClosingAFileNeverOpenedLeavesNoError) {
-  tolvane::CloseWavFile();
-  EXPECT_EQ(tolvane::PendingIoError, 0);
+  engine::CloseWavFile();
+  EXPECT_EQ(engine::PendingIoError, 0);
   rtl::ReportIo(100);
-  tolvane::CloseTextFile();
-  EXPECT_EQ(tolvane::PendingIoError, 0);
+  engine::CloseTextFile();
+  EXPECT_EQ(engine::PendingIoError, 0);
 }
 
 TEST_F(ConversionFrameTest, AnOutputNamingTheInputIsRefusedAndTheInputKept) {
@@ -127,7 +127,7 @@ TEST_F(ConversionFrameTest, AnOutputNamingTheInputIsRefusedAndTheInputKept) {
   ASSERT_EQ(::link(input.c_str(), (dir / "hard").c_str()), 0);
   ASSERT_EQ(::symlink(input.c_str(), (dir / "soft").c_str()), 0);
   for (const std::string& output : {input, dir / "hard", dir / "soft", dir.path() + "/./in.wav"}) {
-    Choose(tolvane::WavToText, input, output);
+    Choose(engine::WavToText, input, output);
     Run();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"}) << output;
     EXPECT_EQ(ReadBytes(input), wav) << output;
@@ -139,7 +139,7 @@ TEST_F(ConversionFrameTest, AReadOnlyInputIsReadNormally) {
   std::string input = dir / "in.wav";
   WriteBytes(input, MakeWav(1, 8, 8000, {128, 129}));
   ::chmod(input.c_str(), 0444);
-  Choose(tolvane::WavToText, input, dir / "out.txt");
+  Choose(engine::WavToText, input, dir / "out.txt");
   Run();
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_FALSE(ConverterState.WavFile.IsOpen());

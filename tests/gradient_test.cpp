@@ -4,9 +4,9 @@
 #include "ui/Gradient.h"
 
 using namespace testing_support;
-using tolvane::GradientBottomColor;
-using tolvane::GradientTopColor;
-using tolvane::PaintGradient;
+using ui::GradientBottomColor;
+using ui::GradientTopColor;
+using ui::PaintGradient;
 using vcl::RGB;
 
 class GradientTest : public FormTest {

@@ -28,14 +28,14 @@ extern char** environ;
 namespace {
 
 using namespace testing_support;
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 // Shows nothing; asks for a stop once it has been asked `allowed` times.
-class StoppingView final : public tolvane::RunView {
+class StoppingView final : public engine::RunView {
  public:
   explicit StoppingView(long allowed) : allowed_(allowed) {}
-  void OpeningSequence(tolvane::ConversionMode) override {}
-  void SetBusyCursor(tolvane::ConversionMode) override {}
+  void OpeningSequence(engine::ConversionMode) override {}
+  void SetBusyCursor(engine::ConversionMode) override {}
   void SetProgressMax(int) override {}
   void SetProgressPosition(int) override {}
   void ShowWarning(const std::string& text) override { messages.push_back(text); }
@@ -54,10 +54,10 @@ class StopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetConverterState();
-    before_ = &tolvane::View();
+    before_ = &engine::View();
   }
   void TearDown() override {
-    tolvane::ShowRunsOn(*before_);
+    engine::ShowRunsOn(*before_);
     ResetConverterState();
   }
 
@@ -65,27 +65,27 @@ class StopTest : public ::testing::Test {
   // the messages shown.
   std::vector<std::string> Run(int mode, const std::string& input, long allowed, bool ignore = false) {
     StoppingView view(allowed);
-    tolvane::ShowRunsOn(view);
+    engine::ShowRunsOn(view);
     auto& state = ConverterState;
     state.InputPath = input;
     state.OutputPath = dir / "out";
     state.InputChosen = state.OutputChosen = true;
     state.SampleRate = 8000;
     state.IgnoreFirstColumn = ignore;
-    if (mode == tolvane::WavToText) tolvane::ConvertWavToText();
-    if (mode == tolvane::IntTextToWav) tolvane::ConvertIntTextToWav();
-    if (mode == tolvane::FloatTextToWav) tolvane::ConvertFloatTextToWav();
+    if (mode == engine::WavToText) engine::ConvertWavToText();
+    if (mode == engine::IntTextToWav) engine::ConvertIntTextToWav();
+    if (mode == engine::FloatTextToWav) engine::ConvertFloatTextToWav();
     EXPECT_FALSE(state.WavFile.IsOpen());
     EXPECT_FALSE(state.SampleTextFile.IsOpen());
-    EXPECT_EQ(tolvane::PendingIoError, 0);
-    tolvane::ShowRunsOn(*before_);
+    EXPECT_EQ(engine::PendingIoError, 0);
+    engine::ShowRunsOn(*before_);
     return view.messages;
   }
 
   TempDir dir;
 
  private:
-  tolvane::RunView* before_ = nullptr;
+  engine::RunView* before_ = nullptr;
 };
 
 // The text modes ask before every frame: a stop after k asks leaves exactly k
@@ -113,9 +113,9 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
     size_t frame_bytes;
   };
   const Row rows[] = {
-      {"integer, at once", tolvane::IntTextToWav, dir / "mono.txt", false, 0, Ramp16(0, 1000, 3), 2},
-      {"integer, after 300 frames", tolvane::IntTextToWav, dir / "mono.txt", false, 300, Ramp16(0, 1000, 3), 2},
-      {"real, first column set aside, after 999 frames", tolvane::FloatTextToWav, dir / "stereo.txt", true, 999,
+      {"integer, at once", engine::IntTextToWav, dir / "mono.txt", false, 0, Ramp16(0, 1000, 3), 2},
+      {"integer, after 300 frames", engine::IntTextToWav, dir / "mono.txt", false, 300, Ramp16(0, 1000, 3), 2},
+      {"real, first column set aside, after 999 frames", engine::FloatTextToWav, dir / "stereo.txt", true, 999,
        stereo_frames, 4},
   };
   for (const auto& row : rows) {
@@ -132,10 +132,10 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
 // the whole one, ends with a whole line, and stops short of it.
 TEST_F(StopTest, WavToTextStopsAfterAWholeLine) {
   WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Ramp16(-5000, 5 * 16384 + 100, 1)));
-  EXPECT_TRUE(Run(tolvane::WavToText, dir / "in.wav", 1L << 40).empty());
+  EXPECT_TRUE(Run(engine::WavToText, dir / "in.wav", 1L << 40).empty());
   const std::string whole = ReadText(dir / "out");
   for (long allowed : {0L, 1L, 3L}) {
-    EXPECT_EQ(Run(tolvane::WavToText, dir / "in.wav", allowed), std::vector<std::string>{"Interrupted"}) << allowed;
+    EXPECT_EQ(Run(engine::WavToText, dir / "in.wav", allowed), std::vector<std::string>{"Interrupted"}) << allowed;
     const std::string stopped = ReadText(dir / "out");
     EXPECT_LT(stopped.size(), whole.size()) << allowed;
     EXPECT_EQ(whole.compare(0, stopped.size(), stopped), 0) << allowed;

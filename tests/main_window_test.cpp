@@ -11,7 +11,7 @@
 #include "vcl/Application.h"
 
 using namespace testing_support;
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 class MainWindowTest : public FormTest {};
 
@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, StartState) {
   EXPECT_EQ(ConverterState.OutputPath, "");
   ASSERT_FALSE(ConverterState.ExeDir.empty());
   EXPECT_EQ(ConverterState.ExeDir.back(), '/');
-  EXPECT_EQ(ConverterState.ExeDir, tolvane::ExeDirOf(vcl::Application->ExeName));
+  EXPECT_EQ(ConverterState.ExeDir, ui::ExeDirOf(vcl::Application->ExeName));
 }
 
 // Every row of the choice table, in one session, so that each event meets the
@@ -228,10 +228,10 @@ TEST(PathsTest, FolderOf) {
       {"", ""},
       {"a.wav", "a"},
   };
-  for (const Row& row : rows) EXPECT_EQ(tolvane::FolderOf(row.path), row.folder) << row.path;
+  for (const Row& row : rows) EXPECT_EQ(ui::FolderOf(row.path), row.folder) << row.path;
 }
 
 TEST(PathsTest, ExeDirEndsAtTheLastSeparator) {
-  EXPECT_EQ(tolvane::ExeDirOf("/opt/tolvane/bin/tolvane"), "/opt/tolvane/bin/");
-  EXPECT_EQ(tolvane::ExeDirOf("/tolvane"), "/");
+  EXPECT_EQ(ui::ExeDirOf("/opt/tolvane/bin/tolvane"), "/opt/tolvane/bin/");
+  EXPECT_EQ(ui::ExeDirOf("/tolvane"), "/");
 }

@@ -59,7 +59,7 @@ class RealWavFilesTest : public FormTest {
     const std::string cli_out = dir / "cli.txt";
     ::unlink(out.c_str());
     ::unlink(cli_out.c_str());
-    Choose(tolvane::WavToText, wav, out);
+    Choose(engine::WavToText, wav, out);
     Run();
     const std::vector<std::string> messages = MessageTexts();
     const std::string message = messages.empty() ? "" : messages[0];

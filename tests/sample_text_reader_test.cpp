@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace tolvane;
+using namespace engine;
 using testing_support::TempDir;
 
 class SampleTextReaderTest : public ::testing::Test {
@@ -570,7 +570,7 @@ TEST_F(SampleTextReaderTest, ABadValueIsNotedWhereItEnds) {
   ReadIntegerField();
   ReadIntegerField();
   EXPECT_EQ(TakeIoError(), rtl::InvalidNumber);
-  EXPECT_EQ(ConverterState.BadValue.Token, long_token.substr(0, tolvane::BadTokenHeadLength));
+  EXPECT_EQ(ConverterState.BadValue.Token, long_token.substr(0, engine::BadTokenHeadLength));
   EXPECT_EQ(ConverterState.BadValue.Length, long_token.size());
   EXPECT_EQ(ConverterState.BadValue.End, 103u);
   Text().Close();

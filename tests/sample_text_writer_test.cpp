@@ -17,7 +17,7 @@
 
 namespace {
 
-using tolvane::FormatTimeField;
+using engine::FormatTimeField;
 using namespace testing_support;
 
 struct FieldCase {
@@ -337,10 +337,10 @@ struct Disagreements {
   std::string first;  // the first few, for the failure message
 
   void Check(double seconds, PutField put, const char* name) {
-    char field[tolvane::TimeFieldLength];
-    char reference[tolvane::TimeFieldLength];
-    const bool whole = put(seconds, field) == field + tolvane::TimeFieldLength;
-    tolvane::PutTimeFieldReference(seconds, reference);
+    char field[engine::TimeFieldLength];
+    char reference[engine::TimeFieldLength];
+    const bool whole = put(seconds, field) == field + engine::TimeFieldLength;
+    engine::PutTimeFieldReference(seconds, reference);
     ++compared;
     if ((whole && std::memcmp(field, reference, sizeof field) == 0) || ++count > 5) return;
     char value[40];
@@ -367,8 +367,8 @@ TEST(PutTimeField, AgreesWithTheReferenceOnRandomDoubles) {
   Disagreements fast;
   Disagreements stepwise;
   auto check = [&](double seconds) {
-    fast.Check(seconds, tolvane::PutTimeField, "PutTimeField");
-    stepwise.Check(seconds, tolvane::PutTimeFieldStepwise, "PutTimeFieldStepwise");
+    fast.Check(seconds, engine::PutTimeField, "PutTimeField");
+    stepwise.Check(seconds, engine::PutTimeFieldStepwise, "PutTimeFieldStepwise");
   };
   for (int exponent = -70; exponent <= 70; ++exponent) {
     const auto biased = static_cast<uint64_t>(exponent + 1023) << 52;
@@ -420,7 +420,7 @@ TEST_P(TimeFieldOfAnHour, AgreesWithTheReference) {
     if (frame % row.frames_per_chunk == 0 && frame + row.frames_per_chunk <= frames) {
       time = static_cast<double>(frame) / row.rate;
     }
-    if (frame % ValueStride == 0) seen.Check(time, tolvane::PutTimeField, "PutTimeField");
+    if (frame % ValueStride == 0) seen.Check(time, engine::PutTimeField, "PutTimeField");
   }
   ExpectNone(seen);
 }
@@ -455,16 +455,16 @@ TEST(WriteFrameLine, LinesAsWritten) {
       {"8-bit extremes", 0.0, -32768, 32512, 2, " 0.00000000000000E+0000\t-32768\t32512\r\n"},
   };
   TempDir dir;
-  auto& file = tolvane::ConverterState.SampleTextFile;
+  auto& file = engine::ConverterState.SampleTextFile;
   std::string expected;
   file.Assign(dir / "lines.txt");
   file.Create();
   for (const auto& c : cases) {
-    tolvane::WriteFrameLine(c.seconds, c.first, c.second, c.channels);
+    engine::WriteFrameLine(c.seconds, c.first, c.second, c.channels);
     expected += c.line;
   }
   file.Close();
-  EXPECT_EQ(tolvane::TakeIoError(), 0);
+  EXPECT_EQ(engine::TakeIoError(), 0);
   EXPECT_EQ(ReadText(dir / "lines.txt"), expected);
 }
 
@@ -479,12 +479,12 @@ TEST(PutFrameLine, EveryValueAndNothingBeyondTheRoom) {
     const std::string mono = time + "\t" + std::to_string(first) + "\r\n";
     const std::string stereo = time + "\t" + std::to_string(first) + "\t" + std::to_string(second) + "\r\n";
     for (int channels : {1, 2}) {
-      char line[tolvane::FrameLineRoom + 8];
+      char line[engine::FrameLineRoom + 8];
       std::memset(line, '#', sizeof line);
-      const std::string written(line, tolvane::PutFrameLine(1.0 / 44100, first, second, channels, line));
+      const std::string written(line, engine::PutFrameLine(1.0 / 44100, first, second, channels, line));
       const std::string& expected = channels == 1 ? mono : stereo;
       if ((written != expected ||
-           std::string(line + tolvane::FrameLineRoom, 8) != "########") && ++differences <= 5) {
+           std::string(line + engine::FrameLineRoom, 8) != "########") && ++differences <= 5) {
         ADD_FAILURE() << channels << " channel(s), " << value << ": " << written;
       }
     }

@@ -21,10 +21,10 @@
 namespace {
 
 using namespace testing_support;
-using tolvane::ConverterState;
-using tolvane::FloatTextToWav;
-using tolvane::IntTextToWav;
-using tolvane::WavToText;
+using engine::ConverterState;
+using engine::FloatTextToWav;
+using engine::IntTextToWav;
+using engine::WavToText;
 
 constexpr const char* Junk = "an older file of the output's name";
 
@@ -351,7 +351,7 @@ TEST_F(TextToWavTest, WriteFailuresAreDiskErrors) {
   EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2})));
 
   // The frames before a bad line cannot go out: that is what is reported.
-  ConverterState.WavOutputBufferSize = tolvane::DefaultWavOutputBufferSize;
+  ConverterState.WavOutputBufferSize = engine::DefaultWavOutputBufferSize;
   rtl::faults::FailNth(rtl::faults::Op::Write, 2, ENOSPC);
   Convert(IntTextToWav, true, "0 1\n0 2\nx 3\n");
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));

@@ -11,7 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 using namespace testing_support;
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 namespace {
 
@@ -109,15 +109,15 @@ class WavHeaderTest : public FormTest {
     auto& file = ConverterState.WavFile;
     file.Assign(dir / "in.wav");
     file.OpenForReading();
-    EXPECT_EQ(tolvane::TakeIoError(), 0);
+    EXPECT_EQ(engine::TakeIoError(), 0);
     if (after_open) after_open();
-    bool accepted = tolvane::ReadWavHeader();
+    bool accepted = engine::ReadWavHeader();
     rtl::faults::Reset();
-    EXPECT_EQ(tolvane::PendingIoError, 0);
+    EXPECT_EQ(engine::PendingIoError, 0);
     EXPECT_EQ(file.IsOpen(), accepted);
     EXPECT_EQ(ui().messages.size(), accepted ? 0u : 1u);
     int64_t position = accepted ? file.Position() : -1;
-    if (accepted) tolvane::CloseWavFile();
+    if (accepted) engine::CloseWavFile();
     return {accepted ? "" : ui().messages.front().text, position};
   }
   // A header, the message it gets ("" when accepted), and then where its
@@ -414,21 +414,21 @@ TEST_F(WavHeaderTest, WrittenHeaderFields) {
       {2, 1073741823, {0x02, 0x00, 0xFF, 0xFF, 0xFF, 0x3F, 0xFC, 0xFF, 0xFF, 0xFF, 0x04, 0x00, 0x10, 0x00}},
   };
   for (const auto& row : rows) {
-    tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, row.channels, row.rate);
+    engine::FillHeaderBuffer(ConverterState.HeaderBuffer, row.channels, row.rate);
     Bytes fields(ConverterState.HeaderBuffer.begin() + 6, ConverterState.HeaderBuffer.begin() + 20);
     EXPECT_EQ(fields, row.fields_22_to_35) << row.channels << " channels at " << row.rate;
   }
 }
 
 TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
-  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 1, 44100);
+  engine::FillHeaderBuffer(ConverterState.HeaderBuffer, 1, 44100);
   auto& file = ConverterState.WavFile;
   file.Assign(dir / "out.wav");
   file.Create();
-  tolvane::WritePlaceholder();
+  engine::WritePlaceholder();
   Bytes samples(2000, 0x5A);
   file.Write(samples.data(), samples.size());
-  EXPECT_TRUE(tolvane::WriteFinalHeader());
+  EXPECT_TRUE(engine::WriteFinalHeader());
   EXPECT_FALSE(file.IsOpen());
 
   // The same bytes as a canonical 16-bit mono file of those samples.
@@ -439,18 +439,18 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
 // The header goes into the file that holds the samples, even when its path
 // names another file by then.
 TEST_F(WavHeaderTest, TheFinalHeaderGoesIntoTheFileThatWasWritten) {
-  tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 48000);
+  engine::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 48000);
   auto& file = ConverterState.WavFile;
   file.Assign(dir / "out.wav");
   file.Create();
-  tolvane::WritePlaceholder();
+  engine::WritePlaceholder();
   const Bytes samples = {1, 2, 3, 4, 5, 6, 7, 8};
   file.Write(samples.data(), samples.size());
   ASSERT_EQ(::rename((dir / "out.wav").c_str(), (dir / "moved.wav").c_str()), 0);
   const Bytes other(100, 0x77);
   WriteBytes(dir / "out.wav", other);
 
-  EXPECT_TRUE(tolvane::WriteFinalHeader());
+  EXPECT_TRUE(engine::WriteFinalHeader());
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(ReadBytes(dir / "moved.wav"), MakeWav(2, 16, 48000, samples));
   EXPECT_EQ(ReadBytes(dir / "out.wav"), other);
@@ -466,18 +466,18 @@ TEST_F(WavHeaderTest, AFailedHeaderRewriteIsReported) {
       {"the first write", [] { rtl::faults::FailNth(Op::Write, 1, EIO); }},
       {"the data size's write", [] { rtl::faults::FailNth(Op::Write, 4, EIO); }},
       {"the close", [] { rtl::faults::FailNth(Op::Close, 1, EIO); }},
-      {"a file not open", [] { ConverterState.WavFile.Close(); tolvane::TakeIoError(); }},
+      {"a file not open", [] { ConverterState.WavFile.Close(); engine::TakeIoError(); }},
   };
   for (const auto& [name, plan] : rows) {
-    tolvane::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
+    engine::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
     auto& file = ConverterState.WavFile;
     file.Assign(dir / "out.wav");
     file.Create();
-    tolvane::WritePlaceholder();
+    engine::WritePlaceholder();
     plan();
-    EXPECT_FALSE(tolvane::WriteFinalHeader()) << name;
+    EXPECT_FALSE(engine::WriteFinalHeader()) << name;
     rtl::faults::Reset();
     EXPECT_FALSE(file.IsOpen()) << name;
-    EXPECT_EQ(tolvane::PendingIoError, 0) << name;
+    EXPECT_EQ(engine::PendingIoError, 0) << name;
   }
 }

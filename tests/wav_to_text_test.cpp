@@ -20,7 +20,7 @@ namespace {
 using namespace testing_support;
 using rtl::faults::FailNth;
 using rtl::faults::Op;
-using tolvane::ChunkSize;
+using engine::ChunkSize;
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -59,16 +59,16 @@ class WavToTextTest : public FormTest {
   // Converts `wav` and returns the lines of the text written.
   std::vector<std::string> Convert(const Bytes& wav) {
     WriteBytes(dir / "in.wav", wav);
-    Choose(tolvane::WavToText, dir / "in.wav", dir / "out.txt");
+    Choose(engine::WavToText, dir / "in.wav", dir / "out.txt");
     Run();
     ExpectBothFilesClosed();
     return SplitLines(ReadText(dir / "out.txt"));
   }
 
   void ExpectBothFilesClosed() {
-    EXPECT_FALSE(tolvane::ConverterState.WavFile.IsOpen());
-    EXPECT_FALSE(tolvane::ConverterState.SampleTextFile.IsOpen());
-    EXPECT_EQ(tolvane::PendingIoError, 0);
+    EXPECT_FALSE(engine::ConverterState.WavFile.IsOpen());
+    EXPECT_FALSE(engine::ConverterState.SampleTextFile.IsOpen());
+    EXPECT_EQ(engine::PendingIoError, 0);
   }
 
   // The progress bar's Max and Position writes, in order, as "Max=1".
@@ -233,7 +233,7 @@ TEST_F(WavToTextTest, OutputFailures) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     WriteBytes(dir / "in.wav", MakeWav(1, 8, 8000, Ramp(row.data_size)));
-    Choose(tolvane::WavToText, dir / "in.wav", dir / "out.txt");
+    Choose(engine::WavToText, dir / "in.wav", dir / "out.txt");
     FailNth(row.op, row.nth, EIO);
     Run();
     rtl::faults::Reset();
@@ -256,7 +256,7 @@ TEST_F(WavToTextTest, OutputOnAFullDevice) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.data_size);
     WriteBytes(dir / "in.wav", MakeWav(1, 8, 8000, Ramp(row.data_size)));
-    Choose(tolvane::WavToText, dir / "in.wav", "/dev/full");
+    Choose(engine::WavToText, dir / "in.wav", "/dev/full");
     Run();
     ExpectBothFilesClosed();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{row.message});
@@ -267,14 +267,14 @@ TEST_F(WavToTextTest, OutputOnAFullDevice) {
 // hourglass shown, since the busy cursor comes only after the create.
 TEST_F(WavToTextTest, OutputCannotBeCreated) {
   WriteBytes(dir / "in.wav", MakeWav(1, 8, 8000, Ramp(1000)));
-  Choose(tolvane::WavToText, dir / "in.wav", dir.path());  // a folder
+  Choose(engine::WavToText, dir / "in.wav", dir.path());  // a folder
   Run();
   ExpectBothFilesClosed();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"});
   for (const auto& entry : ui().log) EXPECT_NE(entry.value, "crHourGlass") << entry.control;
   // Its own input as output: refused, and the input left as it was.
   Bytes wav = MakeWav(1, 8, 8000, Ramp(1000));
-  Choose(tolvane::WavToText, dir / "in.wav", dir / "in.wav");
+  Choose(engine::WavToText, dir / "in.wav", dir / "in.wav");
   Run();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"});
   EXPECT_EQ(ReadBytes(dir / "in.wav"), wav);
@@ -309,7 +309,7 @@ class RealToolTest : public WavToTextTest {
                                std::to_string(bits) + " -L '" + raw + "'";
     ASSERT_EQ(std::system(to_raw.c_str()), 0) << to_raw;
     const Bytes samples = ReadBytes(raw);
-    Choose(tolvane::WavToText, wav, dir / "out.txt");
+    Choose(engine::WavToText, wav, dir / "out.txt");
     Run();
     ExpectBothFilesClosed();
     ASSERT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
@@ -333,7 +333,7 @@ class RealToolTest : public WavToTextTest {
       }
       // Each full chunk starts afresh from its index; the remainder goes on.
       if (j % frames_per_chunk == 0 && j < samples.size() / ChunkSize * frames_per_chunk) {
-        EXPECT_EQ(fields[0], tolvane::FormatTimeField(static_cast<double>(j) / rate)) << j;
+        EXPECT_EQ(fields[0], engine::FormatTimeField(static_cast<double>(j) / rate)) << j;
       }
     }
   }

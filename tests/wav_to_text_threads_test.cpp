@@ -24,15 +24,15 @@ namespace {
 
 using namespace testing_support;
 using rtl::faults::Op;
-using tolvane::ChunkSize;
-using tolvane::ConverterState;
+using engine::ChunkSize;
+using engine::ConverterState;
 
 // Every call of the run on its view, as text; it asks to stop at its
 // `stop_at`th StopRequested (0: never).
-class RecordingView final : public tolvane::RunView {
+class RecordingView final : public engine::RunView {
  public:
-  void OpeningSequence(tolvane::ConversionMode) override { log.push_back("opening"); }
-  void SetBusyCursor(tolvane::ConversionMode) override { log.push_back("busy"); }
+  void OpeningSequence(engine::ConversionMode) override { log.push_back("opening"); }
+  void SetBusyCursor(engine::ConversionMode) override { log.push_back("busy"); }
   void SetProgressMax(int max) override { log.push_back("Max=" + std::to_string(max)); }
   void SetProgressPosition(int position) override { log.push_back("Position=" + std::to_string(position)); }
   void ShowWarning(const std::string& text) override { log.push_back("box: " + text); }
@@ -103,10 +103,10 @@ class WavToTextThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetConverterState();
-    previous_ = &tolvane::View();
+    previous_ = &engine::View();
   }
   void TearDown() override {
-    tolvane::ShowRunsOn(*previous_);
+    engine::ShowRunsOn(*previous_);
     ResetConverterState();
   }
 
@@ -118,21 +118,21 @@ class WavToTextThreadsTest : public ::testing::Test {
     if (!device) WriteText(output, "an old output");
     RecordingView view;
     view.stop_at = stop_at;
-    tolvane::ShowRunsOn(view);
+    engine::ShowRunsOn(view);
     auto& state = ConverterState;
     state.InputPath = input;
     state.OutputPath = output;
     state.InputChosen = state.OutputChosen = true;
     state.FormatThreads = threads;
     if (prepare) prepare();
-    tolvane::ConvertWavToText();
+    engine::ConvertWavToText();
     rtl::faults::Reset();
     Outcome outcome;
     outcome.log = view.log;
     if (!device) outcome.text = ReadBytes(output);
     outcome.files_closed = !state.WavFile.IsOpen() && !state.SampleTextFile.IsOpen();
-    outcome.pending = tolvane::TakeIoError();
-    tolvane::ShowRunsOn(*previous_);
+    outcome.pending = engine::TakeIoError();
+    engine::ShowRunsOn(*previous_);
     return outcome;
   }
 
@@ -153,7 +153,7 @@ class WavToTextThreadsTest : public ::testing::Test {
     }
   }
 
-  tolvane::RunView* previous_ = nullptr;
+  engine::RunView* previous_ = nullptr;
   TempDir dir;
 };
 

@@ -4,24 +4,26 @@
 #include "ui/MyUnitTolvane.h"
 #include "vcl/Application.h"
 
-namespace tolvane {
+namespace ui {
 namespace {
 
-class FormView final : public RunView {
+using engine::BoxCaption;
+
+class FormView final : public engine::RunView {
  public:
-  void OpeningSequence(ConversionMode mode) override {
+  void OpeningSequence(engine::ConversionMode mode) override {
     auto& form = *MyFormTolvane;
-    if (mode != WavToText) form.ProgressBar1->Min = 0;
+    if (mode != engine::WavToText) form.ProgressBar1->Min = 0;
     form.ProgressBar1->Position = 0;
-    if (mode != WavToText) form.ProgressBar1->Max = 100;
+    if (mode != engine::WavToText) form.ProgressBar1->Max = 100;
     form.ProgressBar1->Visible = true;
     form.OkButton->Visible = false;
   }
 
-  void SetBusyCursor(ConversionMode mode) override {
+  void SetBusyCursor(engine::ConversionMode mode) override {
     auto& form = *MyFormTolvane;
     for (vcl::TControl* control : form.BusyCursorControls()) {
-      if (mode != WavToText && control == form.WriteButton) continue;
+      if (mode != engine::WavToText && control == form.WriteButton) continue;
       control->Cursor = vcl::crHourGlass;
     }
   }
@@ -47,9 +49,9 @@ class FormView final : public RunView {
 
 }  // namespace
 
-RunView& WindowView() {
+engine::RunView& WindowView() {
   static FormView view;
   return view;
 }
 
-}  // namespace tolvane
+}  // namespace ui

@@ -4,9 +4,9 @@
 
 #include "engine/RunView.h"
 
-namespace tolvane {
+namespace ui {
 
 // Shows runs on the main form MyFormTolvane, whichever form that is at the time.
-RunView& WindowView();
+engine::RunView& WindowView();
 
-}  // namespace tolvane
+}  // namespace ui

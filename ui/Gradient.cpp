@@ -4,7 +4,7 @@
 
 #include "ui/MyUnitTolvane.h"
 
-namespace tolvane {
+namespace ui {
 
 namespace {
 
@@ -50,4 +50,4 @@ void PaintGradient(int32_t GradientTop, vcl::TColor TopColor, vcl::TColor Bottom
   }
 }
 
-}  // namespace tolvane
+}  // namespace ui

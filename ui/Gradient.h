@@ -5,7 +5,7 @@
 
 #include "vcl/Controls.h"
 
-namespace tolvane {
+namespace ui {
 
 constexpr vcl::TColor GradientTopColor = 14737632;     // 224, 224, 224
 constexpr vcl::TColor GradientBottomColor = 15251656;  // 200, 184, 232
@@ -18,4 +18,4 @@ constexpr vcl::TColor GradientBottomColor = 15251656;  // 200, 184, 232
 void PaintGradient(int32_t GradientTop, vcl::TColor TopColor, vcl::TColor BottomColor,
                    int32_t LineLeft, int32_t FirstRow, int32_t LineWidth, int32_t LastRow);
 
-}  // namespace tolvane
+}  // namespace ui

@@ -12,7 +12,7 @@
 #include "vcl/Application.h"
 
 using namespace vcl;
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 TMyFormTolvane* MyFormTolvane = nullptr;
 
@@ -159,9 +159,9 @@ std::vector<TControl*> TMyFormTolvane::BusyCursorControls() {
 // RUN: the mode box picks the conversion; any other index does nothing.
 void TMyFormTolvane::OkButtonClick(TObject*) {
   switch (ComboBox1->ItemIndex) {
-    case tolvane::WavToText: tolvane::ConvertWavToText(); break;
-    case tolvane::IntTextToWav: tolvane::ConvertIntTextToWav(); break;
-    case tolvane::FloatTextToWav: tolvane::ConvertFloatTextToWav(); break;
+    case engine::WavToText: engine::ConvertWavToText(); break;
+    case engine::IntTextToWav: engine::ConvertIntTextToWav(); break;
+    case engine::FloatTextToWav: engine::ConvertFloatTextToWav(); break;
     default: break;
   }
 }
@@ -170,23 +170,23 @@ void TMyFormTolvane::FormCreate(TObject*) {
   auto& state = ConverterState;
   state.InputChosen = false;
   state.OutputChosen = false;
-  ComboBox1->ItemIndex = tolvane::WavToText;
+  ComboBox1->ItemIndex = engine::WavToText;
   state.IgnoreFirstColumn = false;
   ComboBox2->ItemIndex = 1;
   state.SampleRate = 44100;
-  state.ExeDir = tolvane::ExeDirOf(Application->ExeName);
+  state.ExeDir = ui::ExeDirOf(Application->ExeName);
   OkButton->Left = (ClientWidth - OkButton->Width) / 2;
   ProgressBar1->Left = (ClientWidth - ProgressBar1->Width) / 2;
-  tolvane::LoadRememberedFolders();
+  ui::LoadRememberedFolders();
 }
 
 void TMyFormTolvane::FormClose(TObject*, TCloseAction&) {
-  tolvane::SaveRememberedFolders();
+  ui::SaveRememberedFolders();
   Application->Terminate();
 }
 
 void TMyFormTolvane::ComboBox1Change(TObject* sender) {
-  bool text_mode = ComboBox1->ItemIndex != tolvane::WavToText;
+  bool text_mode = ComboBox1->ItemIndex != engine::WavToText;
   Label3->Enabled = text_mode;
   ComboBox2->Enabled = text_mode;
   CheckBox1->Enabled = text_mode;
@@ -219,7 +219,7 @@ void TMyFormTolvane::Writeto1Click(TObject*) { WriteButtonClick(WriteButton); }
 void TMyFormTolvane::ReadButtonClick(TObject*) {
   auto& state = ConverterState;
   OpenDialog1->InitialDir = state.InputDir;
-  OpenDialog1->Filter = ComboBox1->ItemIndex == tolvane::WavToText ? WavFilter : TextFilter;
+  OpenDialog1->Filter = ComboBox1->ItemIndex == engine::WavToText ? WavFilter : TextFilter;
   OpenDialog1->FilterIndex = 0;
   if (!OpenDialog1->Execute()) {
     state.InputChosen = false;
@@ -229,14 +229,14 @@ void TMyFormTolvane::ReadButtonClick(TObject*) {
   state.InputPath = OpenDialog1->FileName;
   state.InputChosen = true;
   Label1->Caption = OpenDialog1->FileName;
-  state.InputDir = tolvane::FolderOf(state.InputPath);
+  state.InputDir = ui::FolderOf(state.InputPath);
   OkButton->Enabled = !state.OutputPath.empty();
 }
 
 void TMyFormTolvane::WriteButtonClick(TObject*) {
   auto& state = ConverterState;
   SaveDialog1->InitialDir = state.OutputDir;
-  SaveDialog1->Filter = ComboBox1->ItemIndex == tolvane::WavToText ? TextFilter : WavFilter;
+  SaveDialog1->Filter = ComboBox1->ItemIndex == engine::WavToText ? TextFilter : WavFilter;
   SaveDialog1->FilterIndex = 0;
   SaveDialog1->Options = ofOverwritePrompt;
   if (!SaveDialog1->Execute()) {
@@ -248,17 +248,17 @@ void TMyFormTolvane::WriteButtonClick(TObject*) {
   state.OutputPath = SaveDialog1->FileName;
   state.OutputChosen = true;
   Label2->Caption = SaveDialog1->FileName;
-  state.OutputDir = tolvane::FolderOf(state.OutputPath);
+  state.OutputDir = ui::FolderOf(state.OutputPath);
   OkButton->Enabled = !state.InputPath.empty();
 }
 
-void TMyFormTolvane::Notes1Click(TObject*) { tolvane::ShowWarning(NotesText); }
+void TMyFormTolvane::Notes1Click(TObject*) { engine::ShowWarning(NotesText); }
 
 void TMyFormTolvane::About2Click(TObject*) {
-  Application->MessageBox(AboutText, tolvane::BoxCaption, MB_ICONINFORMATION);
+  Application->MessageBox(AboutText, engine::BoxCaption, MB_ICONINFORMATION);
 }
 
 void TMyFormTolvane::FormPaint(TObject*) {
-  tolvane::PaintGradient(0, tolvane::GradientTopColor, tolvane::GradientBottomColor, 0, 0, Width - 1,
+  ui::PaintGradient(0, ui::GradientTopColor, ui::GradientBottomColor, 0, 0, Width - 1,
                          ClientHeight - 1);
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace tolvane {
+namespace ui {
 
 std::string FolderOf(const std::string& path) {
   if (path.size() < RootLength + 1) return path;
@@ -52,4 +52,4 @@ std::string FolderFileFolder(const std::string& exe_dir, bool exe_dir_writable,
   return "";
 }
 
-}  // namespace tolvane
+}  // namespace ui

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tolvane {
+namespace ui {
 
 constexpr char PathSeparator = '/';
 constexpr size_t RootLength = 1;
@@ -25,4 +25,4 @@ std::string ExeDirOf(const std::string& exe_name);
 std::string FolderFileFolder(const std::string& exe_dir, bool exe_dir_writable,
                              const std::string& config_home, const std::string& home);
 
-}  // namespace tolvane
+}  // namespace ui

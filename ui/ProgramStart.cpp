@@ -5,7 +5,7 @@
 #include "ui/MyUnitTolvane.h"
 #include "vcl/Application.h"
 
-namespace tolvane {
+namespace ui {
 
 void StartProgram(std::unique_ptr<vcl::Backend> backend, const std::string& program_file) {
   using vcl::Application;
@@ -14,8 +14,8 @@ void StartProgram(std::unique_ptr<vcl::Backend> backend, const std::string& prog
   Application->DestroyMainForm();
   Application->Initialize();
   if (!program_file.empty()) Application->ExeName = program_file;
-  ShowRunsOn(WindowView());
+  engine::ShowRunsOn(WindowView());
   Application->CreateForm(MyFormTolvane);
 }
 
-}  // namespace tolvane
+}  // namespace ui

@@ -7,7 +7,7 @@
 
 #include "vcl/Backend.h"
 
-namespace tolvane {
+namespace ui {
 
 // The application on `backend` (replacing any earlier backend and main form),
 // the main form created (its creation loads the remembered folders), and the
@@ -15,4 +15,4 @@ namespace tolvane {
 // is taken to lie there instead of where it does.
 void StartProgram(std::unique_ptr<vcl::Backend> backend, const std::string& program_file = "");
 
-}  // namespace tolvane
+}  // namespace ui

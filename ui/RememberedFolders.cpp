@@ -10,7 +10,10 @@
 #include "rtl/Folders.h"
 #include "ui/Paths.h"
 
-namespace tolvane {
+namespace ui {
+
+using engine::ConverterState;
+using engine::TakeIoError;
 
 namespace {
 
@@ -91,4 +94,4 @@ void SaveRememberedFolders() {
   TakeIoError();
 }
 
-}  // namespace tolvane
+}  // namespace ui

@@ -3,7 +3,7 @@
 // (FolderFileFolder in ui/Paths.h).
 #pragma once
 
-namespace tolvane {
+namespace ui {
 
 constexpr const char* FolderFileName = "tolvane.ini";
 
@@ -20,4 +20,4 @@ void LoadRememberedFolders();
 // nothing and ends with no error pending.
 void SaveRememberedFolders();
 
-}  // namespace tolvane
+}  // namespace ui

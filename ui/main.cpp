@@ -6,7 +6,7 @@
 using vcl::Application;
 
 int main(int argc, char** argv) {
-  tolvane::StartProgram(vcl::qt::MakeQtBackend(argc, argv));
+  ui::StartProgram(vcl::qt::MakeQtBackend(argc, argv));
   Application->Run();
   // The widgets go while Qt is still up; the form after them; Qt last.
   Application->SetBackend(nullptr);

@@ -43,7 +43,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetConverterState();
-    tolvane::ConverterState.RememberFolders = false;
+    engine::ConverterState.RememberFolders = false;
     auto backend = vcl::qt::MakeQtBackend(qt_argc, qt_argv);
     backend_ = backend.get();
     backend_->AnswerFileDialog = [this](QFileDialog& dialog) -> std::optional<std::string> {
@@ -58,7 +58,7 @@ class WindowTest : public ::testing::Test {
       boxes.push_back({box.icon(), box.windowTitle(), box.text(), box.windowModality()});
       if (on_message_box) on_message_box(box);
     };
-    tolvane::StartProgram(std::move(backend));
+    ui::StartProgram(std::move(backend));
   }
 
   void TearDown() override {

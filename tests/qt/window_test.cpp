@@ -21,7 +21,7 @@
 #include "vcl/qt/QtDialogs.h"
 
 using namespace window_testing;
-using tolvane::ConverterState;
+using engine::ConverterState;
 
 namespace {
 

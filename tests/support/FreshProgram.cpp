@@ -10,9 +10,9 @@
 namespace testing_support {
 
 void ResetConverterState() {
-  tolvane::ConverterState.Reset();
+  engine::ConverterState.Reset();
   rtl::faults::Reset();
-  tolvane::TakeIoError();
+  engine::TakeIoError();
   rtl::LastIoFailure = {};
 }
 
@@ -29,17 +29,17 @@ vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& p
     return true;
   };
   if (prepare) prepare(headless);
-  tolvane::StartProgram(std::move(backend), program_folder.empty() ? "" : program_folder + "/tolvane");
+  ui::StartProgram(std::move(backend), program_folder.empty() ? "" : program_folder + "/tolvane");
   return headless;
 }
 
 std::vector<std::string> IdleAfterRunProblems() {
   std::vector<std::string> problems;
-  const auto& state = tolvane::ConverterState;
+  const auto& state = engine::ConverterState;
   const auto& form = *MyFormTolvane;
   if (state.WavFile.IsOpen()) problems.push_back("WavFile still open");
   if (state.SampleTextFile.IsOpen()) problems.push_back("SampleTextFile still open");
-  if (tolvane::PendingIoError != 0) problems.push_back("error " + std::to_string(tolvane::PendingIoError) + " pending");
+  if (engine::PendingIoError != 0) problems.push_back("error " + std::to_string(engine::PendingIoError) + " pending");
   if (form.ProgressBar1->Visible) problems.push_back("progress bar still shown");
   if (!form.OkButton->Visible || form.OkButton->Enabled) problems.push_back("RUN not back and disabled");
   for (vcl::TControl* control : MyFormTolvane->BusyCursorControls()) {

@@ -12,7 +12,7 @@ namespace testing_support {
 
 void FormTest::SetUp() {
   ResetConverterState();
-  tolvane::ConverterState.RememberFolders = false;
+  engine::ConverterState.RememberFolders = false;
   backend_ = &StartForm(answers);
 }
 
