@@ -63,7 +63,7 @@ include(CPack)
 
 # The installed tree and the package, checked with the tools of the test list in
 # scripts/deps.sh. Not under the sanitizers: those binaries are no one's to install.
-if(TOLVANE_WINDOW AND NOT TOLVANE_SANITIZE)
+if(TOLVANE_WINDOW AND NOT TOLVANE_SANITIZE AND NOT TOLVANE_THREAD_SANITIZE)
   add_test(NAME install_tree
            COMMAND bash ${TOLVANE_PACKAGING_DIR}/check_install.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME debian_package
