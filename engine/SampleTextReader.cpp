@@ -10,9 +10,7 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
-#endif
 
 #include "engine/ConverterState.h"
 #include "engine/FailureDetail.h"
@@ -318,8 +316,8 @@ struct RealScan {
 // buffer. Each either finishes a token exactly as the general way would, or
 // consumes nothing and leaves it to the general way.
 
-constexpr bool SwarDigits = std::endian::native == std::endian::little;
-
+// 8 characters as one word, the first in the lowest byte (x86-64 is
+// little-endian).
 uint64_t Load8(const unsigned char* s) {
   uint64_t x;
   std::memcpy(&x, s, 8);
@@ -345,11 +343,9 @@ uint32_t DigitsValue(uint64_t x, int n) {
 
 // Past the digits from `s`, never past `end`.
 const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
-  if constexpr (SwarDigits) {
-    for (; end - s >= 8; s += 8) {
-      const uint64_t marks = NonDigits(Load8(s));
-      if (marks != 0) return s + (std::countr_zero(marks) >> 3);
-    }
+  for (; end - s >= 8; s += 8) {
+    const uint64_t marks = NonDigits(Load8(s));
+    if (marks != 0) return s + (std::countr_zero(marks) >> 3);
   }
   while (s < end && IsDigit(*s)) ++s;
   return s;
@@ -358,7 +354,7 @@ const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end
 // A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
 // in the buffer: its length and value, or 0.
 int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
-  if (!SwarDigits || end - s < 8) return 0;
+  if (end - s < 8) return 0;
   const uint64_t x = Load8(s);
   const uint64_t marks = NonDigits(x);
   const int n = marks == 0 ? 8 : std::countr_zero(marks) >> 3;
@@ -545,7 +541,7 @@ double ReadRealField() {
       return WithSign(whole, negative);
     }
     const unsigned char* p = SkipDigits(s, end);
-    if (SwarDigits && p > s && p - s < 8 && end - p >= 16 && *p == '.') {
+    if (p > s && p - s < 8 && end - p >= 16 && *p == '.') {
       // The 8 characters after the point hold the fraction digits and the
       // separator, or the separator alone ("5.").
       whole = DigitsValue(Load8(s), static_cast<int>(p - s));
@@ -571,7 +567,7 @@ void SkipFirstColumnField() {
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
   const unsigned char* s = SkipSeparatorsInBuffer(start, end);
-  if (SwarDigits && end - s >= 24 && IsWrittenTimeField(s)) {
+  if (end - s >= 24 && IsWrittenTimeField(s)) {
     file.Consume(static_cast<size_t>(s + 22 - start));
     return;
   }
@@ -595,7 +591,7 @@ void SkipFirstColumnField() {
       p = SkipDigits(p, end);
       // At least one digit; a longer exponent than 4 digits is read in full.
       const int n = static_cast<int>(p - digits);
-      complete = SwarDigits && n >= 1 && n <= 4 && end - digits >= 8;
+      complete = n >= 1 && n <= 4 && end - digits >= 8;
       if (complete) exponent = DigitsValue(Load8(digits), n);
       if (negative) exponent = -exponent;
     }
@@ -642,11 +638,7 @@ int32_t RoundRealToInt32(double value) {
     return 0;
   }
   // Both round to nearest, ties to even, in the default rounding mode.
-#if defined(__SSE2__) && defined(__x86_64__)
   const int64_t whole = _mm_cvtsd_si64(_mm_set_sd(value));
-#else
-  const auto whole = static_cast<int64_t>(std::nearbyint(value));
-#endif
   // The low 32 bits of the integer, as two's complement.
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }

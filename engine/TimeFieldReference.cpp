@@ -189,13 +189,9 @@ inline void PutSeven(char* out, uint32_t value) {
 // To the nearest integer in the current rounding mode, which is to nearest with
 // ties to even; the value is positive and below 2^63.
 inline uint64_t RoundToInteger(long double value) {
-#if defined(__x86_64__) || defined(__i386__)
   int64_t integer;
   asm("fistpll %0" : "=m"(integer) : "t"(value) : "st");
   return static_cast<uint64_t>(integer);
-#else
-  return static_cast<uint64_t>(std::llrint(value));
-#endif
 }
 
 char* PutNonFinite(double seconds, char* out) {
