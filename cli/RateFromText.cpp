@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/SampleTextReader.h"
 #include "engine/WavFormat.h"
 
 namespace cli {

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "engine/ConverterState.h"
+#include "engine/FirstLine.h"
 #include "engine/Messages.h"
-#include "engine/SampleText.h"
+#include "engine/SampleTextReader.h"
 #include "engine/WavFormat.h"
 
 namespace engine {

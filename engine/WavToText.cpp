@@ -5,8 +5,8 @@
 
 #include "engine/ChunkFormatter.h"
 #include "engine/ConverterState.h"
+#include "engine/FrameLines.h"
 #include "engine/Messages.h"
-#include "engine/SampleText.h"
 #include "engine/WavFormat.h"
 
 namespace engine {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/FirstLine.h"
+#include "engine/SampleTextReader.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/TimeField.h"
 #include "rtl/FaultInjection.h"
 #include "tests/support/TestSupport.h"
 
