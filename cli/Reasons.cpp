@@ -219,7 +219,7 @@ std::string ReasonFor(const Request& request, const TerminalView& view) {
     return FirstLineReason(request, message);
   }
   if (message == engine::MsgTooManySamples) {
-    return "the output " + request.output + " would pass " + std::to_string(ConverterState.MaxWavFileSize) +
+    return "the output " + request.output + " would pass " + std::to_string(engine::RunSettings.MaxWavFileSize) +
            " bytes, the most that a WAV file's 32-bit sizes describe";
   }
   if (view.io_failure.code == rtl::InvalidNumber) return ValueReason(request, message, view.bad_value);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   state.OutputChosen = true;
   state.SampleRate = request.rate;
   state.IgnoreFirstColumn = request.ignore_first_column;
-  state.LimitDataSize = !request.no_size_limit;
+  engine::RunSettings.LimitDataSize = !request.no_size_limit;
   if (request.rate_from_text) {
     std::string why;
     // A text that cannot be read is left to the conversion, which says so.

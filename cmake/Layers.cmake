@@ -6,8 +6,8 @@ set(TOLVANE_RTL_SOURCES
   rtl/TextFile.cpp)
 set(TOLVANE_ENGINE_SOURCES
   engine/ChunkFormatter.cpp engine/ConverterState.cpp engine/FailureDetail.cpp engine/FirstLine.cpp
-  engine/FrameLines.cpp engine/RunView.cpp engine/SampleTextReader.cpp engine/TextToWav.cpp
-  engine/TimeField.cpp engine/WavFormat.cpp engine/WavToText.cpp)
+  engine/FrameLines.cpp engine/RunSettings.cpp engine/RunView.cpp engine/SampleTextReader.cpp
+  engine/TextToWav.cpp engine/TimeField.cpp engine/WavFormat.cpp engine/WavToText.cpp)
 set(TOLVANE_VCL_SOURCES
   vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)
 set(TOLVANE_UI_SOURCES

@@ -1,16 +1,12 @@
 #include "engine/ConverterState.h"
 
-#include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "engine/Messages.h"
 
 namespace engine {
 
 TConverterState ConverterState;
-
-int DefaultFormatThreads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
 
 void TConverterState::Reset() {
   // Made anew, so that a field added later cannot keep a value from before; the

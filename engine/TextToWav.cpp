@@ -96,7 +96,7 @@ void ConvertBody(ConversionMode mode) {
   // here and never by the file itself, so that a failing device is met at a
   // point where the file can be cut back to whole frames.
   const int frame_bytes = 2 * channels;
-  size_t frames_per_flush = state.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
+  size_t frames_per_flush = RunSettings.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
   if (frames_per_flush == 0) frames_per_flush = 1;
   state.WavFile.SetWriteBuffer(frames_per_flush * static_cast<size_t>(frame_bytes));
   size_t frames_buffered = 0;
@@ -120,7 +120,7 @@ void ConvertBody(ConversionMode mode) {
     SkipToNextLine();
     if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
 
-    if (file_size + frame_bytes > state.MaxWavFileSize) {
+    if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
       return FailureExit(MsgTooManySamples, frame_bytes);
     }
     uint8_t frame[4];

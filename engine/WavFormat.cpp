@@ -150,8 +150,8 @@ bool ReadWavHeader() {
   state.DataSize = Le32(ReadField<4>().data());
   // Without the limit the size is unsigned: all that a 32-bit field can describe.
   const uint32_t data_bytes = static_cast<uint32_t>(state.DataSize);
-  if (state.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) return Reject(MsgInvalidSampleCount);
-  if (state.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
+  if (RunSettings.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) return Reject(MsgInvalidSampleCount);
+  if (RunSettings.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
   // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
   int64_t scaled = static_cast<int64_t>(data_bytes) << (state.WavBitsPerSample == 16 ? 1 : 0);
   if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount);

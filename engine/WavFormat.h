@@ -7,7 +7,7 @@
 
 namespace engine {
 
-constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while LimitDataSize is on
+constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while RunSettings.LimitDataSize is on
 constexpr int32_t MaxSampleRate = 1073741823;  // the largest rate whose stereo byte rate fits 32 bits
 constexpr int WavHeaderSize = 44;
 // The "d" of the data tag must be among the first 255 bytes after the fmt fields:

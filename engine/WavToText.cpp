@@ -90,7 +90,7 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
 // test of chunk i, and that test seeing what it would have seen in turn.
 bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& FrameTime) {
   auto& state = ConverterState;
-  const int threads = state.FormatThreads;
+  const int threads = RunSettings.FormatThreads;
   const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullChunkTextSize(layout), 3, 2 * threads));
   ChunkFormatter formatter(layout, std::min(threads, slots), slots);
   if (formatter.Workers() == 0) return WriteChunksInTurn(layout, chunks, FrameTime);
@@ -166,7 +166,7 @@ void WriteSampleText() {
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
   const auto chunks = static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
-  const bool parallel = state.FormatThreads > 1 && chunks > 0;
+  const bool parallel = RunSettings.FormatThreads > 1 && chunks > 0;
   if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) return;
 
   // The remainder goes on from the time the additions reached. Its read is

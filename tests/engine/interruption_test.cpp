@@ -119,7 +119,7 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
        stereo_frames, 4},
   };
   for (const auto& row : rows) {
-    ConverterState.WavOutputBufferSize = 64;  // some frames have gone out, some not
+    engine::RunSettings.WavOutputBufferSize = 64;  // some frames have gone out, some not
     EXPECT_EQ(Run(row.mode, row.input, row.allowed, row.ignore), std::vector<std::string>{"Interrupted"}) << row.name;
     const size_t kept = static_cast<size_t>(row.allowed) * row.frame_bytes;
     Bytes expected(44 + kept, 0);

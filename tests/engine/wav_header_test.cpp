@@ -356,7 +356,7 @@ TEST_F(WavHeaderTest, EveryTruncationOfAnExtensibleHeaderGetsAMessage) {
 // 4 GiB - 1 passes that a 32-bit field can describe, and 0 and the minimum sizes
 // are refused as with the limit.
 TEST_F(WavHeaderTest, WithoutTheSizeLimitTheDataSizeIsUnsigned) {
-  ConverterState.LimitDataSize = false;
+  engine::RunSettings.LimitDataSize = false;
   struct Row {
     const char* name;
     Bytes bytes;

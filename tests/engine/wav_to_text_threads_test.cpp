@@ -123,7 +123,7 @@ class WavToTextThreadsTest : public ::testing::Test {
     state.InputPath = input;
     state.OutputPath = output;
     state.InputChosen = state.OutputChosen = true;
-    state.FormatThreads = threads;
+    engine::RunSettings.FormatThreads = threads;
     if (prepare) prepare();
     engine::ConvertWavToText();
     rtl::faults::Reset();

@@ -11,6 +11,7 @@ namespace testing_support {
 
 void ResetConverterState() {
   engine::ConverterState.Reset();
+  engine::RunSettings = {};
   rtl::faults::Reset();
   engine::TakeIoError();
   rtl::LastIoFailure = {};

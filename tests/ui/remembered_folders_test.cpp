@@ -52,7 +52,7 @@ class RememberedFoldersTest : public ::testing::Test {
 
   void Start(const std::string& program_folder) {
     ResetConverterState();
-    ConverterState.RememberFolders = remember;
+    engine::RunSettings.RememberFolders = remember;
     backend_ = &StartForm(answers, program_folder);
   }
   void Start() { Start(dir.path()); }
