@@ -19,7 +19,20 @@ std::string ShortText(std::string_view text) {
   return std::string(text.substr(0, MaxTextLength));
 }
 
-void ShowWarning(const std::string& text) { View().ShowWarning(ShortText(text)); }
+void ShowWarning(const std::string& text, const Failure& failure) { View().ShowWarning(ShortText(text), failure); }
+
+FileFailure FailureOf(const rtl::IoFailure& io) {
+  const auto& state = ConverterState;
+  // By what was asked of the file, since an output may name the input.
+  const bool reading = io.op == rtl::IoOp::Open || io.op == rtl::IoOp::Read;
+  FileRole role = FileRole::Other;
+  if (io.path == state.InputPath && (reading || io.path != state.OutputPath)) {
+    role = FileRole::Input;
+  } else if (io.path == state.OutputPath) {
+    role = FileRole::Output;
+  }
+  return {io, role};
+}
 
 void CloseWavFile() {
   ConverterState.WavFile.Close();
@@ -48,8 +61,8 @@ bool FirstChecksPass(ConversionMode mode) {
     state.SampleTextFile.Assign(state.InputPath);
     state.SampleTextFile.OpenForReading();
   }
-  if (TakeIoError() != 0) {
-    ShowWarning(MsgInputGone);
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    ShowWarning(MsgInputGone, FailureOf(io));
     return false;
   }
   return true;

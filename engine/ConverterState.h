@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/ConversionMode.h"
-#include "engine/FailureDetail.h"
+#include "engine/Failure.h"
 #include "engine/RunSettings.h"
 #include "engine/RunView.h"
 #include "rtl/BinaryFile.h"
@@ -54,7 +54,6 @@ struct TConverterState {
   std::array<uint8_t, HeaderBufferSize> HeaderBuffer{};
   std::string LineText;
   std::array<int32_t, 2> FrameValues{};
-  TBadValue BadValue;
 
   // Every field back to its value at program start, both files closed.
   void Reset();
@@ -62,8 +61,10 @@ struct TConverterState {
 
 extern TConverterState ConverterState;
 
-// The warning box of the view that shows the runs.
-void ShowWarning(const std::string& text);
+// The warning box of the view that shows the runs, with why the run failed.
+void ShowWarning(const std::string& text, const Failure& failure = NoDetail{});
+// A failed file operation of the run, with whose file it was.
+FileFailure FailureOf(const rtl::IoFailure& io);
 // Close the file, then drop whatever error is pending: afterwards none is.
 void CloseWavFile();
 void CloseTextFile();

@@ -40,18 +40,20 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // A line 1 of blanks and tabs only, judged as ever: the first character goes
 // with the first column whatever it is, and then a tab anywhere, or a blank
 // after the first character, makes two columns.
-int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string& message) {
+int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why) {
   if (ignore_first_column) {
     size_t at = 1;
     while (at < line.size() && !IsBlank(line[at])) ++at;
     if (at == line.size()) {
       message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
       return 0;
     }
     ++at;
     while (at < line.size() && line[at] == ' ') ++at;  // blanks only: a tab stays
     if (at == line.size()) {
       message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
       return 0;
     }
     line.erase(0, at);
@@ -64,16 +66,18 @@ int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string&
 
 }  // namespace
 
-int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message) {
+int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why) {
   if (line.size() >= 128) {
     message = MsgLineTooLong;
+    why = RefusedFirstLine::TooLong;
     return 0;
   }
   if (line.empty()) {
     message = MsgLineTooShort;
+    why = RefusedFirstLine::Empty;
     return 0;
   }
-  if (std::all_of(line.begin(), line.end(), IsBlank)) return JudgeValuelessLine(line, ignore_first_column, message);
+  if (std::all_of(line.begin(), line.end(), IsBlank)) return JudgeValuelessLine(line, ignore_first_column, message, why);
   // A value is a run of characters other than blank and tab, so right-aligned
   // columns and blanks at either end count no column of their own.
   const auto blank = [&line](size_t i) { return IsBlank(line[i]); };
@@ -84,6 +88,7 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     while (at < line.size() && blank(at)) ++at;
     if (at == line.size()) {
       message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
       return 0;
     }
     line.erase(0, at);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/Failure.h"
+
 namespace engine {
 
 // Line 1 into ConverterState.LineText (its first 255 characters), then skips
@@ -15,7 +17,7 @@ void ReadFirstLine();
 // Judges line 1 (setting the first column aside, in place, when
 // `ignore_first_column` is set). Returns the column count, 1 or 2: the number
 // of values, runs of characters other than blank and tab, that remain. Or 0
-// with the rejection message in `message`.
-int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message);
+// with the rejection message in `message` and its reason in `why`.
+int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why);
 
 }  // namespace engine

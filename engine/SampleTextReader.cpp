@@ -15,7 +15,7 @@
 
 #include "engine/ConverterState.h"
 #include "engine/FailureDetail.h"
-#include "engine/NumberScan.h"
+#include "engine/NumberGrammar.h"
 
 namespace engine {
 namespace {
@@ -80,7 +80,7 @@ template <typename Scan, typename Value>
   Value value = 0;
   if (!scan.Finish(value)) {
     rtl::ReportIo(rtl::InvalidNumber);
-    NoteBadToken(head.text, head.kept, head.length);
+    NoteBadToken(head.text, head.kept, head.length, scan.Refusal());
     return 0;
   }
   return value;
@@ -224,9 +224,8 @@ double ReadRealField() {
 
 void SkipFirstColumnField() {
   auto& file = Text();
-  // Checked where it lies: a real of the grammar whose whole digits and
-  // exponent put it below 10^308 is a double, and its digits are too few to
-  // leave the extended range. Anything else is read in full.
+  // Judged where it lies by the real grammar, the value not built: a token
+  // that surely converts is passed over. Anything else is read in full.
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
   const unsigned char* s = SkipSeparatorsInBuffer(start, end);
@@ -234,35 +233,11 @@ void SkipFirstColumnField() {
     file.Consume(static_cast<size_t>(s + 22 - start));
     return;
   }
-  if (s < end) {
-    s += (*s == '-') | (*s == '+');
-    const unsigned char* p = SkipDigits(s, end);
-    const int64_t whole_digits = p - s;
-    int64_t fraction_digits = 0;
-    if (p < end && *p == '.') {
-      const unsigned char* const fraction = p + 1;
-      p = SkipDigits(fraction, end);
-      fraction_digits = p - fraction;
-    }
-    int64_t exponent = 0;
-    bool complete = p > s;  // more than a sign
-    if (p < end && (*p == 'E' || *p == 'e')) {
-      ++p;
-      const bool negative = p < end && *p == '-';
-      if (p < end && (*p == '+' || *p == '-')) ++p;
-      const unsigned char* const digits = p;
-      p = SkipDigits(p, end);
-      // At least one digit; a longer exponent than 4 digits is read in full.
-      const int n = static_cast<int>(p - digits);
-      complete = n >= 1 && n <= 4 && end - digits >= 8;
-      if (complete) exponent = DigitsValue(Load8(digits), n);
-      if (negative) exponent = -exponent;
-    }
-    if (complete && p < end && *p <= Separator && whole_digits + fraction_digits <= 4000 &&
-        whole_digits + exponent <= 308) {
-      file.Consume(static_cast<size_t>(p - start));
-      return;
-    }
+  RealScan judge(true);
+  const unsigned char* const stop = judge.Feed(s, end);
+  if (stop > s && stop < end && judge.SurelyConverts()) {
+    file.Consume(static_cast<size_t>(stop - start));
+    return;
   }
   ReadRealField();
 }

@@ -1,7 +1,7 @@
 // Reading the numbers of a sample text after line 1, from
 // ConverterState.SampleTextFile at its current position. Each reader takes the
 // common short forms straight from the file's buffer and hands every other
-// token to the general scan of its grammar (NumberScan.h).
+// token to the general scan of its grammar (NumberGrammar.h).
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,7 @@ class StoppingView final : public engine::RunView {
   void SetBusyCursor(engine::ConversionMode) override {}
   void SetProgressMax(int) override {}
   void SetProgressPosition(int) override {}
-  void ShowWarning(const std::string& text) override { messages.push_back(text); }
+  void ShowWarning(const std::string& text, const engine::Failure&) override { messages.push_back(text); }
   void ResetFormCursor() override {}
   void ClosingSequence() override {}
   bool StopRequested() override { return asked_++ >= allowed_; }
@@ -77,7 +77,7 @@ class StopTest : public ::testing::Test {
     if (mode == engine::FloatTextToWav) engine::ConvertFloatTextToWav();
     EXPECT_FALSE(state.WavFile.IsOpen());
     EXPECT_FALSE(state.SampleTextFile.IsOpen());
-    EXPECT_EQ(engine::PendingIoError, 0);
+    EXPECT_EQ(engine::PendingIoError.code, 0);
     engine::ShowRunsOn(*before_);
     return view.messages;
   }
