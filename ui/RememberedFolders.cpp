@@ -51,7 +51,7 @@ void PutRecord(Record& record, const std::string& folder) {
 
 void LoadRememberedFolders() {
   auto& state = ConverterState;
-  if (!state.RememberFolders) return;
+  if (!engine::RunSettings.RememberFolders) return;
   // Reopened for update, so that a file the program could not save over at
   // close (read-only, locked) is not loaded either.
   FolderFile.Assign(FolderFilePath(FileFolder()));
@@ -77,7 +77,7 @@ void LoadRememberedFolders() {
 
 void SaveRememberedFolders() {
   const auto& state = ConverterState;
-  if (!state.RememberFolders) return;
+  if (!engine::RunSettings.RememberFolders) return;
   const std::string folder = FileFolder();
   // The configuration folder is made when first needed; the program's is there.
   if (folder != state.ExeDir) rtl::MakeFolders(folder);
