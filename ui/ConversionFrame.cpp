@@ -38,6 +38,8 @@ class FormView final : public engine::RunView {
 
   void ResetFormCursor() override { MyFormTolvane->Cursor = vcl::crDefault; }
 
+  bool StopRequested() override { return MyFormTolvane->StopRunAsked(); }
+
   void ClosingSequence() override {
     auto& form = *MyFormTolvane;
     for (vcl::TControl* control : form.BusyCursorControls()) control->Cursor = vcl::crDefault;
