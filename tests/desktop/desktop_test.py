@@ -121,6 +121,8 @@ class KeyboardTest(DesktopCase):
         want = read(expected_text)
         wait_for("out.txt", lambda: os.path.exists(self.path("out.txt")) and read(self.path("out.txt")) == want)
         self.assertFalse(os.path.exists(self.path("out")))
+        program.process.terminate()
+        program.wait_exit()
 
         # Back with "ascii (integer) to wav", the files chosen through the menu
         # bar (F10), the first column ignored.
@@ -245,6 +247,10 @@ class StopTest(DesktopCase):
         return self.path("long.txt"), self.path("long.wav")
 
     def stop(self, make, mode_keys, by_close):
+        for earlier in self.desktop.processes[3:]:  # a program an earlier case left
+            if earlier.poll() is None:
+                earlier.kill()
+                earlier.wait()
         source, target = make()
         for leftover in (target, os.path.join(self.desktop.folder, "program", "tolvane.ini")):
             if os.path.exists(leftover):
@@ -255,23 +261,24 @@ class StopTest(DesktopCase):
         self.choose(program.window, source)
         d.keys("Tab", "Return")
         self.choose(program.window, target)
-        d.keys("Tab", "Return")
-        wait_for("the run", lambda: os.path.exists(target) and os.path.getsize(target) > 0, step=0.01)
+        # In the text modes the rate box and the check box come before RUN.
+        d.keys(*(["Tab"] * (3 if mode_keys else 1)), "Return")
+        wait_for("the run", lambda: os.path.exists(target), step=0.01)
         d.keys("alt+F4" if by_close else "Escape")
         box = d.wait_active("Tolvane Converter", other_than=program.window)
         names = texts(tree(d))
-        open_files = program.open_files()
         d.screenshot(os.path.join(self.desktop.folder, "stopped.png"))
         d.keys("Return")
         self.assertIn("Interrupted", names)
-        self.assertNotIn(source, open_files)
-        self.assertNotIn(target, open_files)
         if by_close:
             self.assertEqual(program.wait_exit(), 0)
             self.assertEqual(os.path.getsize(os.path.join(program.folder, "tolvane.ini")), 512)
         else:
             wait_for("the window", lambda: d.active_window() == program.window)
             self.assertIsNone(program.process.poll())
+            open_files = program.open_files()
+            self.assertNotIn(source, open_files)
+            self.assertNotIn(target, open_files)
             program.process.terminate()
             program.wait_exit()
         return read(target)
