@@ -80,6 +80,10 @@ class DesktopCase(unittest.TestCase):
     def choose(self, window, path):
         """In the file dialog that the last key opened: types the path and confirms it."""
         dialog = self.desktop.wait_active_not(window)
+        # Keys typed before the dialog holds the input focus are lost.
+        wait_for("the dialog's focus", lambda: self.desktop.run(["xdotool", "getwindowfocus"]).stdout.strip()
+                 == str(dialog).encode())
+        time.sleep(0.5)
         self.desktop.type(path)
         # The first Return may go to the completion list that typing opened.
         for _ in range(3):
@@ -237,33 +241,39 @@ class StopTest(DesktopCase):
         with open(self.path("long.wav"), "wb") as f:
             f.write(header)
             f.truncate(len(header) + size)  # twenty minutes of silence, no disk taken
-        return self.path("long.wav"), self.path("long.txt")
+        return self.path("long.wav"), self.path("cut.txt")
 
     def long_text(self):
         with open(self.path("long.txt"), "wb") as f:
             block = b"12345\t-2345\r\n" * 100000
             for _ in range(120):
                 f.write(block)
-        return self.path("long.txt"), self.path("long.wav")
+        # An output name that shares no start with the input's, which the
+        # dialog's completion would offer.
+        return self.path("long.txt"), self.path("cut.wav")
 
-    def stop(self, make, mode_keys, by_close):
+    def stop(self, make, text_mode, by_close):
         for earlier in self.desktop.processes[3:]:  # a program an earlier case left
             if earlier.poll() is None:
                 earlier.kill()
                 earlier.wait()
         source, target = make()
-        for leftover in (target, os.path.join(self.desktop.folder, "program", "tolvane.ini")):
+        ini = os.path.join(self.desktop.folder, "program", "tolvane.ini")
+        for leftover in (self.path("cut.txt"), self.path("cut.wav"), ini):
             if os.path.exists(leftover):
                 os.remove(leftover)
-        program = self.start()
+        # The input given on the command line, as a file manager would.
+        program = self.start(source)
         d = self.desktop
-        d.keys(*mode_keys, "Tab", "Return")
-        self.choose(program.window, source)
-        d.keys("Tab", "Return")
+        d.keys("Tab", "Tab", "Return")
         self.choose(program.window, target)
         # In the text modes the rate box and the check box come before RUN.
-        d.keys(*(["Tab"] * (3 if mode_keys else 1)), "Return")
-        wait_for("the run", lambda: os.path.exists(target), step=0.01)
+        d.keys(*(["Tab"] * (3 if text_mode else 1)), "Return")
+        try:
+            wait_for("the run", lambda: os.path.exists(target), step=0.01)
+        except AssertionError:
+            d.screenshot("/tmp/wtest/norun.png")
+            raise
         d.keys("alt+F4" if by_close else "Escape")
         box = d.wait_active("Tolvane Converter", other_than=program.window)
         names = texts(tree(d))
@@ -281,12 +291,15 @@ class StopTest(DesktopCase):
             self.assertNotIn(target, open_files)
             program.process.terminate()
             program.wait_exit()
-        return read(target)
+        left = read(target)
+        print("stopped by %s: %s holds %d bytes, ending %r" % ("a close" if by_close else "Esc",
+              os.path.basename(target), len(left), left[-40:]), file=sys.stderr)
+        return left
 
     def test_wav_to_text(self):
         for by_close in (False, True):
             with self.subTest(by_close=by_close):
-                text = self.stop(self.long_wav, (), by_close)
+                text = self.stop(self.long_wav, False, by_close)
                 self.assertLess(len(text), 1000 * 1000 * 1000)
                 self.assertTrue(text.endswith(b"\r\n"))
                 last = text[text.rstrip(b"\r\n").rfind(b"\n") + 1:]
@@ -295,7 +308,7 @@ class StopTest(DesktopCase):
     def test_text_to_wav(self):
         for by_close in (False, True):
             with self.subTest(by_close=by_close):
-                wav = self.stop(self.long_text, ("Down",), by_close)
+                wav = self.stop(self.long_text, True, by_close)
                 self.assertEqual(wav[:44], bytes(44))
                 frames = wav[44:]
                 self.assertEqual(len(frames) % 4, 0)

@@ -153,7 +153,12 @@ class Program:
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         desktop.processes.append(self.process)
-        self.window = desktop.wait_active("Tolvane")
+        # This program's own window: one of an earlier program may still be
+        # the active one for a moment after it ended.
+        self.window = wait_for("the window", lambda: desktop.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Tolvane$"]
+        ).stdout.split()[:1])
+        self.window = int(self.window[0])
         desktop.run(["xdotool", "windowactivate", "--sync", str(self.window)])
         # The window takes keys once it holds the input focus and has been drawn.
         wait_for("the input focus", lambda: desktop.run(["xdotool", "getwindowfocus"]).stdout.strip()
