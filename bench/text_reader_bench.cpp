@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/SampleTextReader.h"
 
 namespace {
 

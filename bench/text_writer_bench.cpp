@@ -1,4 +1,4 @@
-// The cost of one time field (the integer method against its two slower ways)
+// The cost of one time field (the shortcut against the exact steps)
 // and of one whole frame line, the inner loop of "wav to ascii". On a machine
 // shared with other work, the fastest of several repetitions says most:
 //   build/bench/tolvane_bench --benchmark_filter='TimeField|FrameLine' --benchmark_repetitions=20
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/FrameLines.h"
 #include "engine/TimeField.h"
 
 namespace {
@@ -56,18 +56,13 @@ void RunTimeField(benchmark::State& state, char* (*put)(double, char*), const st
 void BM_TimeField(benchmark::State& state, std::vector<double> (*make)()) {
   RunTimeField(state, engine::PutTimeField, make());
 }
-void BM_TimeFieldReference(benchmark::State& state, std::vector<double> (*make)()) {
-  RunTimeField(state, engine::PutTimeFieldReference, make());
-}
-void BM_TimeFieldStepwise(benchmark::State& state, std::vector<double> (*make)()) {
-  RunTimeField(state, engine::PutTimeFieldStepwise, make());
+void BM_TimeFieldExact(benchmark::State& state, std::vector<double> (*make)()) {
+  RunTimeField(state, engine::PutTimeFieldExact, make());
 }
 BENCHMARK_CAPTURE(BM_TimeField, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
-BENCHMARK_CAPTURE(BM_TimeFieldStepwise, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
-BENCHMARK_CAPTURE(BM_TimeFieldReference, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldExact, chunk, FrameTimes)->ComputeStatistics("min", Fastest);
 BENCHMARK_CAPTURE(BM_TimeField, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
-BENCHMARK_CAPTURE(BM_TimeFieldStepwise, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
-BENCHMARK_CAPTURE(BM_TimeFieldReference, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_TimeFieldExact, minute, MinuteTimes)->ComputeStatistics("min", Fastest);
 
 // The same through the string-returning form the tests use.
 void BM_FormatTimeField(benchmark::State& state) {

@@ -30,4 +30,6 @@ void CatchStopSignals() {
 
 int StopSignal() { return stop_signal; }
 
+const char* StopSignalName() { return stop_signal == SIGTERM ? "SIGTERM" : "SIGINT"; }
+
 }  // namespace cli

@@ -9,5 +9,7 @@ namespace cli {
 void CatchStopSignals();
 // The signal that asked for a stop last, or 0.
 int StopSignal();
+// Its name: "SIGINT", "SIGTERM".
+const char* StopSignalName();
 
 }  // namespace cli

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/FailureDetail.h"
+#include "engine/SampleTextReader.h"
 #include "engine/WavFormat.h"
 
 namespace cli {
@@ -49,7 +50,7 @@ RateOutcome RateFromText(const std::string& path, int32_t& rate, std::string& wh
   engine::SkipToNextLine();
   const bool one_line = first_read && engine::AtEndOfText();
   const bool second_read = first_read && !one_line && ReadTime(second, code);
-  const std::string token = engine::ConverterState.BadValue.Token;
+  const std::string token = engine::TakeBadValue().head;
   engine::CloseTextFile();
   if (code != 0 && code != rtl::InvalidNumber) return RateOutcome::Unreadable;
   if (!first_read || (!one_line && !second_read)) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli/Interruption.h"
-#include "engine/ConverterState.h"
 
 namespace cli {
 namespace {
@@ -29,11 +28,10 @@ void TerminalView::SetProgressPosition(int position) {
   Draw();
 }
 
-void TerminalView::ShowWarning(const std::string& text) {
+void TerminalView::ShowWarning(const std::string& text, const engine::Failure& why) {
   Clear();
   message = text;
-  io_failure = rtl::LastIoFailure;
-  bad_value = engine::ConverterState.BadValue;
+  failure = why;
 }
 
 void TerminalView::ClosingSequence() {

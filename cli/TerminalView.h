@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "engine/FailureDetail.h"
+#include "engine/Failure.h"
 #include "engine/RunView.h"
-#include "rtl/IoError.h"
 
 namespace cli {
 
@@ -19,18 +18,15 @@ class TerminalView final : public engine::RunView {
   void SetBusyCursor(engine::ConversionMode) override {}
   void SetProgressMax(int max) override;
   void SetProgressPosition(int position) override;
-  void ShowWarning(const std::string& text) override;
+  void ShowWarning(const std::string& text, const engine::Failure& failure) override;
   void ResetFormCursor() override {}
   void ClosingSequence() override;
   bool StopRequested() override;
 
   // "" after a successful run.
   std::string message;
-  // At the moment the message was shown: the last failed file operation, and
-  // the last value of the text that did not convert. The closes that follow a
-  // message may fail too and must not replace them.
-  rtl::IoFailure io_failure;
-  engine::TBadValue bad_value;
+  // Why the run failed.
+  engine::Failure failure;
 
  private:
   void Draw();

@@ -11,9 +11,9 @@
 #include "cli/Arguments.h"
 #include "cli/Interruption.h"
 #include "cli/RateFromText.h"
-#include "cli/Reasons.h"
 #include "cli/TerminalView.h"
 #include "engine/ConverterState.h"
+#include "engine/Explain.h"
 #include "engine/Messages.h"
 #include "engine/RunView.h"
 #include "engine/TextToWav.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   state.OutputChosen = true;
   state.SampleRate = request.rate;
   state.IgnoreFirstColumn = request.ignore_first_column;
-  state.LimitDataSize = !request.no_size_limit;
+  engine::RunSettings.LimitDataSize = !request.no_size_limit;
   if (request.rate_from_text) {
     std::string why;
     // A text that cannot be read is left to the conversion, which says so.
@@ -55,9 +55,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  rtl::LastIoFailure = {};
-  state.BadValue = {};
-
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);
   switch (request.mode) {
@@ -67,9 +64,10 @@ int main(int argc, char** argv) {
   }
 
   if (view.message.empty()) return 0;
-  const std::string reason = cli::ReasonFor(request, view);
+  const bool interrupted = std::holds_alternative<engine::Interrupted>(view.failure);
+  std::string reason = engine::Explain(view.failure, engine::Audience::Terminal);
+  if (interrupted) reason = std::string("stopped by ") + cli::StopSignalName() + ": " + reason;
   if (!reason.empty()) std::fprintf(stderr, "tolvane-cli: %s\n", reason.c_str());
   std::fprintf(stderr, "%s\n", view.message.c_str());
-  if (view.message == engine::MsgInterrupted) return 128 + cli::StopSignal();
-  return 1;
+  return interrupted ? 128 + cli::StopSignal() : 1;
 }

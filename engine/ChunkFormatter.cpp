@@ -1,60 +1,12 @@
+// The worker threads and the ring of chunk slots of "wav to ascii".
 #include "engine/ChunkFormatter.h"
 
 #include <cstring>
 #include <system_error>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
 
 namespace engine {
-namespace {
-
-// One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
-// scaled by 256, 16-bit ones are taken as they are.
-template <int Bits>
-inline int16_t Sample(const uint8_t* bytes) {
-  if constexpr (Bits == 8) {
-    return static_cast<int16_t>((bytes[0] - 128) * 256);
-  } else {
-    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
-  }
-}
-
-template <int Channels, int Bits>
-char* PutLines(const uint8_t* frame, int frames, double& time, double step, char* out) {
-  constexpr int FrameBytes = Channels * Bits / 8;
-  for (int j = 0; j < frames; ++j, frame += FrameBytes) {
-    const int16_t first = Sample<Bits>(frame);
-    const int16_t second = Channels == 2 ? Sample<Bits>(frame + Bits / 8) : 0;
-    out = PutFrameLine(time, first, second, Channels, out);
-    time += step;
-  }
-  return out;
-}
-
-}  // namespace
-
-char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
-                    char* out) {
-  const bool stereo = layout.channels == 2;
-  if (layout.bits == 16) {
-    return stereo ? PutLines<2, 16>(bytes, frames, time, step, out) : PutLines<1, 16>(bytes, frames, time, step, out);
-  }
-  return stereo ? PutLines<2, 8>(bytes, frames, time, step, out) : PutLines<1, 8>(bytes, frames, time, step, out);
-}
-
-char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
-                    double& end_time) {
-  // The same two divisions as on the run's own thread, so the same doubles.
-  end_time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
-  return PutFrameLines(layout, bytes, layout.frames_per_chunk, end_time, 1.0 / layout.rate, out);
-}
-
-size_t FullChunkTextSize(const SampleLayout& layout) {
-  // A mono line has no second tab and value.
-  const int longest = layout.channels == 2 ? MaxFrameLineLength : MaxFrameLineLength - 7;
-  return static_cast<size_t>(layout.frames_per_chunk) * longest;
-}
 
 ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slots)
     : layout_(layout), slots_(static_cast<size_t>(slots < 2 ? 2 : slots)) {

@@ -15,29 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/FrameLines.h"
+
 namespace engine {
-
-struct SampleLayout {
-  int channels;  // 1 or 2
-  int bits;      // 8 or 16
-  int32_t rate;  // Hz, above 0
-  int frames_per_chunk;
-};
-
-// The lines of `frames` frames from `bytes` at `out` (room for FrameLineRoom
-// per line), from `time` on, each one double addition of `step` after the one
-// before; `time` is left where the additions reached. Returns the text's end.
-char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
-                    char* out);
-// The lines of full chunk `index` at `out` (room for FullChunkTextSize and
-// FrameLineRoom more, for the last line's stores past its end), each
-// time one double addition of 1/rate after the one before, from the index's
-// own start. Returns the end of the text; `end_time` is the time that the
-// additions reached, where a remainder after this chunk goes on.
-char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
-                    double& end_time);
-// The most text one full chunk can make.
-size_t FullChunkTextSize(const SampleLayout& layout);
 
 // The worker threads of one run, and a fixed ring of slots for the chunks in
 // flight: each slot a copy of one chunk's bytes and the buffer of its lines.

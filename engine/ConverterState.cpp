@@ -1,16 +1,12 @@
 #include "engine/ConverterState.h"
 
-#include <algorithm>
 #include <memory>
-#include <thread>
 
 #include "engine/Messages.h"
 
 namespace engine {
 
 TConverterState ConverterState;
-
-int DefaultFormatThreads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
 
 void TConverterState::Reset() {
   // Made anew, so that a field added later cannot keep a value from before; the
@@ -23,7 +19,20 @@ std::string ShortText(std::string_view text) {
   return std::string(text.substr(0, MaxTextLength));
 }
 
-void ShowWarning(const std::string& text) { View().ShowWarning(ShortText(text)); }
+void ShowWarning(const std::string& text, const Failure& failure) { View().ShowWarning(ShortText(text), failure); }
+
+FileFailure FailureOf(const rtl::IoFailure& io) {
+  const auto& state = ConverterState;
+  // By what was asked of the file, since an output may name the input.
+  const bool reading = io.op == rtl::IoOp::Open || io.op == rtl::IoOp::Read;
+  FileRole role = FileRole::Other;
+  if (io.path == state.InputPath && (reading || io.path != state.OutputPath)) {
+    role = FileRole::Input;
+  } else if (io.path == state.OutputPath) {
+    role = FileRole::Output;
+  }
+  return {io, role};
+}
 
 void CloseWavFile() {
   ConverterState.WavFile.Close();
@@ -52,8 +61,8 @@ bool FirstChecksPass(ConversionMode mode) {
     state.SampleTextFile.Assign(state.InputPath);
     state.SampleTextFile.OpenForReading();
   }
-  if (TakeIoError() != 0) {
-    ShowWarning(MsgInputGone);
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    ShowWarning(MsgInputGone, FailureOf(io));
     return false;
   }
   return true;

@@ -9,7 +9,7 @@ class SilentView final : public RunView {
   void SetBusyCursor(ConversionMode) override {}
   void SetProgressMax(int) override {}
   void SetProgressPosition(int) override {}
-  void ShowWarning(const std::string&) override {}
+  void ShowWarning(const std::string&, const Failure&) override {}
   void ResetFormCursor() override {}
   void ClosingSequence() override {}
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ConversionMode.h"
+#include "engine/Failure.h"
 
 namespace engine {
 
@@ -20,7 +21,8 @@ class RunView {
   virtual void SetProgressMax(int max) = 0;
   virtual void SetProgressPosition(int position) = 0;
   // A modal warning box with an OK button; the text is at most 255 characters.
-  virtual void ShowWarning(const std::string& text) = 0;
+  // `failure` says why, for a view that explains it.
+  virtual void ShowWarning(const std::string& text, const Failure& failure) = 0;
   // The form's own cursor back to normal, before a message that comes late in
   // a run, after the busy cursor was set.
   virtual void ResetFormCursor() = 0;

@@ -1,34 +1,24 @@
-// Reading the sample text format: line 1 as text, then numbers token by token.
-// Tokens are scanned where they lie in the text file's buffer and may run on
+// Reading the sample text's numbers, token by token, from the text file's
+// buffer. Tokens are scanned where they lie in the text file's buffer and may run on
 // through any number of refills: a scan carries its state across them, so a
 // token of any length is read whole without being copied.
+#include "engine/SampleTextReader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
-#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
-#endif
 
 #include "engine/ConverterState.h"
 #include "engine/FailureDetail.h"
-#include "engine/Messages.h"
-#include "engine/SampleText.h"
+#include "engine/NumberGrammar.h"
 
 namespace engine {
 namespace {
-
-constexpr int EndOfDataChar = 26;
-constexpr int Separator = 32;  // this code and every one below it separate numbers
-
-// An exponent this large leaves the extended range whatever the digits are,
-// also after the fraction digits of any file that a disk holds are taken off
-// it; saturating here keeps its arithmetic from overflowing.
-constexpr int64_t ExponentSaturation = int64_t{1} << 56;
 
 rtl::TextFile& Text() { return ConverterState.SampleTextFile; }
 
@@ -78,248 +68,36 @@ void FeedToken(rtl::TextFile& file, Scan& scan, TokenHead& head) {
   }
 }
 
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// The general way: a token of any form and length from the read position,
+// carried across refills, by the grammar of `Scan`; one that does not convert
+// sets 106 and is noted for the report.
+template <typename Scan, typename Value>
+[[gnu::noinline]] Value ReadToken(rtl::TextFile& file) {
+  if (!SkipSeparators(file)) return 0;
+  Scan scan;
+  TokenHead head;
+  FeedToken(file, scan, head);
+  Value value = 0;
+  if (!scan.Finish(value)) {
+    rtl::ReportIo(rtl::InvalidNumber);
+    NoteBadToken(head.text, head.kept, head.length, scan.Refusal());
+    return 0;
+  }
+  return value;
 }
 
-bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; }
-
-const unsigned char* SkipTokenRest(const unsigned char* s, const unsigned char* end) {
-  while (s < end && *s > Separator) ++s;
-  return s;
+// `value` with its sign bit set when `negative`: -value exactly, -0.0 for 0.
+// Signs in sample data follow no pattern, so this takes no branch.
+double WithSign(double value, bool negative) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(value) | uint64_t{negative} << 63);
 }
-
-// The integer grammar over a token that may come in pieces: an optional sign
-// and decimal digits, or "$", "x", "X", "0x", "0X" and hexadecimal digits. A
-// token that has already failed is only skipped to its end.
-struct IntegerScan {
-  enum Stage : uint8_t { Start, Zero, DecimalFirst, Decimal, HexFirst, Hex, Invalid };
-  Stage stage = Start;
-  bool negative = false;
-  uint64_t magnitude = 0;  // never past 2147483648
-  uint32_t bits = 0;
-
-  // Takes token characters from `s` until a separator or `end`; returns where
-  // it stopped.
-  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
-    while (s < end && *s > Separator) {
-      switch (stage) {
-        case Start:
-          if (*s == '$' || *s == 'x' || *s == 'X') {
-            stage = HexFirst;
-          } else if (*s == '+' || *s == '-') {
-            negative = *s == '-';
-            stage = DecimalFirst;
-          } else if (*s == '0') {
-            stage = Zero;  // "0x" may follow
-          } else {
-            stage = IsDigit(*s) ? Decimal : Invalid;
-            continue;
-          }
-          ++s;
-          break;
-        case Zero:
-          if (*s == 'x' || *s == 'X') {
-            stage = HexFirst;
-            ++s;
-          } else {
-            stage = Decimal;
-          }
-          break;
-        case DecimalFirst:
-          stage = IsDigit(*s) ? Decimal : Invalid;
-          break;
-        case Decimal:
-          for (; s < end && IsDigit(*s); ++s) {
-            magnitude = magnitude * 10 + static_cast<unsigned>(*s - '0');
-            if (magnitude > 2147483648u) break;
-          }
-          if (s < end && *s > Separator) stage = Invalid;  // not a digit, or out of range
-          break;
-        case HexFirst:
-          stage = HexDigit(*s) >= 0 ? Hex : Invalid;
-          break;
-        case Hex:
-          for (; s < end; ++s) {
-            const int digit = HexDigit(*s);
-            if (digit < 0 || (bits >> 28) != 0) break;  // not a digit, or past 32 bits
-            bits = bits << 4 | static_cast<uint32_t>(digit);
-          }
-          if (s < end && *s > Separator) stage = Invalid;
-          break;
-        case Invalid:
-          return SkipTokenRest(s, end);
-      }
-    }
-    return s;
-  }
-
-  // After the whole token: whether it converts, and its value.
-  bool Finish(int32_t& value) const {
-    switch (stage) {
-      case Zero:
-        value = 0;
-        return true;
-      case Decimal:
-        if (magnitude > (negative ? 2147483648u : 2147483647u)) return false;
-        value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
-        return true;
-      case Hex:
-        value = static_cast<int32_t>(bits);  // the pattern as two's complement
-        return true;
-      default:
-        return false;
-    }
-  }
-};
-
-// 10^n for n >= 0 in extended precision; exact up to 10^27.
-long double PowerOfTen(int64_t n) {
-  static const long double exact[] = {
-      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-  if (n < static_cast<int64_t>(std::size(exact))) return exact[n];
-  return std::pow(10.0L, static_cast<long double>(n));
-}
-
-// Halfway between the largest double and 2^1024: from here on a value rounds to
-// infinity.
-constexpr long double DoubleOverflow = 0x1.fffffffffffff8p1023L;
-
-// ±m × 10^scale, m being the digits taken one by one as value * 10 + digit in
-// extended precision: scaled once, then held as a double. False beyond the
-// largest double, and when m itself has left the extended range.
-bool ScaleMantissa(bool negative, long double m, int64_t scale, double& value) {
-  if (m == 0) {
-    value = negative ? -0.0 : 0.0;
-    return true;
-  }
-  long double scaled = m;
-  if (scale > 0) scaled = m * PowerOfTen(scale);
-  if (scale < 0) scaled = m / PowerOfTen(-scale);
-  if (!(scaled < DoubleOverflow)) return false;  // beyond the largest double, or no finite value at all
-  value = static_cast<double>(negative ? -scaled : scaled);
-  return true;
-}
-
-// The same for at most 19 digits, which an integer holds exactly.
-bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value) {
-  if (scale == 0 && m < (uint64_t{1} << 53)) {
-    // A whole number that a double holds exactly.
-    const auto whole = static_cast<double>(m);
-    value = negative ? -whole : whole;
-    return true;
-  }
-  return ScaleMantissa(negative, static_cast<long double>(m), scale, value);
-}
-
-// The real grammar over a token that may come in pieces: an optional sign,
-// digits, optionally "." and digits, optionally an exponent letter, an optional
-// sign and digits. The value is built digit by digit in extended precision and
-// scaled once by a power of ten.
-struct RealScan {
-  enum Stage : uint8_t { Sign, Whole, Fraction, ExponentLetter, ExponentDigit, ExponentDigits, Invalid };
-  Stage stage = Sign;
-  bool negative = false;
-  bool exponent_negative = false;
-  bool matched = false;  // something after the sign
-  int digits = 0;        // counted up to 19
-  uint64_t leading = 0;  // the first 19 digits, exactly
-  long double mantissa = 0;
-  int64_t fraction_digits = 0;
-  int64_t exponent = 0;
-
-  // value * 10 + digit in extended precision is exact while the value stays
-  // below 10^19 (under 2^64), so the first 19 digits gather in an integer.
-  const unsigned char* TakeDigits(const unsigned char* s, const unsigned char* end) {
-    const unsigned char* const first = s;
-    for (; s < end && IsDigit(*s); ++s) {
-      const unsigned digit = static_cast<unsigned>(*s - '0');
-      if (digits < 19) {
-        leading = leading * 10 + digit;
-        if (++digits == 19) mantissa = static_cast<long double>(leading);
-      } else {
-        mantissa = mantissa * 10 + digit;
-      }
-    }
-    if (s != first) matched = true;
-    return s;
-  }
-
-  // After digits: what the next character may be.
-  void AfterDigits(unsigned char c) {
-    if (stage == Whole && c == '.') {
-      stage = Fraction;
-    } else if (c == 'E' || c == 'e') {
-      stage = ExponentLetter;
-    } else {
-      stage = Invalid;
-      return;
-    }
-    matched = true;
-  }
-
-  // Takes token characters from `s` until a separator or `end`; returns where
-  // it stopped. The grammar never needs to look back.
-  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
-    while (s < end && *s > Separator) {
-      switch (stage) {
-        case Sign:
-          if (*s == '+' || *s == '-') negative = *s++ == '-';
-          stage = Whole;
-          break;
-        case Whole:
-          s = TakeDigits(s, end);
-          if (s < end && *s > Separator) AfterDigits(*s++);
-          break;
-        case Fraction: {
-          const unsigned char* const first = s;
-          s = TakeDigits(s, end);
-          fraction_digits += s - first;
-          if (s < end && *s > Separator) AfterDigits(*s++);
-          break;
-        }
-        case ExponentLetter:
-          if (*s == '+' || *s == '-') exponent_negative = *s++ == '-';
-          stage = ExponentDigit;
-          break;
-        case ExponentDigit:  // at least one is needed
-          stage = IsDigit(*s) ? ExponentDigits : Invalid;
-          break;
-        case ExponentDigits:
-          for (; s < end && IsDigit(*s); ++s) {
-            if (exponent < ExponentSaturation) exponent = exponent * 10 + (*s - '0');
-          }
-          if (s < end && *s > Separator) stage = Invalid;
-          break;
-        case Invalid:
-          return SkipTokenRest(s, end);
-      }
-    }
-    return s;
-  }
-
-  // After the whole token: false for what is no number (a sign alone, an
-  // exponent letter without a digit, a stray character) and for a value beyond
-  // the largest double or a digit-by-digit value beyond the extended range.
-  bool Finish(double& value) const {
-    const bool complete = stage == Fraction || stage == ExponentDigits || (stage == Whole && matched);
-    if (!complete) return false;
-    const int64_t scale = (exponent_negative ? -exponent : exponent) - fraction_digits;
-    return digits < 19 ? ScaleDigits(negative, leading, scale, value) : ScaleMantissa(negative, mantissa, scale, value);
-  }
-};
 
 // --- Fast paths for the common short forms, matched where they lie in the
 // buffer. Each either finishes a token exactly as the general way would, or
 // consumes nothing and leaves it to the general way.
 
-constexpr bool SwarDigits = std::endian::native == std::endian::little;
-
+// 8 characters as one word, the first in the lowest byte (x86-64 is
+// little-endian).
 uint64_t Load8(const unsigned char* s) {
   uint64_t x;
   std::memcpy(&x, s, 8);
@@ -345,11 +123,9 @@ uint32_t DigitsValue(uint64_t x, int n) {
 
 // Past the digits from `s`, never past `end`.
 const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
-  if constexpr (SwarDigits) {
-    for (; end - s >= 8; s += 8) {
-      const uint64_t marks = NonDigits(Load8(s));
-      if (marks != 0) return s + (std::countr_zero(marks) >> 3);
-    }
+  for (; end - s >= 8; s += 8) {
+    const uint64_t marks = NonDigits(Load8(s));
+    if (marks != 0) return s + (std::countr_zero(marks) >> 3);
   }
   while (s < end && IsDigit(*s)) ++s;
   return s;
@@ -358,7 +134,7 @@ const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end
 // A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
 // in the buffer: its length and value, or 0.
 int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
-  if (!SwarDigits || end - s < 8) return 0;
+  if (end - s < 8) return 0;
   const uint64_t x = Load8(s);
   const uint64_t marks = NonDigits(x);
   const int n = marks == 0 ? 8 : std::countr_zero(marks) >> 3;
@@ -389,123 +165,6 @@ bool IsWrittenTimeField(const unsigned char* s) {
 const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s, const unsigned char* end) {
   while (s < end && IsSeparator(*s)) ++s;
   return s;
-}
-
-}  // namespace
-
-void ReadFirstLine() {
-  auto& file = Text();
-  std::string& line = ConverterState.LineText;
-  line.clear();
-  if (file.Peek() == EndOfDataChar) return;  // the data ends before line 1
-  while (file.Peek() >= 0) {
-    const unsigned char* p = file.Unread();
-    const size_t n = file.UnreadCount();
-    size_t i = 0;
-    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
-    if (line.size() < MaxTextLength) {
-      line.append(reinterpret_cast<const char*>(p), i < MaxTextLength - line.size() ? i : MaxTextLength - line.size());
-    }
-    if (i < n) {
-      // LF, CR LF, or a CR alone (an old Mac line end) ends the line.
-      const bool cr = p[i] == '\r';
-      file.Consume(i + 1);
-      if (cr && file.Peek() == '\n') file.Advance();
-      return;
-    }
-    file.Consume(n);
-  }
-}
-
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A line 1 of blanks and tabs only, judged as ever: the first character goes
-// with the first column whatever it is, and then a tab anywhere, or a blank
-// after the first character, makes two columns.
-int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string& message) {
-  if (ignore_first_column) {
-    size_t at = 1;
-    while (at < line.size() && !IsBlank(line[at])) ++at;
-    if (at == line.size()) {
-      message = MsgLineFormat;
-      return 0;
-    }
-    ++at;
-    while (at < line.size() && line[at] == ' ') ++at;  // blanks only: a tab stays
-    if (at == line.size()) {
-      message = MsgLineFormat;
-      return 0;
-    }
-    line.erase(0, at);
-  }
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\t' || (i >= 1 && line[i] == ' ')) return 2;
-  }
-  return 1;
-}
-
-}  // namespace
-
-int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message) {
-  if (line.size() >= 128) {
-    message = MsgLineTooLong;
-    return 0;
-  }
-  if (line.empty()) {
-    message = MsgLineTooShort;
-    return 0;
-  }
-  if (std::all_of(line.begin(), line.end(), IsBlank)) return JudgeValuelessLine(line, ignore_first_column, message);
-  // A value is a run of characters other than blank and tab, so right-aligned
-  // columns and blanks at either end count no column of their own.
-  const auto blank = [&line](size_t i) { return IsBlank(line[i]); };
-  if (ignore_first_column) {
-    size_t at = 0;
-    while (at < line.size() && blank(at)) ++at;
-    while (at < line.size() && !blank(at)) ++at;
-    while (at < line.size() && blank(at)) ++at;
-    if (at == line.size()) {
-      message = MsgLineFormat;
-      return 0;
-    }
-    line.erase(0, at);
-  }
-  int values = 0;
-  for (size_t i = 0; i < line.size() && values < 2;) {
-    while (i < line.size() && blank(i)) ++i;
-    if (i == line.size()) break;
-    ++values;
-    while (i < line.size() && !blank(i)) ++i;
-  }
-  return values;
-}
-
-namespace {
-
-// The general way: a token of any form and length from the read position,
-// carried across refills, by the grammar of `Scan`; one that does not convert
-// sets 106 and is noted for the report.
-template <typename Scan, typename Value>
-[[gnu::noinline]] Value ReadToken(rtl::TextFile& file) {
-  if (!SkipSeparators(file)) return 0;
-  Scan scan;
-  TokenHead head;
-  FeedToken(file, scan, head);
-  Value value = 0;
-  if (!scan.Finish(value)) {
-    rtl::ReportIo(rtl::InvalidNumber);
-    NoteBadToken(head.text, head.kept, head.length);
-    return 0;
-  }
-  return value;
-}
-
-// `value` with its sign bit set when `negative`: -value exactly, -0.0 for 0.
-// Signs in sample data follow no pattern, so this takes no branch.
-double WithSign(double value, bool negative) {
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(value) | uint64_t{negative} << 63);
 }
 
 }  // namespace
@@ -545,7 +204,7 @@ double ReadRealField() {
       return WithSign(whole, negative);
     }
     const unsigned char* p = SkipDigits(s, end);
-    if (SwarDigits && p > s && p - s < 8 && end - p >= 16 && *p == '.') {
+    if (p > s && p - s < 8 && end - p >= 16 && *p == '.') {
       // The 8 characters after the point hold the fraction digits and the
       // separator, or the separator alone ("5.").
       whole = DigitsValue(Load8(s), static_cast<int>(p - s));
@@ -565,45 +224,20 @@ double ReadRealField() {
 
 void SkipFirstColumnField() {
   auto& file = Text();
-  // Checked where it lies: a real of the grammar whose whole digits and
-  // exponent put it below 10^308 is a double, and its digits are too few to
-  // leave the extended range. Anything else is read in full.
+  // Judged where it lies by the real grammar, the value not built: a token
+  // that surely converts is passed over. Anything else is read in full.
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
   const unsigned char* s = SkipSeparatorsInBuffer(start, end);
-  if (SwarDigits && end - s >= 24 && IsWrittenTimeField(s)) {
+  if (end - s >= 24 && IsWrittenTimeField(s)) {
     file.Consume(static_cast<size_t>(s + 22 - start));
     return;
   }
-  if (s < end) {
-    s += (*s == '-') | (*s == '+');
-    const unsigned char* p = SkipDigits(s, end);
-    const int64_t whole_digits = p - s;
-    int64_t fraction_digits = 0;
-    if (p < end && *p == '.') {
-      const unsigned char* const fraction = p + 1;
-      p = SkipDigits(fraction, end);
-      fraction_digits = p - fraction;
-    }
-    int64_t exponent = 0;
-    bool complete = p > s;  // more than a sign
-    if (p < end && (*p == 'E' || *p == 'e')) {
-      ++p;
-      const bool negative = p < end && *p == '-';
-      if (p < end && (*p == '+' || *p == '-')) ++p;
-      const unsigned char* const digits = p;
-      p = SkipDigits(p, end);
-      // At least one digit; a longer exponent than 4 digits is read in full.
-      const int n = static_cast<int>(p - digits);
-      complete = SwarDigits && n >= 1 && n <= 4 && end - digits >= 8;
-      if (complete) exponent = DigitsValue(Load8(digits), n);
-      if (negative) exponent = -exponent;
-    }
-    if (complete && p < end && *p <= Separator && whole_digits + fraction_digits <= 4000 &&
-        whole_digits + exponent <= 308) {
-      file.Consume(static_cast<size_t>(p - start));
-      return;
-    }
+  RealScan judge(true);
+  const unsigned char* const stop = judge.Feed(s, end);
+  if (stop > s && stop < end && judge.SurelyConverts()) {
+    file.Consume(static_cast<size_t>(stop - start));
+    return;
   }
   ReadRealField();
 }
@@ -642,11 +276,7 @@ int32_t RoundRealToInt32(double value) {
     return 0;
   }
   // Both round to nearest, ties to even, in the default rounding mode.
-#if defined(__SSE2__) && defined(__x86_64__)
   const int64_t whole = _mm_cvtsd_si64(_mm_set_sd(value));
-#else
-  const auto whole = static_cast<int64_t>(std::nearbyint(value));
-#endif
   // The low 32 bits of the integer, as two's complement.
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/ConverterState.h"
+#include "engine/FailureDetail.h"
+#include "engine/FirstLine.h"
 #include "engine/Messages.h"
-#include "engine/SampleText.h"
+#include "engine/SampleTextReader.h"
 #include "engine/WavFormat.h"
 
 namespace engine {
@@ -31,34 +33,46 @@ void RefreshProgress() {
 
 // Writes out the frames the buffer holds. If the device takes only part of
 // them, the file is cut back to the placeholder and the whole frames it took,
-// and false is returned; no error is pending afterwards.
-bool FlushFrames(int frame_bytes) {
+// and the write's failure is returned; no error is pending afterwards.
+rtl::IoFailure FlushFrames(int frame_bytes) {
   auto& wav = ConverterState.WavFile;
   wav.Flush();
-  if (TakeIoError() == 0) return true;
+  rtl::IoFailure failed = rtl::TakeIoFailure();
+  if (!failed) return failed;
   const int64_t size = wav.Size();
   if (TakeIoError() == 0 && size > WavHeaderSize) {
     const int64_t whole = WavHeaderSize + (size - WavHeaderSize) / frame_bytes * frame_bytes;
     if (whole != size) wav.Truncate(whole);
   }
   TakeIoError();
-  return false;
+  return failed;
 }
 
 // Every failure ends here: the message, then the text input closed, then the
 // WAV output (which may not be open yet).
-void ExitWith(const std::string& message) {
-  ShowWarning(message);
+void ExitWith(const std::string& message, const Failure& failure) {
+  ShowWarning(message, failure);
   CloseTextFile();
   CloseWavFile();
 }
 
-void DiskErrorExit() { ExitWith(MsgDiskError); }
+void DiskErrorExit(const rtl::IoFailure& io) { ExitWith(MsgDiskError, FailureOf(io)); }
 
 // A failure noticed while reading: the frames written so far go out first, and
 // a failure of that write is the one reported.
-void FailureExit(const std::string& message, int frame_bytes) {
-  ExitWith(FlushFrames(frame_bytes) ? message : MsgDiskError);
+void FailureExit(const std::string& message, const Failure& failure, int frame_bytes) {
+  if (const rtl::IoFailure flush = FlushFrames(frame_bytes)) return DiskErrorExit(flush);
+  ExitWith(message, failure);
+}
+
+// What a failed read of a value found: the value that does not convert, or the
+// failure of the file.
+Failure ReadFailure(const rtl::IoFailure& io, bool first_column) {
+  if (io.code != rtl::InvalidNumber) return FailureOf(io);
+  BadValue bad = TakeBadValue();
+  bad.first_column = first_column;
+  bad.path = ConverterState.InputPath;
+  return bad;
 }
 
 int32_t ReadValue(ConversionMode mode) {
@@ -72,13 +86,27 @@ void PutSample(uint8_t* out, int32_t value) {
   out[1] = static_cast<uint8_t>(bits >> 8);
 }
 
+// Line 1 refused for `why`.
+RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
+  auto& state = ConverterState;
+  RefusedFirstLine refused;
+  refused.why = why;
+  refused.text = state.LineText;
+  refused.length = state.LineText.size();
+  refused.file_empty = state.SampleTextFile.Size() == 0;
+  TakeIoError();
+  refused.path = state.InputPath;
+  return refused;
+}
+
 // Everything after the input has been opened; every path closes both files.
 void ConvertBody(ConversionMode mode) {
   auto& state = ConverterState;
   ReadFirstLine();
   std::string rejection;
-  const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection);
-  if (channels == 0) return ExitWith(rejection);
+  RefusedFirstLine::Why why = RefusedFirstLine::TooLong;
+  const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection, why);
+  if (channels == 0) return ExitWith(rejection, RefusedLineOne(why));
 
   state.SampleTextFile.OpenForReading();
   TakeIoError();  // a failed reopen shows at the first read
@@ -87,15 +115,15 @@ void ConvertBody(ConversionMode mode) {
   state.WavFile.SetWriteBuffer(0);
   state.WavFile.Assign(state.OutputPath);
   state.WavFile.Create();
-  if (TakeIoError() != 0) return DiskErrorExit();
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) return DiskErrorExit(io);
   WritePlaceholder();
-  if (TakeIoError() != 0) return DiskErrorExit();
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) return DiskErrorExit(io);
 
   // Frames collect in the file's buffer and go out in whole buffers, flushed
   // here and never by the file itself, so that a failing device is met at a
   // point where the file can be cut back to whole frames.
   const int frame_bytes = 2 * channels;
-  size_t frames_per_flush = state.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
+  size_t frames_per_flush = RunSettings.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
   if (frames_per_flush == 0) frames_per_flush = 1;
   state.WavFile.SetWriteBuffer(frames_per_flush * static_cast<size_t>(frame_bytes));
   size_t frames_buffered = 0;
@@ -104,32 +132,39 @@ void ConvertBody(ConversionMode mode) {
   uint32_t FrameCounter = 0;
   for (;;) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
-    if (View().StopRequested()) return FailureExit(MsgInterrupted, frame_bytes);
+    if (View().StopRequested()) {
+      return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
+    }
     if (state.IgnoreFirstColumn) {
       SkipFirstColumnField();
-      if (TakeIoError() != 0) {
-        return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1), frame_bytes);
+      if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+        return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
+                           ReadFailure(io, true), frame_bytes);
       }
     }
     state.FrameValues[0] = ReadValue(mode);
     if (channels == 2) {
-      if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
+      if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+        return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
+      }
       state.FrameValues[1] = ReadValue(mode);
     }
     SkipToNextLine();
-    if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
+    if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+      return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
+    }
 
-    if (file_size + frame_bytes > state.MaxWavFileSize) {
-      return FailureExit(MsgTooManySamples, frame_bytes);
+    if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
+      return FailureExit(MsgTooManySamples, TooManySamples{RunSettings.MaxWavFileSize, state.OutputPath}, frame_bytes);
     }
     uint8_t frame[4];
     PutSample(frame, state.FrameValues[0]);
     PutSample(frame + 2, state.FrameValues[1]);
     state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
-    if (TakeIoError() != 0) return FailureExit(MsgDiskError, frame_bytes);
+    if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
     file_size += frame_bytes;
     if (++frames_buffered == frames_per_flush) {
-      if (!FlushFrames(frame_bytes)) return DiskErrorExit();
+      if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
       frames_buffered = 0;
     }
 
@@ -138,10 +173,10 @@ void ConvertBody(ConversionMode mode) {
     if (AtEndOfText()) break;
   }
 
-  if (!FlushFrames(frame_bytes)) return DiskErrorExit();
+  if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
-  if (!WriteFinalHeader()) ShowWarning(MsgDiskError);
+  if (const rtl::IoFailure io = WriteFinalHeader()) ShowWarning(MsgDiskError, FailureOf(io));
 }
 
 void ConvertTextToWav(ConversionMode mode) {

@@ -5,20 +5,15 @@
 
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
+#include "engine/WavDescription.h"
 
 namespace engine {
 namespace {
 
-uint16_t Le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
-
-int32_t Le32(const uint8_t* b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
-
-void PutLe32(uint8_t* b, uint32_t value) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(value >> (8 * i));
-}
+// The last field read, and where it starts, for the report of a refusal.
+std::vector<uint8_t> field_read;
+int64_t field_offset = 0;
+int64_t next_field = 0;
 
 // A field of the header, zeroed first so that a file ending inside it is judged
 // on defined bytes.
@@ -26,13 +21,33 @@ template <size_t N>
 std::array<uint8_t, N> ReadField() {
   std::array<uint8_t, N> bytes{};
   ConverterState.WavFile.Read(bytes.data(), N);
+  field_read.assign(bytes.begin(), bytes.end());
+  field_offset = next_field;
+  next_field += N;
   return bytes;
 }
 
 uint8_t ReadByte() { return ReadField<1>()[0]; }
 
-bool Reject(const char* message) {
-  ShowWarning(message);
+int32_t Le32Signed(const uint8_t* b) { return static_cast<int32_t>(Le32(b)); }
+
+// What was refused: the check, the field as read, and what the file is.
+RefusedHeader Refused(HeaderCheck check) {
+  const auto& state = ConverterState;
+  RefusedHeader refused{check,
+                        field_read,
+                        field_offset,
+                        state.WavChannels,
+                        state.WavBitsPerSample,
+                        static_cast<uint32_t>(state.DataSize),
+                        RunSettings.LimitDataSize,
+                        DescribeWav(ConverterState.WavFile),
+                        state.InputPath};
+  return refused;
+}
+
+bool Reject(const char* message, HeaderCheck check) {
+  ShowWarning(message, Refused(check));
   CloseWavFile();
   return false;
 }
@@ -94,22 +109,23 @@ int64_t WalkChunks(const std::array<uint8_t, WalkEnd>& head, int64_t size, int64
 // pending: one pending from the fields before stays.
 bool FindDataTag(int64_t first_chunk) {
   auto& file = ConverterState.WavFile;
-  const int32_t earlier = TakeIoError();
   std::array<uint8_t, WalkEnd> head{};
-  const int64_t size = std::min(file.Size(), WalkEnd);
-  if (first_chunk < size) {
-    file.Seek(first_chunk);
-    file.Read(&head[first_chunk], static_cast<size_t>(size - first_chunk));
+  size_t delivered = 0;
+  bool failed = false;
+  if (first_chunk < WalkEnd) {
+    const rtl::IoFailure read = file.TryReadAt(first_chunk, &head[first_chunk],
+                                               static_cast<size_t>(WalkEnd - first_chunk), delivered);
+    failed = read && read.code != rtl::ReadPastEnd;  // a file shorter than the walk is no failure
   }
-  const int64_t tag = TakeIoError() == 0 ? WalkChunks(head, size, first_chunk) : WalkLost;
-  rtl::ReportIo(earlier);
+  const int64_t size = first_chunk + static_cast<int64_t>(delivered);
+  const int64_t tag = failed ? WalkLost : WalkChunks(head, size, first_chunk);
   if (tag == WalkTooFar) return false;
-  if (tag != WalkLost) {
-    file.Seek(tag + 4);
-    return true;
-  }
-  file.Seek(36);
-  return SearchDataTag();
+  next_field = tag == WalkLost ? 36 : tag + 4;
+  file.Seek(next_field);
+  if (tag != WalkLost) return true;
+  if (!SearchDataTag()) return false;
+  next_field = file.Position();
+  return true;
 }
 
 }  // namespace
@@ -117,46 +133,51 @@ bool FindDataTag(int64_t first_chunk) {
 const std::array<uint8_t, 16> HeaderLeadTemplate = {'R', 'I', 'F', 'F', 0, 0, 0, 0,
                                                     'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
 
-const std::array<uint8_t, 16> PcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
 const std::array<uint8_t, 28> HeaderTailTemplate = {
     0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF,
     0xFF, 0x00, 0x90, 0x90, 0x10, 0x00, 'd',  'a',  't',  'a',  0x00, 0x00, 0x00, 0x00};
 
 bool ReadWavHeader() {
   auto& state = ConverterState;
-  if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject(MsgNotWav);
-  if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject(MsgNotWav);
-  const int32_t fmt_size = Le32(ReadField<4>().data());
-  if (fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly);
+  using enum HeaderCheck;
+  next_field = 0;
+  if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject(MsgNotWav, RiffTag);
+  if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject(MsgNotWav, WaveFmtTags);
+  const int32_t fmt_size = Le32Signed(ReadField<4>().data());
+  if (fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly, FmtSize);
   // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form.
   const bool extensible = fmt_size >= 40;
-  if (Le16(ReadField<2>().data()) != (extensible ? ExtensibleFormatTag : 1)) return Reject(MsgPcmOnly);
+  if (Le16(ReadField<2>().data()) != (extensible ? ExtensibleFormatTag : PcmFormatTag)) {
+    return Reject(MsgPcmOnly, FormatTag);
+  }
   state.WavChannels = Le16(ReadField<2>().data());
-  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo);
-  state.InputSampleRate = Le32(ReadField<4>().data());
-  if (state.InputSampleRate <= 0) return Reject(MsgInvalidFrequency);
+  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo, Channels);
+  state.InputSampleRate = Le32Signed(ReadField<4>().data());
+  if (state.InputSampleRate <= 0) return Reject(MsgInvalidFrequency, SampleRate);
   ReadField<4>();  // byte rate, not examined
   ReadField<2>();  // block align, not examined
   state.WavBitsPerSample = Le16(ReadField<2>().data());
   if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
-    return Reject(MsgBitsOnly);
+    return Reject(MsgBitsOnly, BitsPerSample);
   }
-  if (extensible && Le16(ReadField<2>().data()) < 22) return Reject(MsgPcmOnly);
+  if (extensible && Le16(ReadField<2>().data()) < 22) return Reject(MsgPcmOnly, ExtensionSize);
   if (extensible) ReadField<6>();  // valid bits and channel mask, not examined
-  if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly);
-  if (!FindDataTag(20 + int64_t{fmt_size})) return Reject(MsgNonDataBlocks);
-  state.DataSize = Le32(ReadField<4>().data());
+  if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly, SubFormat);
+  if (!FindDataTag(20 + int64_t{fmt_size})) return Reject(MsgNonDataBlocks, DataTagPlace);
+  state.DataSize = Le32Signed(ReadField<4>().data());
   // Without the limit the size is unsigned: all that a 32-bit field can describe.
   const uint32_t data_bytes = static_cast<uint32_t>(state.DataSize);
-  if (state.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) return Reject(MsgInvalidSampleCount);
-  if (state.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge);
+  if (RunSettings.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) return Reject(MsgInvalidSampleCount, DataSize);
+  if (RunSettings.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge, DataTooLarge);
   // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
   int64_t scaled = static_cast<int64_t>(data_bytes) << (state.WavBitsPerSample == 16 ? 1 : 0);
-  if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount);
-  if (TakeIoError() != 0) {
-    ShowWarning(MsgDiskError);
+  if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount, TooFewSamples);
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    if (io.code == rtl::ReadPastEnd) {
+      ShowWarning(MsgDiskError, Refused(EndsInHeader));
+    } else {
+      ShowWarning(MsgDiskError, FailureOf(io));
+    }
     CloseWavFile();
     CloseTextFile();
     return false;
@@ -180,7 +201,7 @@ void WritePlaceholder() {
   ConverterState.WavFile.Write(zeros.data(), zeros.size());
 }
 
-bool WriteFinalHeader() {
+rtl::IoFailure WriteFinalHeader() {
   auto& file = ConverterState.WavFile;
   // Through the file as it stands open: reopening the path could meet another file.
   file.Seek(0);
@@ -195,7 +216,7 @@ bool WriteFinalHeader() {
   file.Seek(40);
   file.Write(field.data(), field.size());
   file.Close();
-  return TakeIoError() == 0;
+  return rtl::TakeIoFailure();
 }
 
 }  // namespace engine

@@ -5,18 +5,10 @@
 #include <array>
 #include <cstdint>
 
-namespace engine {
+#include "engine/WavBytes.h"
+#include "rtl/IoError.h"
 
-constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while LimitDataSize is on
-constexpr int32_t MaxSampleRate = 1073741823;  // the largest rate whose stereo byte rate fits 32 bits
-constexpr int WavHeaderSize = 44;
-// The "d" of the data tag must be among the first 255 bytes after the fmt fields:
-// at byte 290 at the latest.
-constexpr int DataTagSearchLimit = 255;
-constexpr int64_t LastDataTagOffset = 36 + DataTagSearchLimit - 1;
-// WAVE_FORMAT_EXTENSIBLE, whose sub-format names the coding.
-constexpr uint16_t ExtensibleFormatTag = 0xFFFE;
-extern const std::array<uint8_t, 16> PcmSubFormat;
+namespace engine {
 
 // Bytes 0-15 before the RIFF size is filled in.
 extern const std::array<uint8_t, 16> HeaderLeadTemplate;
@@ -26,7 +18,7 @@ extern const std::array<uint8_t, 28> HeaderTailTemplate;
 // Reads and checks the header of WavFile, just opened. Accepted (true): the
 // channels, bits, rate and data size are in ConverterState, the file stands at
 // the first sample byte, no error pending. Rejected (false): the message has been
-// shown, the file is closed, no error pending.
+// shown with what was refused, the file is closed, no error pending.
 bool ReadWavHeader();
 
 // Bytes 16-43 of the header for `channels` (1 or 2) at `rate`, 1 to 2^30 - 1
@@ -39,8 +31,8 @@ void WritePlaceholder();
 // Rewrites the header of the finished output with its final sizes through
 // WavFile, still open from the run, and closes it: the header goes into the file
 // the samples went into, whatever its path names by now. Returns false if any
-// step failed, in which case the file is no valid WAV file; either way no error
-// is pending afterwards.
-bool WriteFinalHeader();
+// The first failure of its steps, if any: then the file is no valid WAV file.
+// Either way no error is pending afterwards.
+rtl::IoFailure WriteFinalHeader();
 
 }  // namespace engine

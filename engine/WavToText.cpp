@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/ChunkFormatter.h"
 #include "engine/ConverterState.h"
+#include "engine/FrameLines.h"
 #include "engine/Messages.h"
-#include "engine/SampleText.h"
 #include "engine/WavFormat.h"
 
 namespace engine {
@@ -33,17 +34,25 @@ void WriteFrames(const SampleLayout& layout, int frames, double& time, double st
 
 // Every failure after the header ends here: the message, then the WAV input
 // closed, then the text output.
-void ExitWith(const std::string& message) {
-  ShowWarning(message);
+void ExitWith(const std::string& message, const Failure& failure) {
+  ShowWarning(message, failure);
   CloseWavFile();
   CloseTextFile();
 }
 
 // A failed read of the sample data (or a write of the text before it) ends the
-// run with the index of the chunk being read.
-void ReportReadFailure(int32_t chunk, int32_t code) {
+// run with the index of the chunk being read. A read that ends early tells
+// how the data fell short of its header.
+void ReportReadFailure(int32_t chunk, const rtl::IoFailure& io) {
   View().ResetFormCursor();
-  ExitWith(DiskErrorReading(chunk, code));
+  const auto& state = ConverterState;
+  Failure failure = FailureOf(io);
+  if (io.code == rtl::ReadPastEnd && io.op == rtl::IoOp::Read && io.path == state.InputPath) {
+    int64_t size = 0;
+    ConverterState.WavFile.TrySize(size);
+    failure = SamplesCutShort{io.path, static_cast<uint32_t>(state.DataSize), size};
+  }
+  ExitWith(DiskErrorReading(chunk, io.code), failure);
 }
 
 // Stopped from outside at a chunk boundary: the lines written so far stay, and
@@ -52,7 +61,7 @@ void Interrupt() {
   CloseWavFile();
   CloseTextFile();
   View().ResetFormCursor();
-  ShowWarning(MsgInterrupted);
+  ShowWarning(MsgInterrupted, Interrupted{WavToText, ConverterState.OutputPath});
 }
 
 // The full chunks, each read, tested and written in turn on this thread.
@@ -71,8 +80,8 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
     // test below finds, reported with this chunk's index.
     state.SampleTextFile.Flush();
     state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
-    if (int32_t code = TakeIoError(); code != 0) {
-      ReportReadFailure(i, code);
+    if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+      ReportReadFailure(i, io);
       return false;
     }
     // Afresh at every chunk: the exact quotient of two integers that doubles hold
@@ -90,29 +99,26 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
 // test of chunk i, and that test seeing what it would have seen in turn.
 bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& FrameTime) {
   auto& state = ConverterState;
-  const int threads = state.FormatThreads;
+  const int threads = RunSettings.FormatThreads;
   const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullChunkTextSize(layout), 3, 2 * threads));
   ChunkFormatter formatter(layout, std::min(threads, slots), slots);
   if (formatter.Workers() == 0) return WriteChunksInTurn(layout, chunks, FrameTime);
 
   int32_t next_read = 0;
   int32_t failed_read = -1;  // the chunk whose read failed; no read after it
-  int32_t failed_code = 0;
-  // A read ahead of its turn keeps its outcome apart, and leaves the pending
-  // error to the writes of the lines before it, until its chunk's test: had it
-  // come in turn, it would have been the last operation before that test, its
-  // failure the one found.
+  rtl::IoFailure failed_io;
+  // A read ahead of its turn keeps its outcome with its chunk, and leaves the
+  // pending error to the writes of the lines before it, until its chunk's test:
+  // had it come in turn, it would have been the last operation before that
+  // test, its failure the one found.
   auto read_ahead = [&] {
     while (failed_read < 0 && next_read < chunks && formatter.HasRoom()) {
-      const int32_t pending = TakeIoError();
-      state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
-      if (int32_t code = TakeIoError(); code != 0) {
+      if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), ChunkSize)) {
         failed_read = next_read;
-        failed_code = code;
+        failed_io = std::move(io);
       } else {
         formatter.Submit(next_read, state.ChunkBuffer.data());
       }
-      rtl::ReportIo(pending);
       ++next_read;
     }
   };
@@ -134,11 +140,11 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
     View().SetProgressPosition(i);
     state.SampleTextFile.Flush();
     read_ahead();
-    int32_t code = TakeIoError();
-    if (i == failed_read) code = failed_code;
-    if (code != 0) {
+    rtl::IoFailure io = rtl::TakeIoFailure();
+    if (i == failed_read) io = failed_io;
+    if (io) {
       formatter.Stop();
-      ReportReadFailure(i, code);
+      ReportReadFailure(i, io);
       return false;
     }
   }
@@ -155,7 +161,7 @@ void WriteSampleText() {
   const double TimeStep = 1.0 / state.InputSampleRate;
   text.Assign(state.OutputPath);
   text.Create();
-  if (TakeIoError() != 0) return ExitWith(MsgDiskError);
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) return ExitWith(MsgDiskError, FailureOf(io));
   uint16_t FramesPerChunk = ChunkSize;
   if (state.WavBitsPerSample == 16) FramesPerChunk /= 2;
   if (state.WavChannels == 2) FramesPerChunk /= 2;
@@ -166,22 +172,22 @@ void WriteSampleText() {
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
   const auto chunks = static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
-  const bool parallel = state.FormatThreads > 1 && chunks > 0;
+  const bool parallel = RunSettings.FormatThreads > 1 && chunks > 0;
   if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) return;
 
   // The remainder goes on from the time the additions reached. Its read is
   // tested like a chunk's: a short one would otherwise turn stale bytes of the
   // buffer into frames.
   const auto remainder = static_cast<int32_t>(data_size % ChunkSize);
-  int32_t output_error = 0;
+  rtl::IoFailure output_failure;
   if (remainder == 0) {
-    output_error = TakeIoError();  // what the last chunk's lines left pending
+    output_failure = rtl::TakeIoFailure();  // what the last chunk's lines left pending
     CloseWavFile();
   } else {
     if (View().StopRequested()) return Interrupt();
     text.Flush();
     state.WavFile.Read(state.ChunkBuffer.data(), static_cast<size_t>(remainder));
-    if (int32_t code = TakeIoError(); code != 0) return ReportReadFailure(chunks, code);
+    if (const rtl::IoFailure io = rtl::TakeIoFailure()) return ReportReadFailure(chunks, io);
     CloseWavFile();
     const int frame_bytes = state.WavChannels * state.WavBitsPerSample / 8;
     WriteFrames(layout, remainder / frame_bytes, FrameTime, TimeStep);
@@ -189,9 +195,10 @@ void WriteSampleText() {
 
   // A text that did not reach the disk whole is no success.
   text.Close();
-  if (int32_t code = TakeIoError(); code != 0 || output_error != 0) {
+  rtl::IoFailure close_failure = rtl::TakeIoFailure();
+  if (close_failure || output_failure) {
     View().ResetFormCursor();
-    ShowWarning(MsgDiskError);
+    ShowWarning(MsgDiskError, FailureOf(close_failure ? close_failure : output_failure));
   }
 }
 

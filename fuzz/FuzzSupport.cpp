@@ -61,7 +61,7 @@ void Require(bool ok, const char* what, const std::string& detail) {
 
 void StartForm(const std::string& program_folder) {
   testing_support::ResetConverterState();
-  engine::ConverterState.RememberFolders = !program_folder.empty();
+  engine::RunSettings.RememberFolders = !program_folder.empty();
   Messages.clear();
   Backend = &testing_support::StartForm(Answers, program_folder, [](vcl::Headless& backend) {
     backend.recording = false;

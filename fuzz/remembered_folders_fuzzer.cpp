@@ -22,7 +22,7 @@ std::string Record(const Bytes& file, size_t at) {
 // The window created over the folder's file; nothing may be shown meanwhile.
 void Start(const std::string& folder) {
   StartForm(folder);
-  Require(engine::PendingIoError == 0, "no error pending after the load");
+  Require(engine::PendingIoError.code == 0, "no error pending after the load");
   Require(engine::ConverterState.InputDir.size() <= 255 && engine::ConverterState.OutputDir.size() <= 255,
           "loaded folders fit a record");
 }
@@ -30,7 +30,7 @@ void Start(const std::string& folder) {
 void Close() {
   vcl::TCloseAction action = vcl::TCloseAction::caFree;
   MyFormTolvane->FormClose(MyFormTolvane, action);
-  Require(engine::PendingIoError == 0, "no error pending after the save");
+  Require(engine::PendingIoError.code == 0, "no error pending after the save");
 }
 
 }  // namespace

@@ -33,6 +33,29 @@ void BinaryFile::Read(void* destination, size_t count) {
   ReportIo(os_.Read(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_);
 }
 
+IoFailure BinaryFile::TryRead(void* destination, size_t count) {
+  if (!IsOpen()) return {FileNotOpen, IoOp::Read, path_};
+  Flush();
+  return {os_.Read(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_};
+}
+
+IoFailure BinaryFile::TryReadAt(int64_t offset, void* destination, size_t count, size_t& delivered) {
+  delivered = 0;
+  if (!IsOpen()) return {FileNotOpen, IoOp::Read, path_};
+  Flush();
+  if (int32_t code = os_.Seek(offset)) return {code, IoOp::Seek, path_};
+  const Transfer done = os_.Read(destination, count);
+  delivered = done.count;
+  return {done.Outcome(count, ReadPastEnd), IoOp::Read, path_};
+}
+
+IoFailure BinaryFile::TrySize(int64_t& size) {
+  size = 0;
+  if (!IsOpen()) return {FileNotOpen, IoOp::Query, path_};
+  Flush();
+  return {os_.Size(size), IoOp::Query, path_};
+}
+
 void BinaryFile::Write(const void* source, size_t count) {
   if (!Require(IoOp::Write)) return;
   if (buffer_.empty()) {

@@ -27,6 +27,14 @@ class BinaryFile {
   // Fewer bytes than asked because the file ends: the delivered bytes land at the
   // start of `destination`, the rest keeps its content, and 100 is set.
   void Read(void* destination, size_t count);
+  // Read, but its outcome is returned instead of reported: the pending error
+  // stays as it is (a read ahead of its turn, whose outcome counts only then).
+  IoFailure TryRead(void* destination, size_t count);
+  // Up to `count` bytes from `offset`, their number in `delivered`; the outcome
+  // is returned, not reported. The position is left anywhere.
+  IoFailure TryReadAt(int64_t offset, void* destination, size_t count, size_t& delivered);
+  // Size, its outcome returned, not reported.
+  IoFailure TrySize(int64_t& size);
   // With a write buffer (below) the bytes may reach the file only at the next
   // Flush, Seek, Size, Position or Close, and a failure is set then.
   void Write(const void* source, size_t count);

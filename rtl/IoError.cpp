@@ -1,20 +1,17 @@
 #include "rtl/IoError.h"
 
+#include <utility>
+
 namespace rtl {
 
-int32_t PendingIoError = 0;
-IoFailure LastIoFailure;
+IoFailure PendingIoError;
 
 void NoteIoFailure(int32_t code, IoOp op, const std::string& path) {
-  LastIoFailure.code = code;
-  LastIoFailure.op = op;
-  LastIoFailure.path = path;
+  PendingIoError.code = code;
+  PendingIoError.op = op;
+  PendingIoError.path = path;
 }
 
-void NoteIoFailure(int32_t code) {
-  LastIoFailure.code = code;
-  LastIoFailure.op = IoOp::None;
-  LastIoFailure.path.clear();
-}
+IoFailure TakeIoFailure() { return std::exchange(PendingIoError, {}); }
 
 }  // namespace rtl

@@ -16,46 +16,43 @@ enum IoCode : int32_t {
   InvalidNumber = 106,     // a text token does not convert to a number
 };
 
-// 0 when nothing is pending. A failing operation overwrites it (the last failure
-// wins); a succeeding one leaves it alone. Only the UI thread does file work.
-extern int32_t PendingIoError;
-
 // What was asked of a file when it failed.
 enum class IoOp : uint8_t { None, Open, Create, Reopen, Read, Write, Seek, Query, Truncate, Close };
 
-// The last failure reported and where it arose. TakeIoError leaves it; only the
-// next failure replaces it. It lets a front end say which file failed and why;
-// the conversions never look at it.
+// A failure of a file operation: its code, what was asked, and of which file.
 struct IoFailure {
-  int32_t code = 0;
+  int32_t code = 0;  // 0: no failure
   IoOp op = IoOp::None;
   std::string path;  // empty when no file was asked (a token that does not convert)
+
+  explicit operator bool() const { return code != 0; }
+  bool operator==(const IoFailure&) const = default;
 };
-extern IoFailure LastIoFailure;
+
+// The pending I/O error, code 0 when nothing is pending. A failing operation
+// overwrites it whole (the last failure wins); a succeeding one leaves it alone.
+// Only the UI thread does file work.
+extern IoFailure PendingIoError;
 
 // Out of line: failures are rare, and the path is copied.
 void NoteIoFailure(int32_t code, IoOp op, const std::string& path);
-void NoteIoFailure(int32_t code);
 
 // The one way a file operation reports: a failure (non-zero) overwrites the
-// pending code, a success (0) leaves it as it is.
-inline void ReportIo(int32_t code) {
-  if (code != 0) {
-    PendingIoError = code;
-    NoteIoFailure(code);
-  }
+// pending error, a success (0) leaves it as it is.
+inline void ReportIo(int32_t code, IoOp op = IoOp::None, const std::string& path = {}) {
+  if (code != 0) NoteIoFailure(code, op, path);
 }
-inline void ReportIo(int32_t code, IoOp op, const std::string& path) {
-  if (code != 0) {
-    PendingIoError = code;
-    NoteIoFailure(code, op, path);
-  }
+inline void ReportIo(const IoFailure& failure) {
+  if (failure) PendingIoError = failure;
 }
 
-// Returns the pending code and resets it to 0.
+// The pending failure, whole; nothing is pending afterwards.
+IoFailure TakeIoFailure();
+
+// The pending code; nothing is pending afterwards.
 inline int32_t TakeIoError() {
-  int32_t code = PendingIoError;
-  PendingIoError = 0;
+  const int32_t code = PendingIoError.code;
+  if (code != 0) PendingIoError = {};
   return code;
 }
 

@@ -1,12 +1,50 @@
 #include "rtl/TextFile.h"
 
+#include <bit>
+#include <cstring>
+
 #include "rtl/IoError.h"
 
 namespace rtl {
 
+namespace {
+
+// A high bit in each byte of `x` that equals `byte`, exactly.
+uint64_t BytesEqual(uint64_t x, unsigned char byte) {
+  const uint64_t t = x ^ (0x0101010101010101ULL * byte);
+  return ~(((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | t) & 0x8080808080808080ULL;
+}
+
+// Line ends among `count` characters at `p`: every CR, and every LF that no CR
+// comes right before; `after_cr` carries a CR at the end over to what follows.
+uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
+  uint64_t ends = 0;
+  size_t i = 0;
+  uint64_t carry = after_cr ? 0x80 : 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    const uint64_t cr = BytesEqual(x, '\r');
+    const uint64_t lf = BytesEqual(x, '\n') & ~(cr << 8 | carry);
+    ends += static_cast<uint64_t>(std::popcount(cr) + std::popcount(lf));
+    carry = cr >> 56;
+  }
+  bool cr_before = carry != 0;
+  for (; i < count; ++i) {
+    ends += p[i] == '\r' || (p[i] == '\n' && !cr_before);
+    cr_before = p[i] == '\r';
+  }
+  after_cr = cr_before;
+  return ends;
+}
+
+}  // namespace
+
 void TextFile::ResetBuffer() {
   next_ = end_ = 0;
   fetched_ = 0;
+  line_ends_ = 0;
+  after_cr_ = false;
   filled_ = 0;
 }
 
@@ -42,6 +80,7 @@ int TextFile::Underflow() {
     ReportIo(NotOpenForInput, IoOp::Read, path_);
     return -1;
   }
+  line_ends_ += CountLineEnds(buffer_.data(), end_, after_cr_);
   const Transfer done = os_.Read(buffer_.data(), buffer_.size());
   ReportIo(done.error, IoOp::Read, path_);  // the end of the file is no failure
   const size_t got = done.count;
@@ -49,6 +88,12 @@ int TextFile::Underflow() {
   end_ = got;
   fetched_ += got;
   return got > 0 ? buffer_[0] : -1;
+}
+
+uint64_t TextFile::LineOfLastConsumed() const {
+  bool after_cr = after_cr_;
+  const size_t before_last = next_ > 0 ? next_ - 1 : 0;
+  return 1 + line_ends_ + CountLineEnds(buffer_.data(), before_last, after_cr);
 }
 
 int64_t TextFile::Size() {

@@ -41,6 +41,10 @@ class TextFile {
   void Consume(size_t count) { next_ += count; }
   // Characters consumed since the file was opened.
   uint64_t Consumed() const { return fetched_ - (end_ - next_); }
+  // The physical line, from 1, that holds the last character consumed: LF,
+  // CR LF and a lone CR each end a line. For reports: line ends are counted
+  // only as the buffer is refilled, and here.
+  uint64_t LineOfLastConsumed() const;
   // Size of the open file in bytes (0 and an error set when not open).
   int64_t Size();
 
@@ -93,6 +97,8 @@ class TextFile {
   size_t next_ = 0;      // reading: index of the next character
   size_t end_ = 0;       // reading: characters in the buffer
   uint64_t fetched_ = 0; // reading: characters fetched from the file so far
+  uint64_t line_ends_ = 0;  // reading: line ends in the buffers before this one
+  bool after_cr_ = false;   // reading: the buffer before this one ended with a CR
   size_t filled_ = 0;    // writing: characters waiting in the buffer
   std::vector<char> aside_;      // writing: room reserved when the buffer has none
   bool reserved_aside_ = false;  // writing: the last Reserve gave room in aside_

@@ -7,6 +7,9 @@
 #   vcl/qt   vcl, rtl
 #   ui       engine, vcl, rtl (ui/main.cpp also vcl/qt)
 #   cli      engine, rtl
+# The operating system is the file layer's alone: its headers, and stdio's file
+# functions, appear only in rtl/, but for the few that tolvane-cli needs for
+# signals and the terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,5 +47,22 @@ for file in $(git ls-files 'rtl/*' 'engine/*' 'vcl/*' 'ui/*' 'cli/*' | grep -E '
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done
+system_headers='sys/[a-z_/]+\.h|unistd\.h|fcntl\.h|dirent\.h|termios\.h|poll\.h|signal\.h|csignal|pwd\.h'
+declare -A system_allowed=(
+  [cli]="signal.h csignal unistd.h"
+)
+for file in $(git ls-files 'engine/*' 'vcl/*' 'ui/*' 'cli/*' | grep -E '\.(h|cpp)$'); do
+  from=$(layer_of "$file")
+  while IFS= read -r header; do
+    if [[ " ${system_allowed[$from]:-} " != *" $header "* ]]; then
+      echo "$file includes <$header>: only rtl/ talks to the operating system" >&2
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file" | grep -E "^($system_headers)$" || true)
+  if grep -nE '\b(fopen|freopen|fdopen|fread|fwrite|fseeko?|ftello?|fclose|tmpfile|popen)[[:space:]]*\(' "$file" >&2; then
+    echo "$file uses stdio's file functions: only rtl/ opens files" >&2
+    status=1
+  fi
 done
 exit $status

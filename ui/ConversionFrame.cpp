@@ -32,7 +32,7 @@ class FormView final : public engine::RunView {
 
   void SetProgressPosition(int position) override { MyFormTolvane->ProgressBar1->Position = position; }
 
-  void ShowWarning(const std::string& text) override {
+  void ShowWarning(const std::string& text, const engine::Failure&) override {
     vcl::Application->MessageBox(text, BoxCaption, vcl::MB_OK | vcl::MB_ICONWARNING);
   }
 

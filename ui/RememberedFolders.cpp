@@ -51,7 +51,7 @@ void PutRecord(Record& record, const std::string& folder) {
 
 void LoadRememberedFolders() {
   auto& state = ConverterState;
-  if (!state.RememberFolders) return;
+  if (!engine::RunSettings.RememberFolders) return;
   // Only a regular file is opened: a FIFO or a device there would block the
   // open or the reads before the window ever shows.
   const std::string path = FolderFilePath(FileFolder());
@@ -84,7 +84,7 @@ void LoadRememberedFolders() {
 
 void SaveRememberedFolders() {
   const auto& state = ConverterState;
-  if (!state.RememberFolders) return;
+  if (!engine::RunSettings.RememberFolders) return;
   const std::string folder = FileFolder();
   // The configuration folder is made when first needed; the program's is there.
   if (folder != state.ExeDir) rtl::MakeFolders(folder);

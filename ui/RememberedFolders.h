@@ -10,7 +10,7 @@ constexpr const char* FolderFileName = "tolvane.ini";
 // Two records of 256 bytes: InputDir, then OutputDir, each a length byte and
 // up to 255 characters.
 //
-// Both do nothing while ConverterState.RememberFolders is off.
+// Both do nothing while RunSettings.RememberFolders is off.
 //
 // Fills InputDir and OutputDir from the file. A file that cannot be opened for
 // reading and writing empties InputDir and leaves OutputDir alone; one shorter

@@ -2,6 +2,7 @@
 // stderr for failed conversions, each after a line that says what failed and
 // where; any rate, also the one the text tells; WAV files beyond 256 MiB;
 // progress on a terminal; the help and the man page.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,6 +260,36 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "tolvane-cli: cannot open the input " + d +
                             "/locked.wav: Permission denied\nInput file doesn't exist any more\n");
+}
+
+// An output device that fills up keeps its reason however far the run has got:
+// the chunks read ahead on the worker threads' behalf leave the failure of the
+// writes alone. A full device, and a small tmpfs where one may be mounted.
+TEST(CliTest, AFullOutputSaysSoAtEveryLength) {
+  TempDir dir;
+  ::mkdir((dir / "small").c_str(), 0755);
+  const bool mounted = ::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, "size=256k") == 0;
+  struct Layout {
+    int channels, bits;
+  };
+  for (const Layout layout : {Layout{1, 8}, Layout{2, 16}}) {
+    for (size_t chunks : {1, 3, 4, 5, 20}) {
+      Bytes data(chunks * 32768);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+      WriteBytes(dir / "in.wav", MakeWav(layout.channels, layout.bits, 44100, data));
+      const std::string where = std::to_string(layout.bits) + "-bit, " + std::to_string(chunks) + " chunks";
+      std::vector<std::string> outputs = {"/dev/full"};
+      if (mounted) outputs.push_back(dir / "small/out.txt");
+      for (const std::string& output : outputs) {
+        const CliResult result = RunCli({"wav-to-ascii", dir / "in.wav", output});
+        EXPECT_EQ(result.status, 1) << where << ", " << output;
+        const std::string reason = "tolvane-cli: cannot write the output " + output + ": No space left on device\n";
+        EXPECT_EQ(result.err.substr(0, reason.size()), reason) << where << ", " << output;
+        EXPECT_NE(result.err.find("\nDisk error"), std::string::npos) << where << ", " << output;
+      }
+    }
+  }
+  if (mounted) ::umount2((dir / "small").c_str(), MNT_DETACH);
 }
 
 // WAV files from sox that the converter refuses: the reason names the format

@@ -100,7 +100,7 @@ class FaultTest : public FormTest {
     for (const auto& text : messages) EXPECT_TRUE(IsProgramMessage(text)) << where << ": " << text;
     EXPECT_FALSE(ConverterState.WavFile.IsOpen()) << where;
     EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen()) << where;
-    EXPECT_EQ(engine::PendingIoError, 0) << where;
+    EXPECT_EQ(engine::PendingIoError.code, 0) << where;
     EXPECT_FALSE(form().ProgressBar1->Visible) << where;
     EXPECT_TRUE(form().OkButton->Visible && !form().OkButton->Enabled) << where;
     for (vcl::TControl* control : form().BusyCursorControls()) {

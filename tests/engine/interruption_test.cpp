@@ -38,7 +38,7 @@ class StoppingView final : public engine::RunView {
   void SetBusyCursor(engine::ConversionMode) override {}
   void SetProgressMax(int) override {}
   void SetProgressPosition(int) override {}
-  void ShowWarning(const std::string& text) override { messages.push_back(text); }
+  void ShowWarning(const std::string& text, const engine::Failure&) override { messages.push_back(text); }
   void ResetFormCursor() override {}
   void ClosingSequence() override {}
   bool StopRequested() override { return asked_++ >= allowed_; }
@@ -77,7 +77,7 @@ class StopTest : public ::testing::Test {
     if (mode == engine::FloatTextToWav) engine::ConvertFloatTextToWav();
     EXPECT_FALSE(state.WavFile.IsOpen());
     EXPECT_FALSE(state.SampleTextFile.IsOpen());
-    EXPECT_EQ(engine::PendingIoError, 0);
+    EXPECT_EQ(engine::PendingIoError.code, 0);
     engine::ShowRunsOn(*before_);
     return view.messages;
   }
@@ -119,7 +119,7 @@ TEST_F(StopTest, TextModesStopBeforeAFrame) {
        stereo_frames, 4},
   };
   for (const auto& row : rows) {
-    ConverterState.WavOutputBufferSize = 64;  // some frames have gone out, some not
+    engine::RunSettings.WavOutputBufferSize = 64;  // some frames have gone out, some not
     EXPECT_EQ(Run(row.mode, row.input, row.allowed, row.ignore), std::vector<std::string>{"Interrupted"}) << row.name;
     const size_t kept = static_cast<size_t>(row.allowed) * row.frame_bytes;
     Bytes expected(44 + kept, 0);

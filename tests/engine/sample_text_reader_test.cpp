@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/FailureDetail.h"
+#include "engine/FirstLine.h"
+#include "engine/SampleTextReader.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -49,7 +51,8 @@ class SampleTextReaderTest : public ::testing::Test {
     Open(row.text);
     ReadFirstLine();
     std::string message;
-    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message);
+    engine::RefusedFirstLine::Why why{};
+    const int columns = AnalyseFirstLine(ConverterState.LineText, row.ignore_first_column, message, why);
     EXPECT_EQ(columns, row.columns);
     EXPECT_EQ(columns == 0 ? message : ConverterState.LineText, row.result);
     Text().Close();
@@ -542,12 +545,15 @@ TEST_F(SampleTextReaderTest, ABadValueIsNotedWhereItEnds) {
     int good_values;  // read before the bad one
     std::string token;
     uint64_t end;
+    uint64_t line;  // physical
+    engine::Verdict verdict;
   };
+  using enum engine::Verdict;
   const Row rows[] = {
-      {"comma", "1\n2\n1,5\n", false, 2, "1,5", 7},
-      {"header row", "time,left,right\r\n1\r\n", true, 0, "time,left,right", 15},
-      {"real in the integer mode", "7 8\r\n1.5 2\r\n", true, 2, "1.5", 8},
-      {"after blank lines and a lone CR", "1\r\n\n\n2\rabc 4\n", true, 2, "abc", 10},
+      {"comma", "1\n2\n1,5\n", false, 2, "1,5", 7, 3, NotANumber},
+      {"header row", "time,left,right\r\n1\r\n", true, 0, "time,left,right", 15, 1, NotANumber},
+      {"real in the integer mode", "7 8\r\n1.5 2\r\n", true, 2, "1.5", 8, 2, NotAnInteger},
+      {"after blank lines and a lone CR", "1\r\n\n\n2\rabc 4\n", true, 2, "abc", 10, 5, NotANumber},
   };
   for (const auto& row : rows) {
     for (size_t buffer : {size_t{1}, size_t{3}, rtl::TextFile::DefaultBufferSize}) {
@@ -556,10 +562,12 @@ TEST_F(SampleTextReaderTest, ABadValueIsNotedWhereItEnds) {
       EXPECT_EQ(TakeIoError(), 0) << row.name;
       row.integer ? ReadIntegerField() : ReadRealField();
       EXPECT_EQ(TakeIoError(), rtl::InvalidNumber) << row.name;
-      EXPECT_EQ(ConverterState.BadValue.Token, row.token) << row.name << ", buffer " << buffer;
-      EXPECT_EQ(ConverterState.BadValue.End, row.end) << row.name << ", buffer " << buffer;
-      EXPECT_EQ(ConverterState.BadValue.Length, row.token.size()) << row.name;
-      EXPECT_FALSE(ConverterState.BadValue.TooLarge) << row.name;
+      const engine::BadValue bad = engine::TakeBadValue();
+      EXPECT_EQ(bad.head, row.token) << row.name << ", buffer " << buffer;
+      EXPECT_EQ(bad.end, row.end) << row.name << ", buffer " << buffer;
+      EXPECT_EQ(bad.line, row.line) << row.name << ", buffer " << buffer;
+      EXPECT_EQ(bad.length, row.token.size()) << row.name;
+      EXPECT_EQ(bad.verdict, row.verdict) << row.name;
       Text().Close();
     }
   }
@@ -570,17 +578,20 @@ TEST_F(SampleTextReaderTest, ABadValueIsNotedWhereItEnds) {
   ReadIntegerField();
   ReadIntegerField();
   EXPECT_EQ(TakeIoError(), rtl::InvalidNumber);
-  EXPECT_EQ(ConverterState.BadValue.Token, long_token.substr(0, engine::BadTokenHeadLength));
-  EXPECT_EQ(ConverterState.BadValue.Length, long_token.size());
-  EXPECT_EQ(ConverterState.BadValue.End, 103u);
+  const engine::BadValue long_one = engine::TakeBadValue();
+  EXPECT_EQ(long_one.head, long_token.substr(0, engine::BadTokenHeadLength));
+  EXPECT_EQ(long_one.length, long_token.size());
+  EXPECT_EQ(long_one.end, 103u);
+  EXPECT_EQ(long_one.line, 2u);
   Text().Close();
 
   Open("1e300\n");
   RoundRealToInt32(ReadRealField());
   EXPECT_EQ(TakeIoError(), rtl::InvalidNumber);
-  EXPECT_TRUE(ConverterState.BadValue.TooLarge);
-  EXPECT_EQ(ConverterState.BadValue.Value, 1e300);
-  EXPECT_EQ(ConverterState.BadValue.End, 5u);
+  const engine::BadValue too_large = engine::TakeBadValue();
+  EXPECT_EQ(too_large.verdict, engine::Verdict::TooLargeForSample);
+  EXPECT_EQ(too_large.value, 1e300);
+  EXPECT_EQ(too_large.end, 5u);
 }
 
 // Separators are the codes 0..32 (CR and NUL included); 127..255 belong to

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/FrameLines.h"
 #include "engine/TimeField.h"
 #include "tests/support/TestSupport.h"
 
@@ -310,18 +310,22 @@ TEST(FormatTimeField, AgreesWithExactReference) {
   int differences = 0;
   for (double value : values) {
     const std::string expected = ReferenceField(value);
-    if (FormatTimeField(value) != expected && ++differences <= 10) {
-      ADD_FAILURE() << "value " << std::hexfloat << value << ": got " << FormatTimeField(value)
-                    << ", reference " << expected;
+    char exact[engine::TimeFieldLength];
+    engine::PutTimeFieldExact(value, exact);
+    const std::string steps(exact, sizeof exact);
+    if ((FormatTimeField(value) != expected || steps != expected) && ++differences <= 10) {
+      ADD_FAILURE() << "value " << std::hexfloat << value << ": got " << FormatTimeField(value) << ", steps "
+                    << steps << ", reference " << expected;
     }
   }
   EXPECT_EQ(differences, 0) << "of " << values.size() << " values";
 }
 
-// --- The integer method against the extended-precision steps, on millions of
-// doubles: PutTimeField (its shortcut, and the integer steps where the shortcut
-// cannot decide) and PutTimeFieldStepwise must give the reference's 23
-// characters for every one. Debug and sanitizer builds take every 64th value.
+// --- The shortcut against the extended-precision steps, on millions of
+// doubles: PutTimeField (its shortcut, and the steps where the shortcut cannot
+// decide) must give the 23 characters of PutTimeFieldExact, itself held to the
+// slow reference above, for every one. Debug and sanitizer builds take every
+// 64th value.
 
 #ifdef NDEBUG
 constexpr int64_t ValueStride = 1;
@@ -338,15 +342,15 @@ struct Disagreements {
 
   void Check(double seconds, PutField put, const char* name) {
     char field[engine::TimeFieldLength];
-    char reference[engine::TimeFieldLength];
+    char exact[engine::TimeFieldLength];
     const bool whole = put(seconds, field) == field + engine::TimeFieldLength;
-    engine::PutTimeFieldReference(seconds, reference);
+    engine::PutTimeFieldExact(seconds, exact);
     ++compared;
-    if ((whole && std::memcmp(field, reference, sizeof field) == 0) || ++count > 5) return;
+    if ((whole && std::memcmp(field, exact, sizeof field) == 0) || ++count > 5) return;
     char value[40];
     std::snprintf(value, sizeof value, "%a", seconds);
-    first += std::string(name) + " " + value + ": \"" + std::string(field, sizeof field) + "\", reference \"" +
-             std::string(reference, sizeof reference) + "\"\n";
+    first += std::string(name) + " " + value + ": \"" + std::string(field, sizeof field) + "\", steps \"" +
+             std::string(exact, sizeof exact) + "\"\n";
   }
 };
 
@@ -365,11 +369,7 @@ TEST(PutTimeField, AgreesWithTheReferenceOnRandomDoubles) {
   std::mt19937_64 random(20240611);
   std::uniform_int_distribution<uint64_t> significand(0, (uint64_t{1} << 52) - 1);
   Disagreements fast;
-  Disagreements stepwise;
-  auto check = [&](double seconds) {
-    fast.Check(seconds, engine::PutTimeField, "PutTimeField");
-    stepwise.Check(seconds, engine::PutTimeFieldStepwise, "PutTimeFieldStepwise");
-  };
+  auto check = [&](double seconds) { fast.Check(seconds, engine::PutTimeField, "PutTimeField"); };
   for (int exponent = -70; exponent <= 70; ++exponent) {
     const auto biased = static_cast<uint64_t>(exponent + 1023) << 52;
     for (int64_t i = 0; i < 30000; i += ValueStride) check(std::bit_cast<double>(biased | significand(random)));
@@ -391,7 +391,6 @@ TEST(PutTimeField, AgreesWithTheReferenceOnRandomDoubles) {
     around(std::strtod(text.c_str(), nullptr), 2);
   }
   ExpectNone(fast);
-  ExpectNone(stepwise);
 }
 
 // Every frame time of an hour of sound at each common rate (chunks of 16-bit

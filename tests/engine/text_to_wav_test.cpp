@@ -344,14 +344,14 @@ TEST_F(TextToWavTest, WriteFailuresAreDiskErrors) {
 
   // A failing flush in the middle (2 frames per flush; write 1 is the
   // placeholder): the frames that went out before it stay.
-  ConverterState.WavOutputBufferSize = 4;
+  engine::RunSettings.WavOutputBufferSize = 4;
   rtl::faults::FailNth(rtl::faults::Op::Write, 3, ENOSPC);
   Convert(IntTextToWav, false, text);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
   EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2})));
 
   // The frames before a bad line cannot go out: that is what is reported.
-  ConverterState.WavOutputBufferSize = engine::DefaultWavOutputBufferSize;
+  engine::RunSettings.WavOutputBufferSize = engine::DefaultWavOutputBufferSize;
   rtl::faults::FailNth(rtl::faults::Op::Write, 2, ENOSPC);
   Convert(IntTextToWav, true, "0 1\n0 2\nx 3\n");
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
@@ -401,7 +401,7 @@ TEST_F(TextToWavTest, PartialFrameIsCutBack) {
 
 // The size limit, lowered to 50 bytes: 3 mono frames or 1 stereo frame fit.
 TEST_F(TextToWavTest, StopsBeforeTheHeaderCannotDescribeTheFile) {
-  ConverterState.MaxWavFileSize = 50;
+  engine::RunSettings.MaxWavFileSize = 50;
   Convert(IntTextToWav, false, "1\n2\n3\n");
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(ReadBytes(output), MakeWav(1, 16, 44100, Samples({1, 2, 3})));

@@ -113,7 +113,7 @@ class WavHeaderTest : public FormTest {
     if (after_open) after_open();
     bool accepted = engine::ReadWavHeader();
     rtl::faults::Reset();
-    EXPECT_EQ(engine::PendingIoError, 0);
+    EXPECT_EQ(engine::PendingIoError.code, 0);
     EXPECT_EQ(file.IsOpen(), accepted);
     EXPECT_EQ(ui().messages.size(), accepted ? 0u : 1u);
     int64_t position = accepted ? file.Position() : -1;
@@ -356,7 +356,7 @@ TEST_F(WavHeaderTest, EveryTruncationOfAnExtensibleHeaderGetsAMessage) {
 // 4 GiB - 1 passes that a 32-bit field can describe, and 0 and the minimum sizes
 // are refused as with the limit.
 TEST_F(WavHeaderTest, WithoutTheSizeLimitTheDataSizeIsUnsigned) {
-  ConverterState.LimitDataSize = false;
+  engine::RunSettings.LimitDataSize = false;
   struct Row {
     const char* name;
     Bytes bytes;
@@ -428,7 +428,7 @@ TEST_F(WavHeaderTest, FinalHeaderCarriesTheSizes) {
   engine::WritePlaceholder();
   Bytes samples(2000, 0x5A);
   file.Write(samples.data(), samples.size());
-  EXPECT_TRUE(engine::WriteFinalHeader());
+  EXPECT_EQ(engine::WriteFinalHeader().code, 0);
   EXPECT_FALSE(file.IsOpen());
 
   // The same bytes as a canonical 16-bit mono file of those samples.
@@ -450,34 +450,38 @@ TEST_F(WavHeaderTest, TheFinalHeaderGoesIntoTheFileThatWasWritten) {
   const Bytes other(100, 0x77);
   WriteBytes(dir / "out.wav", other);
 
-  EXPECT_TRUE(engine::WriteFinalHeader());
+  EXPECT_EQ(engine::WriteFinalHeader().code, 0);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(ReadBytes(dir / "moved.wav"), MakeWav(2, 16, 48000, samples));
   EXPECT_EQ(ReadBytes(dir / "out.wav"), other);
 }
 
-// Any step of the rewrite failing is reported, and leaves the file closed and
-// no error pending.
+// Any step of the rewrite failing is reported with the step (the last failure
+// wins), and leaves the file closed and no error pending.
 TEST_F(WavHeaderTest, AFailedHeaderRewriteIsReported) {
   using rtl::faults::Op;
-  const std::pair<const char*, std::function<void()>> rows[] = {
-      {"the first positioning", [] { rtl::faults::FailNth(Op::Seek, 1, EIO); }},
-      {"the last positioning", [] { rtl::faults::FailNth(Op::Seek, 3, EIO); }},
-      {"the first write", [] { rtl::faults::FailNth(Op::Write, 1, EIO); }},
-      {"the data size's write", [] { rtl::faults::FailNth(Op::Write, 4, EIO); }},
-      {"the close", [] { rtl::faults::FailNth(Op::Close, 1, EIO); }},
-      {"a file not open", [] { ConverterState.WavFile.Close(); engine::TakeIoError(); }},
+  using rtl::IoOp;
+  const std::tuple<const char*, std::function<void()>, IoOp, int32_t> rows[] = {
+      {"the first positioning", [] { rtl::faults::FailNth(Op::Seek, 1, EIO); }, IoOp::Seek, EIO},
+      {"the last positioning", [] { rtl::faults::FailNth(Op::Seek, 3, EIO); }, IoOp::Seek, EIO},
+      {"the first write", [] { rtl::faults::FailNth(Op::Write, 1, EIO); }, IoOp::Write, EIO},
+      {"the data size's write", [] { rtl::faults::FailNth(Op::Write, 4, EIO); }, IoOp::Write, EIO},
+      {"the close", [] { rtl::faults::FailNth(Op::Close, 1, EIO); }, IoOp::Close, EIO},
+      {"a file not open", [] { ConverterState.WavFile.Close(); engine::TakeIoError(); }, IoOp::Close,
+       rtl::FileNotOpen},
   };
-  for (const auto& [name, plan] : rows) {
+  for (const auto& [name, plan, op, code] : rows) {
     engine::FillHeaderBuffer(ConverterState.HeaderBuffer, 2, 44100);
     auto& file = ConverterState.WavFile;
     file.Assign(dir / "out.wav");
     file.Create();
     engine::WritePlaceholder();
     plan();
-    EXPECT_FALSE(engine::WriteFinalHeader()) << name;
+    const rtl::IoFailure failure = engine::WriteFinalHeader();
+    EXPECT_EQ(failure.code, code) << name;
+    EXPECT_EQ(failure.op, op) << name;
     rtl::faults::Reset();
     EXPECT_FALSE(file.IsOpen()) << name;
-    EXPECT_EQ(engine::PendingIoError, 0) << name;
+    EXPECT_EQ(engine::PendingIoError.code, 0) << name;
   }
 }

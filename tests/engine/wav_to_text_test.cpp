@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleText.h"
+#include "engine/TimeField.h"
 #include "rtl/FaultInjection.h"
 #include "tests/support/TestSupport.h"
 
@@ -68,7 +68,7 @@ class WavToTextTest : public FormTest {
   void ExpectBothFilesClosed() {
     EXPECT_FALSE(engine::ConverterState.WavFile.IsOpen());
     EXPECT_FALSE(engine::ConverterState.SampleTextFile.IsOpen());
-    EXPECT_EQ(engine::PendingIoError, 0);
+    EXPECT_EQ(engine::PendingIoError.code, 0);
   }
 
   // The progress bar's Max and Position writes, in order, as "Max=1".

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
+#include "engine/Explain.h"
 #include "engine/RunView.h"
 #include "engine/WavToText.h"
 #include "rtl/FaultInjection.h"
@@ -35,7 +36,10 @@ class RecordingView final : public engine::RunView {
   void SetBusyCursor(engine::ConversionMode) override { log.push_back("busy"); }
   void SetProgressMax(int max) override { log.push_back("Max=" + std::to_string(max)); }
   void SetProgressPosition(int position) override { log.push_back("Position=" + std::to_string(position)); }
-  void ShowWarning(const std::string& text) override { log.push_back("box: " + text); }
+  void ShowWarning(const std::string& text, const engine::Failure& why) override {
+    log.push_back("box: " + text);
+    failure = why;
+  }
   void ResetFormCursor() override { log.push_back("form cursor"); }
   void ClosingSequence() override { log.push_back("closing"); }
   bool StopRequested() override {
@@ -44,6 +48,7 @@ class RecordingView final : public engine::RunView {
   }
 
   std::vector<std::string> log;
+  engine::Failure failure;  // of the last box
   int stop_at = 0;
 
  private:
@@ -53,6 +58,7 @@ class RecordingView final : public engine::RunView {
 struct Outcome {
   std::vector<std::string> log;
   Bytes text;
+  engine::Failure failure;
   bool files_closed = false;
   int32_t pending = 0;
 };
@@ -123,12 +129,13 @@ class WavToTextThreadsTest : public ::testing::Test {
     state.InputPath = input;
     state.OutputPath = output;
     state.InputChosen = state.OutputChosen = true;
-    state.FormatThreads = threads;
+    engine::RunSettings.FormatThreads = threads;
     if (prepare) prepare();
     engine::ConvertWavToText();
     rtl::faults::Reset();
     Outcome outcome;
     outcome.log = view.log;
+    outcome.failure = view.failure;
     if (!device) outcome.text = ReadBytes(output);
     outcome.files_closed = !state.WavFile.IsOpen() && !state.SampleTextFile.IsOpen();
     outcome.pending = engine::TakeIoError();
@@ -146,6 +153,9 @@ class WavToTextThreadsTest : public ::testing::Test {
       const Outcome outcome = RunWith(threads, input, output, stop_at, prepare);
       const std::string with = where + ", " + std::to_string(threads) + " threads";
       EXPECT_EQ(outcome.log, reference.log) << with;
+      EXPECT_TRUE(outcome.failure == reference.failure)
+          << with << ": " << engine::Explain(outcome.failure, engine::Audience::Terminal) << " / "
+          << engine::Explain(reference.failure, engine::Audience::Terminal);
       EXPECT_EQ(outcome.text.size(), reference.text.size()) << with;
       EXPECT_TRUE(outcome.text == reference.text) << with << ": the texts differ";
       EXPECT_TRUE(outcome.files_closed) << with;

@@ -43,7 +43,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::ResetConverterState();
-    engine::ConverterState.RememberFolders = false;
+    engine::RunSettings.RememberFolders = false;
     auto backend = vcl::qt::MakeQtBackend(qt_argc, qt_argv);
     backend_ = backend.get();
     backend_->AnswerFileDialog = [this](QFileDialog& dialog) -> std::optional<std::string> {

@@ -83,7 +83,7 @@ TEST_F(FileLayerTest, APendingErrorNeitherStopsOperationsNorSurvivesAFailure) {
   file.Create();
   file.Write("abc", 3);
   file.Close();
-  EXPECT_EQ(rtl::PendingIoError, rtl::ReadPastEnd) << "successes leave the code alone";
+  EXPECT_EQ(rtl::PendingIoError.code, rtl::ReadPastEnd) << "successes leave the code alone";
   EXPECT_EQ(ReadText(dir / "out"), "abc") << "operations run while an error is pending";
 
   file.Assign(dir / "missing/out");
@@ -165,7 +165,7 @@ TEST_F(FileLayerTest, BufferedOutputFailsWhenItReachesTheDevice) {
   text.Create();
   ASSERT_EQ(TakeIoError(), 0);
   text.Write("line\r\n", 6);
-  EXPECT_EQ(rtl::PendingIoError, 0) << "still in the buffer";
+  EXPECT_EQ(rtl::PendingIoError.code, 0) << "still in the buffer";
   text.Flush();
   EXPECT_EQ(TakeIoError(), ENOSPC);
   text.Close();
@@ -176,7 +176,7 @@ TEST_F(FileLayerTest, BufferedOutputFailsWhenItReachesTheDevice) {
   binary.Create();
   binary.SetWriteBuffer(1024);
   binary.Write("abcd", 4);
-  EXPECT_EQ(rtl::PendingIoError, 0);
+  EXPECT_EQ(rtl::PendingIoError.code, 0);
   binary.Close();
   EXPECT_EQ(TakeIoError(), ENOSPC) << "close writes out the buffer first";
 }
@@ -342,8 +342,8 @@ TEST_F(FileLayerTest, TheLastFailureNamesItsFile) {
   const std::vector<Row> rows = {
       {"open of a missing file", [&] { input.Assign(dir / "none"); input.OpenForReading(); }, ENOENT,
        rtl::IoOp::Open, dir / "none"},
-      {"a success after it changes nothing", [&] { input.Assign(dir / "in"); input.OpenForReading(); }, ENOENT,
-       rtl::IoOp::Open, dir / "none"},
+      {"a success leaves nothing pending", [&] { input.Assign(dir / "in"); input.OpenForReading(); }, 0,
+       rtl::IoOp::None, ""},
       {"read past the end", [&] { char b[8]; input.Read(b, 8); }, rtl::ReadPastEnd, rtl::IoOp::Read, dir / "in"},
       {"create in a missing folder", [&] { output.Assign(dir / "no/out"); output.Create(); }, ENOENT,
        rtl::IoOp::Create, dir / "no/out"},
@@ -354,10 +354,11 @@ TEST_F(FileLayerTest, TheLastFailureNamesItsFile) {
   };
   for (const auto& row : rows) {
     row.act();
-    TakeIoError();
-    EXPECT_EQ(rtl::LastIoFailure.code, row.code) << row.name;
-    EXPECT_EQ(rtl::LastIoFailure.op, row.op) << row.name;
-    EXPECT_EQ(rtl::LastIoFailure.path, row.path) << row.name;
+    const rtl::IoFailure failure = rtl::TakeIoFailure();
+    EXPECT_EQ(failure.code, row.code) << row.name;
+    EXPECT_EQ(failure.op, row.op) << row.name;
+    EXPECT_EQ(failure.path, row.path) << row.name;
+    EXPECT_EQ(rtl::PendingIoError.code, 0) << row.name;
   }
   input.Close();
   TakeIoError();

@@ -11,9 +11,9 @@ namespace testing_support {
 
 void ResetConverterState() {
   engine::ConverterState.Reset();
+  engine::RunSettings = {};
   rtl::faults::Reset();
   engine::TakeIoError();
-  rtl::LastIoFailure = {};
 }
 
 vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& program_folder,
@@ -39,7 +39,7 @@ std::vector<std::string> IdleAfterRunProblems() {
   const auto& form = *MyFormTolvane;
   if (state.WavFile.IsOpen()) problems.push_back("WavFile still open");
   if (state.SampleTextFile.IsOpen()) problems.push_back("SampleTextFile still open");
-  if (engine::PendingIoError != 0) problems.push_back("error " + std::to_string(engine::PendingIoError) + " pending");
+  if (engine::PendingIoError.code != 0) problems.push_back("error " + std::to_string(engine::PendingIoError.code) + " pending");
   if (form.ProgressBar1->Visible) problems.push_back("progress bar still shown");
   if (!form.OkButton->Visible || form.OkButton->Enabled) problems.push_back("RUN not back and disabled");
   for (vcl::TControl* control : MyFormTolvane->BusyCursorControls()) {

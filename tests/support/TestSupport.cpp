@@ -12,7 +12,7 @@ namespace testing_support {
 
 void FormTest::SetUp() {
   ResetConverterState();
-  engine::ConverterState.RememberFolders = false;
+  engine::RunSettings.RememberFolders = false;
   backend_ = &StartForm(answers);
 }
 

@@ -113,10 +113,10 @@ TEST_F(ConversionFrameTest, BusyCursorListsPerMode) {
 
 TEST_F(ConversionFrameTest, ClosingAFileNeverOpenedLeavesNoError) {
   engine::CloseWavFile();
-  EXPECT_EQ(engine::PendingIoError, 0);
+  EXPECT_EQ(engine::PendingIoError.code, 0);
   rtl::ReportIo(100);
   engine::CloseTextFile();
-  EXPECT_EQ(engine::PendingIoError, 0);
+  EXPECT_EQ(engine::PendingIoError.code, 0);
 }
 
 TEST_F(ConversionFrameTest, AnOutputNamingTheInputIsRefusedAndTheInputKept) {

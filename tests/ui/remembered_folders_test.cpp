@@ -52,7 +52,7 @@ class RememberedFoldersTest : public ::testing::Test {
 
   void Start(const std::string& program_folder) {
     ResetConverterState();
-    ConverterState.RememberFolders = remember;
+    engine::RunSettings.RememberFolders = remember;
     backend_ = &StartForm(answers, program_folder);
   }
   void Start() { Start(dir.path()); }
@@ -63,7 +63,7 @@ class RememberedFoldersTest : public ::testing::Test {
   // Nothing of the file's handling may reach the user or the conversions.
   void ExpectSilent() {
     EXPECT_TRUE(backend_->messages.empty());
-    EXPECT_EQ(engine::PendingIoError, 0);
+    EXPECT_EQ(engine::PendingIoError.code, 0);
   }
 
   TempDir dir;
@@ -308,7 +308,7 @@ int RunProgram(const std::string& root, bool chrooted, const PlaceRow& row, cons
     vcl::Headless& backend = StartForm(answers, base + "/" + row.program);
     during();
     MyFormTolvane->UserClose();
-    bool silent = backend.messages.empty() && engine::PendingIoError == 0;
+    bool silent = backend.messages.empty() && engine::PendingIoError.code == 0;
     ::_exit(silent ? RunSilent : RunNoisy);  // no destructors: the parent owns the folders
   }
   int status = 0;

@@ -1,13 +1,14 @@
-// The time field computed step by step in the 64-bit extended format, as its
-// algorithm is stated: the reference that the integer method of PutTimeField is
-// held to, and the path for the magnitudes outside that method's range.
+// The time field by the extended-precision steps, on the x87 itself (and on
+// big integers for powers of ten beyond 10^27): the way for everything the
+// shortcut in TimeField.h leaves, which is zero, subnormals, magnitudes from
+// 2^65 on, non-finite values, and about 2 frame times in 1000.
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "engine/SampleText.h"
+#include "engine/PowersOfTen.h"
 #include "engine/TimeField.h"
 
 namespace engine {
@@ -34,14 +35,6 @@ ExtendedBits BitsOf(long double value) {
   std::memcpy(&bits.sign_exponent, reinterpret_cast<const char*>(&value) + 8, 2);
   return bits;
 }
-
-// 10^0 .. 10^27: 5^27 still fits in 64 bits, so each of these is exact and a
-// single multiplication or division by one of them rounds once.
-constexpr int ExactPowers = 28;
-constexpr long double PowersOfTen[ExactPowers] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
 // --- Scaling by a power of ten beyond 10^27 (magnitudes below about 1e-27 or
 // from 1e28 on, which no frame time reaches): the exact product or quotient,
@@ -189,13 +182,9 @@ inline void PutSeven(char* out, uint32_t value) {
 // To the nearest integer in the current rounding mode, which is to nearest with
 // ties to even; the value is positive and below 2^63.
 inline uint64_t RoundToInteger(long double value) {
-#if defined(__x86_64__) || defined(__i386__)
   int64_t integer;
   asm("fistpll %0" : "=m"(integer) : "t"(value) : "st");
   return static_cast<uint64_t>(integer);
-#else
-  return static_cast<uint64_t>(std::llrint(value));
-#endif
 }
 
 char* PutNonFinite(double seconds, char* out) {
@@ -207,7 +196,7 @@ char* PutNonFinite(double seconds, char* out) {
 
 }  // namespace
 
-char* PutTimeFieldReference(double seconds, char* out) {
+char* PutTimeFieldExact(double seconds, char* out) {
   const auto bits = std::bit_cast<uint64_t>(seconds);
   const int biased_exponent = static_cast<int>(bits >> 52 & 0x7FF);
   if (biased_exponent == 0x7FF) return PutNonFinite(seconds, out);
@@ -218,10 +207,10 @@ char* PutTimeFieldReference(double seconds, char* out) {
     // 2^b <= m < 2^(b+1): the double's own exponent, unless it is subnormal.
     int b = biased_exponent != 0 ? biased_exponent - 1023 : BinaryExponent(m);
     for (;;) {
-      const int k = (b * 19728) >> 16;  // floor: the shift is arithmetic
+      const int k = time_field::ScaleOf(b);
       if (k == 0) break;
-      if (k > 0) m = k < ExactPowers ? m / PowersOfTen[k] : ScaleExactly(m, k);
-      else m = -k < ExactPowers ? m * PowersOfTen[-k] : ScaleExactly(m, k);
+      if (k > 0) m = k < ExactPowersOfTen ? m / PowersOfTen[k] : ScaleExactly(m, k);
+      else m = -k < ExactPowersOfTen ? m * PowersOfTen[-k] : ScaleExactly(m, k);
       e += k;
       if (m >= 1 && m < 16) break;  // where k is 0
       b = BinaryExponent(m);
@@ -255,6 +244,17 @@ char* PutTimeFieldReference(double seconds, char* out) {
   PutPair(out + 19, magnitude / 100);
   PutPair(out + 21, magnitude % 100);
   return out + TimeFieldLength;
+}
+
+char* PutTimeField(double seconds, char* out) {
+  char* end = PutTimeFieldShortcut(seconds, out);
+  return end != nullptr ? end : PutTimeFieldExact(seconds, out);
+}
+
+std::string FormatTimeField(double seconds) {
+  char field[TimeFieldLength];
+  PutTimeField(seconds, field);
+  return std::string(field, TimeFieldLength);
 }
 
 }  // namespace engine

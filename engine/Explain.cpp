@@ -1,0 +1,351 @@
+#include "engine/Explain.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/ConverterState.h"
+#include "engine/WavBytes.h"
+
+namespace engine {
+namespace {
+
+using rtl::IoOp;
+
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// How the audience knows a file: the terminal by the path it gave, the
+// window by the file's name.
+std::string Named(const std::string& path, Audience audience) {
+  if (audience == Audience::Terminal) return path;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A value of the text as the reader took it, quoted: printable ASCII as it is,
+// other bytes as \xNN, a long one shortened.
+std::string Quoted(const std::string& token, bool cut) {
+  std::string text = Printable(token);
+  if (text.size() > 40) {
+    text = text.substr(0, 37) + "...";
+  } else if (cut) {
+    text += "...";  // only the token's start was kept
+  }
+  return "'" + text + "'";
+}
+
+std::string SystemReason(int32_t code) {
+  return code < rtl::ReadPastEnd || code > rtl::InvalidNumber ? std::strerror(code) : "";
+}
+
+std::string ExplainFile(const FileFailure& failure, Audience audience) {
+  const rtl::IoFailure& io = failure.io;
+  const std::string name = Named(io.path, audience);
+  const std::string file = failure.role == FileRole::Input    ? "the input " + name
+                           : failure.role == FileRole::Output ? "the output " + name
+                                                              : name;
+  const std::string system = SystemReason(io.code);
+  const std::string or_closed = system.empty() ? "it is not open" : system;
+  switch (io.op) {
+    case IoOp::Open:
+      if (io.code == ENXIO) return "cannot open " + file + ": it is no regular file";
+      if (io.code == rtl::SharingViolation) return "cannot open " + file + ": another program is writing it";
+      return "cannot open " + file + ": " + system;
+    case IoOp::Create:
+      if (io.code == rtl::SharingViolation) {
+        return "cannot create " + file + ": it is open for reading (it is the input, or another program reads it)";
+      }
+      return "cannot create " + file + ": " + system;
+    case IoOp::Reopen:
+      return "cannot reopen " + file + " to write its header: " + system;
+    case IoOp::Read:
+      if (io.code == rtl::NotOpenForInput || io.code == rtl::FileNotOpen) {
+        return "cannot read " + file + ": it could not be opened again";
+      }
+      return "cannot read " + file + ": " + system;
+    case IoOp::Write:
+      if (io.code == rtl::ShortWrite) return "cannot write " + file + ": the device took only part of the data";
+      if (io.code == rtl::NotOpenForOutput || io.code == rtl::FileNotOpen) {
+        return "cannot write " + file + ": it is not open";
+      }
+      return "cannot write " + file + ": " + system;
+    case IoOp::Seek:
+      return "cannot move within " + file + ": " + or_closed;
+    case IoOp::Query:
+      return "cannot get the size of " + file + ": " + or_closed;
+    case IoOp::Truncate:
+      return "cannot cut " + file + " back to whole frames: " + or_closed;
+    case IoOp::Close:
+      return "cannot close " + file + ": " + or_closed;
+    case IoOp::None:
+      break;
+  }
+  return "";
+}
+
+std::string ExplainValue(const BadValue& bad, Audience audience) {
+  const std::string where =
+      (audience == Audience::Terminal ? bad.path + " " : std::string()) + "line " + std::to_string(bad.line) + ": ";
+  const std::string quoted = Quoted(bad.head, bad.length > bad.head.size());
+  switch (bad.verdict) {
+    case Verdict::TooLargeForSample: {
+      char value[40];
+      std::snprintf(value, sizeof value, "%g", bad.value);
+      return where + value + " is too large for a sample (2^63 or more once rounded)";
+    }
+    case Verdict::OutsideInt32:
+      return where + quoted + " lies outside -2147483648..2147483647";
+    case Verdict::Beyond32Bits:
+      return where + quoted + " needs more than 32 bits";
+    case Verdict::NotAnInteger:
+      return where + quoted + " is not an integer" +
+             (audience == Audience::Terminal ? " (float-to-wav reads reals)" : " (the floating point mode reads reals)");
+    case Verdict::BeyondDouble:
+      return where + quoted + " is beyond the largest double";
+    case Verdict::NotANumber:
+      break;
+  }
+  return where + quoted + " is not a number";
+}
+
+std::string ExplainFirstLine(const RefusedFirstLine& refused, Audience audience) {
+  const std::string name = Named(refused.path, audience);
+  switch (refused.why) {
+    case RefusedFirstLine::TooLong: {
+      const std::string length = refused.length >= MaxTextLength ? std::to_string(refused.length) + " or more"
+                                                                 : std::to_string(refused.length);
+      return name + " line 1 has " + length + " characters; 127 at most are taken";
+    }
+    case RefusedFirstLine::Empty:
+      return name + (refused.file_empty ? " is empty" : " line 1 is empty");
+    case RefusedFirstLine::NothingAfterFirstColumn:
+      break;
+  }
+  return name + " line 1 (" + Quoted(refused.text, false) + ") has nothing after its first column; " +
+         (audience == Audience::Terminal ? "without --ignore-first-column it is read as values"
+                                         : "with the first column it is read as values");
+}
+
+// --- Refused WAV headers: what the file is, and how to get one the converter takes.
+
+std::string TagName(uint16_t tag) {
+  switch (tag) {
+    case PcmFormatTag: return "PCM";
+    case 2: return "Microsoft ADPCM";
+    case FloatFormatTag: return "IEEE float";
+    case 6: return "A-law";
+    case 7: return "mu-law";
+    case 0x11: return "IMA ADPCM";
+    case 0x31: return "GSM 6.10";
+    case 0x55: return "MPEG layer 3";
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "format tag 0x%04X", tag);
+  return text;
+}
+
+// "WAVE_FORMAT_EXTENSIBLE, PCM, 2 channels, 24 bits, 48000 Hz".
+std::string Format(const WavDescription& facts) {
+  std::string kind = facts.tag == ExtensibleFormatTag
+                         ? "WAVE_FORMAT_EXTENSIBLE, " +
+                               (facts.Fmt()->size >= 40 ? TagName(facts.sub_tag) : "sub-format unknown")
+                         : TagName(facts.tag);
+  return kind + ", " + Count(facts.channels, "channel", "channels") + ", " + std::to_string(facts.bits) +
+         " bits, " + std::to_string(facts.rate) + " Hz";
+}
+
+// Whether sox decodes the samples, so that it can write a file the converter takes.
+bool SoxDecodes(const WavDescription& facts) {
+  const uint16_t tag = facts.tag == ExtensibleFormatTag ? facts.sub_tag : facts.tag;
+  return tag == PcmFormatTag || tag == FloatFormatTag || tag == 2 || tag == 6 || tag == 7 || tag == 0x11 ||
+         tag == 0x31;
+}
+
+// A sox command line that writes, next to the input, a file the converter takes.
+std::string SoxCommand(const std::string& path, const WavDescription& facts) {
+  const bool pcm = facts.tag == PcmFormatTag || (facts.tag == ExtensibleFormatTag && facts.sub_tag == PcmFormatTag);
+  std::string options;
+  if (!pcm || (facts.bits != 8 && facts.bits != 16)) options += " -b 16";
+  if (facts.channels > 2) options += " -c 2";
+  std::string stem = path;
+  const size_t slash = stem.rfind('/');
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+  return "sox " + ShellWord(path) + options + " " + ShellWord(stem + "-pcm.wav");
+}
+
+// The chunks from index `from` up to `to`, not included: "'LIST' (974 bytes), 'bext' (602 bytes)".
+std::string ChunkList(const WavDescription& facts, int from, int to) {
+  std::string list;
+  for (int i = from; i < to; ++i) {
+    const WavChunk& chunk = facts.chunks[static_cast<size_t>(i)];
+    list += (list.empty() ? "'" : ", '") + Printable(chunk.id) + "' (" + Count(chunk.size, "byte", "bytes") + ")";
+  }
+  return list;
+}
+
+struct HeaderWords {
+  const RefusedHeader& refused;
+  Audience audience;
+  std::string name;
+
+  const WavDescription& facts() const { return refused.file; }
+
+  // The sox command goes with the path as given, whoever reads it.
+  std::string WithHint(const std::string& said) const {
+    if (!SoxDecodes(facts())) return said;
+    return said + "; convert it with: " + SoxCommand(refused.path, facts());
+  }
+
+  std::string EndsInside() const {
+    return name + " ends after " + Count(static_cast<uint64_t>(facts().size), "byte", "bytes") + ", inside its header";
+  }
+
+  std::string NotWav() const {
+    const auto& f = facts();
+    if (f.size < 4) return EndsInside();
+    if (f.magic == "RIFX") return name + " is a big-endian RIFX file; the converter reads RIFF files";
+    if (f.magic == "RF64") return name + " is an RF64 file; the converter reads RIFF files";
+    if (f.magic != "RIFF") return name + " begins with '" + Printable(f.magic) + "', not 'RIFF': no WAV file";
+    if (f.size < 16) return EndsInside();
+    if (f.form != "WAVE") return name + " is a RIFF '" + Printable(f.form) + "' file, not WAVE";
+    if (f.fmt < 0) return name + " has no fmt chunk";
+    return WithHint(name + ": " + ChunkList(f, 0, f.fmt) +
+                    " stands before the fmt chunk, which the converter needs right after 'WAVE'");
+  }
+
+  std::string Coding() const {
+    const auto& f = facts();
+    const std::string described = name + ": " + Format(f);
+    switch (refused.check) {
+      case HeaderCheck::Channels:
+        if (f.channels == 0) return name + ": its fmt chunk gives 0 channels";
+        return WithHint(described);
+      case HeaderCheck::SampleRate:
+        return name + ": its fmt chunk gives the sample rate " + std::to_string(f.rate) +
+               (f.rate == 0 ? "" : ", more than 2147483647");
+      case HeaderCheck::BitsPerSample:
+        return WithHint(described);
+      default:
+        if (f.tag == PcmFormatTag && f.Fmt()->size != 16 && f.Fmt()->size != 18) {
+          return WithHint(described + ", in a fmt chunk of " + std::to_string(f.Fmt()->size) +
+                          " bytes (16 or 18 taken)");
+        }
+        return WithHint(described);
+    }
+  }
+
+  std::string DataPlace() const {
+    const auto& f = facts();
+    if (f.data < 0) {
+      return name + " has no data chunk; it ends after " + Count(static_cast<uint64_t>(f.size), "byte", "bytes");
+    }
+    std::string said = name + ": its data chunk starts at byte " + std::to_string(f.Data()->at);
+    if (f.fmt + 1 < f.data) said += ", after " + ChunkList(f, f.fmt + 1, f.data);
+    said += "; the converter looks for it up to byte " + std::to_string(LastDataTagOffset);
+    return WithHint(said);
+  }
+
+  std::string Size() const {
+    const auto& f = facts();
+    if (f.data >= 0 && f.size < f.Data()->at + 8) return EndsInside();  // the size was judged on the bytes there are
+    const uint32_t data_bytes = refused.data_size;
+    const bool negative = static_cast<int32_t>(data_bytes) < 0;
+    if (refused.check == HeaderCheck::DataTooLarge || (refused.size_limited && negative)) {
+      return name + ": " + Count(data_bytes, "byte", "bytes") + " of samples, more than " +
+             std::to_string(MaxDataSize) + " (256 MiB)" +
+             (audience == Audience::Terminal ? "; --no-size-limit converts it" : "");
+    }
+    if (data_bytes == 0) return name + ": its data chunk is empty";
+    // The converter's own minimum: the size, doubled for 16-bit, must pass the channel count.
+    const int shift = refused.bits == 16 ? 1 : 0;
+    const uint32_t needed = (static_cast<uint32_t>(refused.channels) >> shift) + 1;
+    return name + ": " + Count(data_bytes, "byte", "bytes") + " of " + std::to_string(refused.bits) + "-bit " +
+           (refused.channels == 2 ? "stereo" : "mono") + " samples; at least " + std::to_string(needed) +
+           " are needed";
+  }
+
+  std::string Say() const {
+    const auto& f = facts();
+    switch (refused.check) {
+      case HeaderCheck::DataSize:
+      case HeaderCheck::DataTooLarge:
+      case HeaderCheck::TooFewSamples:
+        return Size();
+      case HeaderCheck::EndsInHeader:
+        return EndsInside();
+      default:
+        break;
+    }
+    if (!f.readable) return "";
+    if (refused.check == HeaderCheck::RiffTag || refused.check == HeaderCheck::WaveFmtTags) return NotWav();
+    if (refused.check == HeaderCheck::DataTagPlace) return DataPlace();
+    // A file that ends inside its fmt fields was judged on the bytes it has.
+    if (f.fmt < 0 || f.size < f.Fmt()->at + 24) return EndsInside();
+    return Coding();
+  }
+};
+
+std::string ExplainInterruption(const Interrupted& stop, Audience audience) {
+  const std::string name = Named(stop.path, audience);
+  if (stop.mode == WavToText) return name + " ends with the last whole line";
+  return name + " holds whole frames under a zero header and is no finished WAV file";
+}
+
+}  // namespace
+
+std::string Explain(const Failure& failure, Audience audience) {
+  struct Words {
+    Audience audience;
+    std::string operator()(const NoDetail&) const { return ""; }
+    std::string operator()(const FileFailure& f) const { return ExplainFile(f, audience); }
+    std::string operator()(const SamplesCutShort& f) const {
+      std::string said = Named(f.path, audience) + " ends before the " + Count(f.promised, "byte", "bytes") +
+                         " of samples its header promises";
+      return said + " (the file is " + Count(static_cast<uint64_t>(f.file_size), "byte", "bytes") + " long)";
+    }
+    std::string operator()(const BadValue& f) const { return ExplainValue(f, audience); }
+    std::string operator()(const RefusedHeader& f) const {
+      return HeaderWords{f, audience, Named(f.path, audience)}.Say();
+    }
+    std::string operator()(const RefusedFirstLine& f) const { return ExplainFirstLine(f, audience); }
+    std::string operator()(const TooManySamples& f) const {
+      return "the output " + Named(f.path, audience) + " would pass " + std::to_string(f.limit) +
+             " bytes, the most that a WAV file's 32-bit sizes describe";
+    }
+    std::string operator()(const Interrupted& f) const { return ExplainInterruption(f, audience); }
+  };
+  return std::visit(Words{audience}, failure);
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127) {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+std::string ShellWord(const std::string& path) {
+  bool plain = !path.empty();
+  for (unsigned char c : path) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::string_view("_./+-:,=@%").find(static_cast<char>(c)) != std::string_view::npos;
+    plain = plain && ok;
+  }
+  if (plain) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// A failure put into words: the line under a run's message that says what
+// failed and where. Both front ends show the same words; the terminal's name
+// files by the paths given, and may point to its options.
+#pragma once
+
+#include <string>
+
+#include "engine/Failure.h"
+
+namespace engine {
+
+enum class Audience : uint8_t {
+  Terminal,  // tolvane-cli: files by their paths, its options named
+  Window,    // the window's box: files by their names
+};
+
+// "" when there is nothing to add to the message.
+std::string Explain(const Failure& failure, Audience audience);
+
+// Bytes as text: printable ASCII as it is, anything else as \xNN.
+std::string Printable(const std::string& bytes);
+
+// A path as a shell takes it: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+// Why a run failed, as facts: made once where the failure is found, handed to
+// the view with the message, and put into words by Explain. The engine never
+// looks at a failure again after it has shown it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/ConversionMode.h"
+#include "engine/WavDescription.h"
+#include "rtl/IoError.h"
+
+namespace engine {
+
+// Whose file failed: an output may have the input's name.
+enum class FileRole : uint8_t { Input, Output, Other };
+
+// A file operation failed.
+struct FileFailure {
+  rtl::IoFailure io;
+  FileRole role = FileRole::Other;
+
+  bool operator==(const FileFailure&) const = default;
+};
+
+// The sample data of a WAV input ended before the size its header gives.
+struct SamplesCutShort {
+  std::string path;
+  uint32_t promised = 0;  // bytes of samples
+  int64_t file_size = 0;
+
+  bool operator==(const SamplesCutShort&) const = default;
+};
+
+// What the scanner that refused a value found it to be.
+enum class Verdict : uint8_t {
+  NotANumber,         // no number of the grammar read
+  NotAnInteger,       // a real, where an integer is read
+  OutsideInt32,       // a decimal integer outside -2147483648..2147483647
+  Beyond32Bits,       // a hexadecimal integer of more than 32 bits
+  BeyondDouble,       // a real beyond the largest double, or whose digits leave the extended range
+  TooLargeForSample,  // a real that rounds to 2^63 or more in magnitude
+};
+
+// How much of a token that does not convert is kept for its report.
+constexpr size_t BadTokenHeadLength = 64;
+
+// A value of the text that does not convert.
+struct BadValue {
+  Verdict verdict = Verdict::NotANumber;
+  std::string head;         // the token's first BadTokenHeadLength characters (none for TooLargeForSample)
+  uint64_t length = 0;      // the whole token's length
+  uint64_t end = 0;         // characters of the text consumed, the token's last one included
+  uint64_t line = 0;        // the physical line that holds it, from 1
+  double value = 0;         // TooLargeForSample: the real
+  bool first_column = false;  // the first column, set aside
+  std::string path;
+
+  bool operator==(const BadValue&) const = default;
+};
+
+// Each check of the strict WAV header reader, in the order they are made.
+enum class HeaderCheck : uint8_t {
+  RiffTag,         // bytes 0-3 "RIFF"
+  WaveFmtTags,     // bytes 8-15 "WAVEfmt "
+  FmtSize,         // 16, 18, or 40 and more
+  FormatTag,       // PCM's, or the extensible form's with a fmt size of 40 or more
+  Channels,        // 1 or 2
+  SampleRate,      // positive
+  BitsPerSample,   // 8 or 16
+  ExtensionSize,   // 22 or more in the extensible form
+  SubFormat,       // PCM's in the extensible form
+  DataTagPlace,    // the data tag within reach of the fmt fields
+  DataSize,        // not 0 (nor negative, under the size limit)
+  DataTooLarge,    // within the size limit
+  TooFewSamples,   // the size, doubled for 16-bit, above the channel count
+  EndsInHeader,    // the file ends (or a read fails) among the header's fields
+};
+
+// A WAV header the strict reader refused.
+struct RefusedHeader {
+  HeaderCheck check = HeaderCheck::RiffTag;
+  std::vector<uint8_t> bytes;  // the field as read
+  int64_t offset = 0;          // where the field starts
+  // As the strict reader took them; the data size as its 32 bits.
+  uint16_t channels = 0;
+  uint16_t bits = 0;
+  uint32_t data_size = 0;
+  bool size_limited = true;
+  WavDescription file;
+  std::string path;
+
+  bool operator==(const RefusedHeader&) const = default;
+};
+
+// Line 1 of a text refused.
+struct RefusedFirstLine {
+  enum Why : uint8_t { TooLong, Empty, NothingAfterFirstColumn };
+  Why why = TooLong;
+  std::string text;     // its first 255 characters
+  size_t length = 0;    // of that text: 255 means "255 or more"
+  bool file_empty = false;
+  std::string path;
+
+  bool operator==(const RefusedFirstLine&) const = default;
+};
+
+// The output would pass the largest file a WAV header describes.
+struct TooManySamples {
+  int64_t limit = 0;  // bytes
+  std::string path;
+
+  bool operator==(const TooManySamples&) const = default;
+};
+
+// Stopped from outside at a frame boundary.
+struct Interrupted {
+  ConversionMode mode = WavToText;
+  std::string path;  // the output
+
+  bool operator==(const Interrupted&) const = default;
+};
+
+// Nothing more to tell than the message (no file chosen).
+using NoDetail = std::monostate;
+
+using Failure =
+    std::variant<NoDetail, FileFailure, SamplesCutShort, BadValue, RefusedHeader, RefusedFirstLine, TooManySamples,
+                 Interrupted>;
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "engine/FirstLine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/ConverterState.h"
+#include "engine/Messages.h"
+#include "engine/SampleTextReader.h"
+
+namespace engine {
+
+void ReadFirstLine() {
+  auto& file = ConverterState.SampleTextFile;
+  std::string& line = ConverterState.LineText;
+  line.clear();
+  if (file.Peek() == EndOfDataChar) return;  // the data ends before line 1
+  while (file.Peek() >= 0) {
+    const unsigned char* p = file.Unread();
+    const size_t n = file.UnreadCount();
+    size_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    if (line.size() < MaxTextLength) {
+      line.append(reinterpret_cast<const char*>(p), i < MaxTextLength - line.size() ? i : MaxTextLength - line.size());
+    }
+    if (i < n) {
+      // LF, CR LF, or a CR alone (an old Mac line end) ends the line.
+      const bool cr = p[i] == '\r';
+      file.Consume(i + 1);
+      if (cr && file.Peek() == '\n') file.Advance();
+      return;
+    }
+    file.Consume(n);
+  }
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A line 1 of blanks and tabs only, judged as ever: the first character goes
+// with the first column whatever it is, and then a tab anywhere, or a blank
+// after the first character, makes two columns.
+int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why) {
+  if (ignore_first_column) {
+    size_t at = 1;
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    if (at == line.size()) {
+      message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
+      return 0;
+    }
+    ++at;
+    while (at < line.size() && line[at] == ' ') ++at;  // blanks only: a tab stays
+    if (at == line.size()) {
+      message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
+      return 0;
+    }
+    line.erase(0, at);
+  }
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\t' || (i >= 1 && line[i] == ' ')) return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why) {
+  if (line.size() >= 128) {
+    message = MsgLineTooLong;
+    why = RefusedFirstLine::TooLong;
+    return 0;
+  }
+  if (line.empty()) {
+    message = MsgLineTooShort;
+    why = RefusedFirstLine::Empty;
+    return 0;
+  }
+  if (std::all_of(line.begin(), line.end(), IsBlank)) return JudgeValuelessLine(line, ignore_first_column, message, why);
+  // A value is a run of characters other than blank and tab, so right-aligned
+  // columns and blanks at either end count no column of their own.
+  const auto blank = [&line](size_t i) { return IsBlank(line[i]); };
+  if (ignore_first_column) {
+    size_t at = 0;
+    while (at < line.size() && blank(at)) ++at;
+    while (at < line.size() && !blank(at)) ++at;
+    while (at < line.size() && blank(at)) ++at;
+    if (at == line.size()) {
+      message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
+      return 0;
+    }
+    line.erase(0, at);
+  }
+  int values = 0;
+  for (size_t i = 0; i < line.size() && values < 2;) {
+    while (i < line.size() && blank(i)) ++i;
+    if (i == line.size()) break;
+    ++values;
+    while (i < line.size() && !blank(i)) ++i;
+  }
+  return values;
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+// Line 1 of a sample text: read as text, then judged, before any number is
+// read. It decides the column count of a text mode's run.
+#pragma once
+
+#include <string>
+
+#include "engine/Failure.h"
+
+namespace engine {
+
+// Line 1 into ConverterState.LineText (its first 255 characters), then skips
+// the rest of that line and its line end: LF, CR LF, or a CR alone. A
+// character 26 first in the file gives an empty line; later in line 1 it is an
+// ordinary character.
+void ReadFirstLine();
+
+// Judges line 1 (setting the first column aside, in place, when
+// `ignore_first_column` is set). Returns the column count, 1 or 2: the number
+// of values, runs of characters other than blank and tab, that remain. Or 0
+// with the rejection message in `message` and its reason in `why`.
+int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why);
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+// The frame lines of "wav to ascii": "time<TAB>value[<TAB>value]<CR><LF>",
+// the values decoded from the WAV file's sample bytes. Formatting touches only
+// the caller's buffer, so it is safe on any thread; WriteFrameLine alone goes
+// to ConverterState.SampleTextFile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/TimeField.h"
+
+namespace engine {
+
+struct SampleLayout {
+  int channels;  // 1 or 2
+  int bits;      // 8 or 16
+  int32_t rate;  // Hz, above 0
+  int frames_per_chunk;
+};
+
+// time field, tab, "-32768", tab, "-32768", CR LF.
+constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
+// The room a line formatted in place needs: values are stored a word at a
+// time, a little past the line's end.
+constexpr int FrameLineRoom = MaxFrameLineLength + 8;
+
+// One line at `out`, which has FrameLineRoom characters of room; `channels` is
+// 1 or 2. Returns the end of the line.
+char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out);
+// The same line appended to the text output.
+void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels);
+
+// The lines of `frames` frames from `bytes` at `out` (room for FrameLineRoom
+// per line), from `time` on, each one double addition of `step` after the one
+// before; `time` is left where the additions reached. Returns the text's end.
+char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
+                    char* out);
+// The lines of full chunk `index` at `out` (room for FullChunkTextSize and
+// FrameLineRoom more, for the last line's stores past its end), each
+// time one double addition of 1/rate after the one before, from the index's
+// own start. Returns the end of the text; `end_time` is the time that the
+// additions reached, where a remainder after this chunk goes on.
+char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
+                    double& end_time);
+// The most text one full chunk can make.
+size_t FullChunkTextSize(const SampleLayout& layout);
+
+}  // namespace engine

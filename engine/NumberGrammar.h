@@ -1,0 +1,338 @@
+// The two grammars of the sample text's numbers, scanned over a token that
+// may come in pieces (as a text file's buffer holds it) with the state carried
+// from one piece to the next. A scan decides the value, or why there is none.
+// Inline, for the reader's fast paths use them too; whole tokens at the end.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/Failure.h"
+#include "engine/PowersOfTen.h"
+
+namespace engine {
+
+constexpr int Separator = 32;  // this code and every one below it separate numbers
+
+// An exponent this large leaves the extended range whatever the digits are,
+// also after the fraction digits of any file that a disk holds are taken off
+// it; saturating here keeps its arithmetic from overflowing.
+constexpr int64_t ExponentSaturation = int64_t{1} << 56;
+
+inline int HexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+inline bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+inline const unsigned char* SkipTokenRest(const unsigned char* s, const unsigned char* end) {
+  while (s < end && *s > Separator) ++s;
+  return s;
+}
+
+// 10^n for n >= 0 in extended precision; exact up to 10^27.
+inline long double PowerOfTen(int64_t n) {
+  if (n < ExactPowersOfTen) return PowersOfTen[n];
+  return std::pow(10.0L, static_cast<long double>(n));
+}
+
+// Halfway between the largest double and 2^1024: from here on a value rounds to
+// infinity.
+inline constexpr long double DoubleOverflow = 0x1.fffffffffffff8p1023L;
+
+// ±m × 10^scale, m being the digits taken one by one as value * 10 + digit in
+// extended precision: scaled once, then held as a double. False beyond the
+// largest double, and when m itself has left the extended range.
+inline bool ScaleMantissa(bool negative, long double m, int64_t scale, double& value) {
+  if (m == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  long double scaled = m;
+  if (scale > 0) scaled = m * PowerOfTen(scale);
+  if (scale < 0) scaled = m / PowerOfTen(-scale);
+  if (!(scaled < DoubleOverflow)) return false;  // beyond the largest double, or no finite value at all
+  value = static_cast<double>(negative ? -scaled : scaled);
+  return true;
+}
+
+// The same for at most 19 digits, which an integer holds exactly.
+inline bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value) {
+  if (scale == 0 && m < (uint64_t{1} << 53)) {
+    // A whole number that a double holds exactly.
+    const auto whole = static_cast<double>(m);
+    value = negative ? -whole : whole;
+    return true;
+  }
+  return ScaleMantissa(negative, static_cast<long double>(m), scale, value);
+}
+
+// The real grammar over a token that may come in pieces: an optional sign,
+// digits, optionally "." and digits, optionally an exponent letter, an optional
+// sign and digits. The value is built digit by digit in extended precision and
+// scaled once by a power of ten. A judge only decides whether the token is of
+// the grammar, and whether its value surely converts, without building it.
+struct RealScan {
+  enum Stage : uint8_t { Sign, Whole, Fraction, ExponentLetter, ExponentDigit, ExponentDigits, Invalid };
+  explicit RealScan(bool judge_only = false) : judge(judge_only) {}
+  bool judge;
+  Stage stage = Sign;
+  bool negative = false;
+  bool exponent_negative = false;
+  bool matched = false;  // something after the sign
+  int digits = 0;        // counted up to 19
+  uint64_t leading = 0;  // the first 19 digits, exactly
+  long double mantissa = 0;
+  int64_t whole_digits = 0;
+  int64_t fraction_digits = 0;
+  int64_t exponent = 0;
+
+  // value * 10 + digit in extended precision is exact while the value stays
+  // below 10^19 (under 2^64), so the first 19 digits gather in an integer.
+  const unsigned char* TakeDigits(const unsigned char* s, const unsigned char* end) {
+    const unsigned char* const first = s;
+    if (judge) {
+      while (s < end && IsDigit(*s)) ++s;
+      if (s != first) matched = true;
+      return s;
+    }
+    for (; s < end && IsDigit(*s); ++s) {
+      const unsigned digit = static_cast<unsigned>(*s - '0');
+      if (digits < 19) {
+        leading = leading * 10 + digit;
+        if (++digits == 19) mantissa = static_cast<long double>(leading);
+      } else {
+        mantissa = mantissa * 10 + digit;
+      }
+    }
+    if (s != first) matched = true;
+    return s;
+  }
+
+  // After digits: what the next character may be.
+  void AfterDigits(unsigned char c) {
+    if (stage == Whole && c == '.') {
+      stage = Fraction;
+    } else if (c == 'E' || c == 'e') {
+      stage = ExponentLetter;
+    } else {
+      stage = Invalid;
+      return;
+    }
+    matched = true;
+  }
+
+  // Takes token characters from `s` until a separator or `end`; returns where
+  // it stopped. The grammar never needs to look back.
+  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
+    while (s < end && *s > Separator) {
+      switch (stage) {
+        case Sign:
+          if (*s == '+' || *s == '-') negative = *s++ == '-';
+          stage = Whole;
+          break;
+        case Whole: {
+          const unsigned char* const first = s;
+          s = TakeDigits(s, end);
+          whole_digits += s - first;
+          if (s < end && *s > Separator) AfterDigits(*s++);
+          break;
+        }
+        case Fraction: {
+          const unsigned char* const first = s;
+          s = TakeDigits(s, end);
+          fraction_digits += s - first;
+          if (s < end && *s > Separator) AfterDigits(*s++);
+          break;
+        }
+        case ExponentLetter:
+          if (*s == '+' || *s == '-') exponent_negative = *s++ == '-';
+          stage = ExponentDigit;
+          break;
+        case ExponentDigit:  // at least one is needed
+          stage = IsDigit(*s) ? ExponentDigits : Invalid;
+          break;
+        case ExponentDigits:
+          for (; s < end && IsDigit(*s); ++s) {
+            if (exponent < ExponentSaturation) exponent = exponent * 10 + (*s - '0');
+          }
+          if (s < end && *s > Separator) stage = Invalid;
+          break;
+        case Invalid:
+          return SkipTokenRest(s, end);
+      }
+    }
+    return s;
+  }
+
+  // After the whole token: false for what is no number (a sign alone, an
+  // exponent letter without a digit, a stray character) and for a value beyond
+  // the largest double or a digit-by-digit value beyond the extended range.
+  bool Finish(double& value) const {
+    if (!Complete()) return false;
+    const int64_t scale = (exponent_negative ? -exponent : exponent) - fraction_digits;
+    return digits < 19 ? ScaleDigits(negative, leading, scale, value) : ScaleMantissa(negative, mantissa, scale, value);
+  }
+
+  // Of the grammar: something after the sign, and digits after an exponent letter.
+  bool Complete() const {
+    return stage == Fraction || stage == ExponentDigits || (stage == Whole && matched);
+  }
+
+  // For a judge, after the whole token: of the grammar, and below 10^308 by its
+  // whole digits and exponent, with too few digits to leave the extended range.
+  // A token of the grammar that this does not clear needs its value built.
+  bool SurelyConverts() const {
+    const int64_t power = whole_digits + (exponent_negative ? -exponent : exponent);
+    return Complete() && whole_digits + fraction_digits <= 4000 && power <= 308;
+  }
+
+  // Why Finish said no.
+  Verdict Refusal() const { return Complete() ? Verdict::BeyondDouble : Verdict::NotANumber; }
+};
+
+// The integer grammar over a token that may come in pieces: an optional sign
+// and decimal digits, or "$", "x", "X", "0x", "0X" and hexadecimal digits. Once
+// a token has left the grammar, the rest of it goes to a judge of the real
+// grammar, which tells a real in the wrong mode from what is no number.
+struct IntegerScan {
+  enum Stage : uint8_t { Start, Zero, DecimalFirst, Decimal, HexFirst, Hex, Invalid };
+  Stage stage = Start;
+  bool negative = false;
+  bool too_large = false;  // decimal digits past 2147483648
+  bool too_wide = false;   // hexadecimal digits past 32 bits
+  uint64_t magnitude = 0;  // never past 2147483648
+  uint32_t bits = 0;
+  RealScan real{true};     // once Invalid: the token as a real, from where the integer grammar left it
+
+  // Leaves the integer grammar at a character that breaks it; what came
+  // before (a sign, decimal digits) is where the real judge goes on from.
+  void Leave(Stage from) {
+    if (from == Hex || from == HexFirst) {
+      real.stage = RealScan::Invalid;  // "$", "x" and "0x" begin no real
+    } else if (from != Start) {
+      real.stage = RealScan::Whole;
+      real.matched = from == Decimal || from == Zero;
+    }
+    stage = Invalid;
+  }
+
+  // Takes token characters from `s` until a separator or `end`; returns where
+  // it stopped.
+  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
+    while (s < end && *s > Separator) {
+      switch (stage) {
+        case Start:
+          if (*s == '$' || *s == 'x' || *s == 'X') {
+            stage = HexFirst;
+          } else if (*s == '+' || *s == '-') {
+            negative = *s == '-';
+            stage = DecimalFirst;
+          } else if (*s == '0') {
+            stage = Zero;  // "0x" may follow
+          } else if (IsDigit(*s)) {
+            stage = Decimal;
+            continue;
+          } else {
+            Leave(Start);
+            continue;
+          }
+          ++s;
+          break;
+        case Zero:
+          if (*s == 'x' || *s == 'X') {
+            stage = HexFirst;
+            ++s;
+          } else {
+            stage = Decimal;
+          }
+          break;
+        case DecimalFirst:
+          if (IsDigit(*s)) {
+            stage = Decimal;
+          } else {
+            Leave(DecimalFirst);
+          }
+          break;
+        case Decimal:
+          for (; s < end && IsDigit(*s); ++s) {
+            if (too_large) continue;
+            magnitude = magnitude * 10 + static_cast<unsigned>(*s - '0');
+            too_large = magnitude > 2147483648u;
+          }
+          if (s < end && *s > Separator) Leave(Decimal);
+          break;
+        case HexFirst:
+          if (HexDigit(*s) >= 0) {
+            stage = Hex;
+          } else {
+            Leave(HexFirst);
+          }
+          break;
+        case Hex:
+          for (; s < end; ++s) {
+            const int digit = HexDigit(*s);
+            if (digit < 0) break;
+            too_wide = too_wide || (bits >> 28) != 0;
+            bits = bits << 4 | static_cast<uint32_t>(digit);
+          }
+          if (s < end && *s > Separator) Leave(Hex);
+          break;
+        case Invalid:
+          return real.stage == RealScan::Invalid ? SkipTokenRest(s, end) : real.Feed(s, end);
+      }
+    }
+    return s;
+  }
+
+  // After the whole token: whether it converts, and its value.
+  bool Finish(int32_t& value) const {
+    switch (stage) {
+      case Zero:
+        value = 0;
+        return true;
+      case Decimal:
+        if (too_large || magnitude > (negative ? 2147483648u : 2147483647u)) return false;
+        value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+        return true;
+      case Hex:
+        if (too_wide) return false;
+        value = static_cast<int32_t>(bits);  // the pattern as two's complement
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Why Finish said no.
+  Verdict Refusal() const {
+    switch (stage) {
+      case Decimal: return Verdict::OutsideInt32;
+      case Hex: return Verdict::Beyond32Bits;
+      case Invalid: return real.Complete() ? Verdict::NotAnInteger : Verdict::NotANumber;
+      default: return Verdict::NotANumber;
+    }
+  }
+};
+
+// --- Whole tokens: the same grammars over a token given at once.
+
+struct IntegerReading {
+  bool converts = false;
+  int32_t value = 0;
+  Verdict verdict = Verdict::NotANumber;  // when it does not convert
+};
+struct RealReading {
+  bool converts = false;
+  double value = 0;
+  Verdict verdict = Verdict::NotANumber;
+};
+
+IntegerReading ReadInteger(std::string_view token);
+RealReading ReadReal(std::string_view token);
+
+}  // namespace engine

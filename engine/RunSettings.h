@@ -1,0 +1,42 @@
+// The settings of the runs: fixed for the program's life by the front end that
+// starts it (tolvane-cli's options, the window's defaults), lowered or turned
+// off by the tests. Apart from ConverterState, which is what the system is
+// doing; a setting is never changed by a run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace engine {
+
+// The largest output file a text mode may make, in bytes. The header's RIFF size
+// (file size - 8) and data size (file size - 44) are 32-bit fields; keeping the
+// file itself within 2^32 - 1 bytes keeps both, and a reader's "RIFF size + 8",
+// exact.
+constexpr int64_t DefaultMaxWavFileSize = 0xFFFFFFFF;
+constexpr size_t DefaultWavOutputBufferSize = 1 << 20;
+
+// One per core, and at least two.
+int DefaultFormatThreads();
+
+struct TRunSettings {
+  // A frame that would make a text mode's output pass this many bytes ends the
+  // run with "Too many samples for one WAV file".
+  int64_t MaxWavFileSize = DefaultMaxWavFileSize;
+  // The text modes collect this many bytes of frames (whole frames, at least
+  // one) before they go to the file.
+  size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
+  // Whether the window loads and saves the remembered-folders file.
+  bool RememberFolders = true;
+  // "wav to ascii" refuses more than 256 MB of samples and reads the data size
+  // as signed; off, any size a 32-bit field can describe is taken
+  // (tolvane-cli --no-size-limit).
+  bool LimitDataSize = true;
+  // The threads that format the lines of "wav to ascii"; 1 formats them on the
+  // run's own thread as they are written.
+  int FormatThreads = DefaultFormatThreads();
+};
+
+extern TRunSettings RunSettings;
+
+}  // namespace engine

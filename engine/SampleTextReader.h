@@ -1,0 +1,37 @@
+// Reading the numbers of a sample text after line 1, from
+// ConverterState.SampleTextFile at its current position. Each reader takes the
+// common short forms straight from the file's buffer and hands every other
+// token to the general scan of its grammar (NumberGrammar.h).
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// A character 26 ends the data wherever it stands after line 1.
+constexpr int EndOfDataChar = 26;
+
+// The next number; crosses line ends. Separators are the codes 0..32; the data
+// ends at the end of the file or at a character 26. A token is the whole run
+// of characters above 32, however long. A token that does not convert sets 106
+// and leaves the position just after it (the value returned is then unused);
+// the end of the data gives 0, no error. A real beyond the largest double, or
+// whose digits alone leave the extended range, does not convert.
+int32_t ReadIntegerField();
+double ReadRealField();
+// The discarded first column: the same outcome as ReadRealField (the position
+// after the token, or 106 when it does not convert), but where checking the
+// token decides that, its value is not computed.
+void SkipFirstColumnField();
+// Through the next line end (LF, CR LF, or a CR alone); at the end of the data
+// it stops there.
+void SkipToNextLine();
+// Skips the separators that follow; true when the data ends there (nothing
+// left, or a character 26 next, which stays unread).
+bool AtEndOfText();
+
+// A real value as the floating-point mode's sample value: rounded to nearest,
+// ties to even. Sets 106 when the rounded magnitude is 2^63 or more.
+int32_t RoundRealToInt32(double value);
+
+}  // namespace engine
