@@ -18,9 +18,9 @@ std::string Count(uint64_t n, const char* one, const char* many) {
 }
 
 // How the audience knows a file: the terminal by the path it gave, the
-// window by the file's name.
+// window by the file's name (a device by its path: "full" says nothing).
 std::string Named(const std::string& path, Audience audience) {
-  if (audience == Audience::Terminal) return path;
+  if (audience == Audience::Terminal || path.rfind("/dev/", 0) == 0) return path;
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }

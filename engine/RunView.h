@@ -30,7 +30,7 @@ class RunView {
   virtual void ClosingSequence() = 0;
   // Asked at frame boundaries: true stops the run there with its output left
   // unfinished (whole lines, whole frames, no final header), both files closed,
-  // and "Interrupted" shown. The window never asks for that.
+  // and "Interrupted" shown: Esc or a close in the window, a signal in the CLI.
   virtual bool StopRequested() { return false; }
 };
 

@@ -19,7 +19,7 @@ check_tree "$tree"
 entry=$tree/share/applications/$app_id.desktop
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 echo "$report" | grep -Eq ': (error|warning):' && fail "desktop-file-validate: $report"
-grep -qx 'Exec=tolvane' "$entry" || fail "the entry does not start tolvane"
+grep -qx 'Exec=tolvane %f' "$entry" || fail "the entry does not start tolvane"
 grep -qx "Icon=$app_id" "$entry" || fail "the entry names another icon"
 
 metainfo=$tree/share/metainfo/$app_id.metainfo.xml

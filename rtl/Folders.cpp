@@ -60,4 +60,19 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
+PathKind KindOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? PathKind::RegularFile : PathKind::Other;
+  return ::lstat(path.c_str(), &info) == 0 ? PathKind::Other : PathKind::Missing;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
+  std::string folder(buffer);
+  if (folder.back() != '/') folder += '/';
+  return folder + path;
+}
+
 }  // namespace rtl

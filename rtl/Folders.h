@@ -29,4 +29,15 @@ std::string HomeFolder();
 // pending I/O error to its errno and makes nothing further.
 void MakeFolders(const std::string& folder);
 
+enum class PathKind { Missing, RegularFile, Other };
+
+// What lies at `path`. A link counts as what it leads to, and a link that
+// leads nowhere as Other, so that nothing made through it lands elsewhere.
+// Sets no error.
+PathKind KindOf(const std::string& path);
+
+// `path` made absolute against the current folder (not resolved further);
+// unchanged when it is absolute already or the current folder is unknown.
+std::string AbsolutePath(const std::string& path);
+
 }  // namespace rtl

@@ -7,8 +7,14 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
+<<<<<<< HEAD
 test_packages=(googletest libgtest-dev libbenchmark-dev sox ffmpeg espeak-ng clang-14 libclang-rt-14-dev time
                desktop-file-utils appstream man-db dpkg-dev file python3)
+=======
+test_packages=(googletest libgtest-dev libbenchmark-dev sox ffmpeg espeak-ng clang libclang-rt-14-dev time
+               desktop-file-utils appstream man-db dpkg-dev file python3
+               xvfb xauth openbox xdotool dbus dbus-x11 at-spi2-core python3-pyatspi)
+>>>>>>> window
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then packages+=("${test_packages[@]}"); fi

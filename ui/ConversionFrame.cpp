@@ -1,5 +1,6 @@
 #include "ui/ConversionFrame.h"
 
+#include "engine/Explain.h"
 #include "engine/Messages.h"
 #include "ui/MyUnitTolvane.h"
 #include "vcl/Application.h"
@@ -32,11 +33,15 @@ class FormView final : public engine::RunView {
 
   void SetProgressPosition(int position) override { MyFormTolvane->ProgressBar1->Position = position; }
 
-  void ShowWarning(const std::string& text, const engine::Failure&) override {
-    vcl::Application->MessageBox(text, BoxCaption, vcl::MB_OK | vcl::MB_ICONWARNING);
+  // The message as ever, and under it why, in the window's words.
+  void ShowWarning(const std::string& text, const engine::Failure& failure) override {
+    vcl::Application->MessageBox(text, BoxCaption, vcl::MB_OK | vcl::MB_ICONWARNING,
+                                 engine::Explain(failure, engine::Audience::Window));
   }
 
   void ResetFormCursor() override { MyFormTolvane->Cursor = vcl::crDefault; }
+
+  bool StopRequested() override { return MyFormTolvane->StopRunAsked(); }
 
   void ClosingSequence() override {
     auto& form = *MyFormTolvane;

@@ -1,11 +1,13 @@
 #include "ui/MyUnitTolvane.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
 #include "engine/TextToWav.h"
 #include "engine/WavToText.h"
+#include "rtl/Folders.h"
 #include "ui/Gradient.h"
 #include "ui/Paths.h"
 #include "ui/RememberedFolders.h"
@@ -68,6 +70,7 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   ComboBox1->Font = MakeFont("Times New Roman", -12, clBlack);
   ComboBox1->Color = ComboColor;
   ComboBox1->TabOrder = 0;
+  ComboBox1->AccessibleName = "Mode";
 
   ReadButton->SetBounds(13, 44, 57, 25);
   ReadButton->Caption = "INPUT";
@@ -78,6 +81,7 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   Label1->Alignment = TAlignment::taRightJustify;
   Label1->Layout = TTextLayout::tlCenter;
   Label1->Font = MakeFont("MS Sans Serif", -11, clBlack);
+  Label1->EmptyDescription = "no input file chosen";
 
   WriteButton->SetBounds(13, 82, 57, 25);
   WriteButton->Caption = "OUTPUT";
@@ -88,6 +92,7 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   Label2->Alignment = TAlignment::taRightJustify;
   Label2->Layout = TTextLayout::tlCenter;
   Label2->Font = MakeFont("MS Sans Serif", -11, clBlack);
+  Label2->EmptyDescription = "no output file chosen";
 
   Label3->SetBounds(13, 120, 81, 17);
   Label3->Caption = "Frequency:";
@@ -95,6 +100,7 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   Label3->Layout = TTextLayout::tlBottom;
   Label3->Font = MakeFont("Arial", -11, clBlack);
   Label3->Enabled = false;
+  Label3->FocusControl = ComboBox2;
 
   ComboBox2->SetBounds(93, 120, 89, 21);
   ComboBox2->Items = {"48000", "44100", "32000", "22050", "11025"};
@@ -109,6 +115,7 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   CheckBox1->Color = RGB(206, 195, 230);  // the gradient's colour at row 160
   CheckBox1->Enabled = false;
   CheckBox1->TabOrder = 4;
+  CheckBox1->AccessibleName = "Ignore first column of text file";  // without the caption's blank
 
   OkButton->SetBounds(56, 180, 97, 25);
   OkButton->Caption = "RUN";
@@ -122,6 +129,7 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   ProgressBar1->Position = 100;
   ProgressBar1->Visible = false;
   ProgressBar1->TabOrder = 6;
+  ProgressBar1->AccessibleName = "Progress";
 
   MainMenu1 = Keep<TMainMenu>();
   OI1 = Keep<TMenuItem>("OI1", "File");
@@ -137,7 +145,9 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   Menu = MainMenu1;
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnKeyDown = [this](TObject* s, uint16_t& k) { FormKeyDown(s, k); };
   OnPaint = [this](TObject* s) { FormPaint(s); };
   OkButton->OnClick = [this](TObject* s) { OkButtonClick(s); };
   ReadButton->OnClick = [this](TObject* s) { ReadButtonClick(s); };
@@ -156,14 +166,37 @@ std::vector<TControl*> TMyFormTolvane::BusyCursorControls() {
   return {this, OkButton, ProgressBar1, Label1, Label2, ReadButton, WriteButton};
 }
 
-// RUN: the mode box picks the conversion; any other index does nothing.
+// RUN: the mode box picks the conversion; any other index does nothing. A
+// close asked during the run is carried out once the run has stopped.
 void TMyFormTolvane::OkButtonClick(TObject*) {
+  running_ = true;
+  stop_asked_ = false;
+  close_asked_ = false;
   switch (ComboBox1->ItemIndex) {
     case engine::WavToText: engine::ConvertWavToText(); break;
     case engine::IntTextToWav: engine::ConvertIntTextToWav(); break;
     case engine::FloatTextToWav: engine::ConvertFloatTextToWav(); break;
     default: break;
   }
+  running_ = false;
+  if (close_asked_) UserClose();
+}
+
+bool TMyFormTolvane::StopRunAsked() {
+  if (running_ && !stop_asked_) Application->ProcessBusyMessages();
+  return stop_asked_;
+}
+
+// During a run a close only asks it to stop; the window closes after it.
+void TMyFormTolvane::FormCloseQuery(TObject*, bool& can_close) {
+  if (!running_) return;
+  stop_asked_ = true;
+  close_asked_ = true;
+  can_close = false;
+}
+
+void TMyFormTolvane::FormKeyDown(TObject*, uint16_t& key) {
+  if (running_ && key == VK_ESCAPE) stop_asked_ = true;
 }
 
 void TMyFormTolvane::FormCreate(TObject*) {
@@ -226,11 +259,23 @@ void TMyFormTolvane::ReadButtonClick(TObject*) {
     Label1->Caption = "";
     return;
   }
-  state.InputPath = OpenDialog1->FileName;
+  InputConfirmed(OpenDialog1->FileName);
+}
+
+void TMyFormTolvane::InputConfirmed(const std::string& name) {
+  auto& state = ConverterState;
+  state.InputPath = name;
   state.InputChosen = true;
-  Label1->Caption = OpenDialog1->FileName;
+  Label1->Caption = name;
   state.InputDir = ui::FolderOf(state.InputPath);
   OkButton->Enabled = !state.OutputPath.empty();
+}
+
+void TMyFormTolvane::OpenGivenFile(const std::string& path) {
+  std::optional<engine::ConversionMode> mode = ui::ModeForGivenFile(path);
+  if (!mode || rtl::KindOf(path) != rtl::PathKind::RegularFile) return;
+  if (*mode != ComboBox1->ItemIndex) ComboBox1->UserSelect(*mode);
+  InputConfirmed(rtl::AbsolutePath(path));
 }
 
 void TMyFormTolvane::WriteButtonClick(TObject*) {
@@ -239,6 +284,7 @@ void TMyFormTolvane::WriteButtonClick(TObject*) {
   SaveDialog1->Filter = ComboBox1->ItemIndex == engine::WavToText ? TextFilter : WavFilter;
   SaveDialog1->FilterIndex = 0;
   SaveDialog1->Options = ofOverwritePrompt;
+  SaveDialog1->DefaultExt = ComboBox1->ItemIndex == engine::WavToText ? "txt" : "wav";
   if (!SaveDialog1->Execute()) {
     state.OutputChosen = false;
     Label2->Caption = "";

@@ -1,6 +1,8 @@
 // The main window: its controls, menus and handlers.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vcl/Controls.h"
@@ -45,9 +47,28 @@ class TMyFormTolvane : public vcl::TForm {
   void About2Click(vcl::TObject* sender);
   void Notes1Click(vcl::TObject* sender);
   void FormPaint(vcl::TObject* sender);
+  void FormCloseQuery(vcl::TObject* sender, bool& can_close);
+  void FormKeyDown(vcl::TObject* sender, uint16_t& key);
+
+  // A file given on the command line: a ".wav" file is chosen as INPUT in
+  // "wav to ascii", a ".txt" file in "ascii (integer) to wav"; anything else,
+  // or a file that is not there, leaves the window as it starts.
+  void OpenGivenFile(const std::string& path);
+  // Asked by the run at its frame boundaries: true once Esc or a close of the
+  // window asked it to stop. The window repaints meanwhile.
+  bool StopRunAsked();
 
   // The controls that show the hourglass during a run, in the order set.
   std::vector<vcl::TControl*> BusyCursorControls();
+
+ private:
+  // The input confirmed as `name`, as by the open dialog.
+  void InputConfirmed(const std::string& name);
+
+  // The run in progress, and what the user asked of it.
+  bool running_ = false;
+  bool stop_asked_ = false;
+  bool close_asked_ = false;
 };
 
 extern TMyFormTolvane* MyFormTolvane;

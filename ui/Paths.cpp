@@ -1,6 +1,7 @@
 #include "ui/Paths.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
 
 namespace ui {
@@ -50,6 +51,21 @@ std::string FolderFileFolder(const std::string& exe_dir, bool exe_dir_writable,
   if (IsAbsolute(config_home)) return WithSeparator(config_home) + "tolvane/";
   if (IsAbsolute(home)) return WithSeparator(home) + ".config/tolvane/";
   return "";
+}
+
+std::optional<engine::ConversionMode> ModeForGivenFile(const std::string& path) {
+  auto ends_with = [&](std::string_view extension) {
+    if (path.size() <= extension.size()) return false;
+    size_t start = path.size() - extension.size();
+    if (path[start - 1] == PathSeparator) return false;  // a bare ".wav" names no file of sound
+    for (size_t i = 0; i < extension.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(path[start + i])) != extension[i]) return false;
+    }
+    return true;
+  };
+  if (ends_with(".wav")) return engine::WavToText;
+  if (ends_with(".txt")) return engine::IntTextToWav;
+  return std::nullopt;
 }
 
 }  // namespace ui

@@ -2,7 +2,10 @@
 // character long.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "engine/ConversionMode.h"
 
 namespace ui {
 
@@ -24,5 +27,10 @@ std::string ExeDirOf(const std::string& exe_name);
 // is no such folder either (no absolute home).
 std::string FolderFileFolder(const std::string& exe_dir, bool exe_dir_writable,
                              const std::string& config_home, const std::string& home);
+
+// The mode a file given on the command line starts in, by its extension as the
+// dialogs' filters read it (any case): ".wav" "wav to ascii", ".txt" "ascii
+// (integer) to wav"; nothing for any other name.
+std::optional<engine::ConversionMode> ModeForGivenFile(const std::string& path);
 
 }  // namespace ui

@@ -52,9 +52,16 @@ void PutRecord(Record& record, const std::string& folder) {
 void LoadRememberedFolders() {
   auto& state = ConverterState;
   if (!engine::RunSettings.RememberFolders) return;
+  // Only a regular file is opened: a FIFO or a device there would block the
+  // open or the reads before the window ever shows.
+  const std::string path = FolderFilePath(FileFolder());
+  if (rtl::KindOf(path) != rtl::PathKind::RegularFile) {
+    state.InputDir.clear();
+    return;
+  }
   // Reopened for update, so that a file the program could not save over at
   // close (read-only, locked) is not loaded either.
-  FolderFile.Assign(FolderFilePath(FileFolder()));
+  FolderFile.Assign(path);
   FolderFile.ReopenForUpdate();
   if (TakeIoError() != 0) {
     FolderFile.Close();
@@ -81,7 +88,11 @@ void SaveRememberedFolders() {
   const std::string folder = FileFolder();
   // The configuration folder is made when first needed; the program's is there.
   if (folder != state.ExeDir) rtl::MakeFolders(folder);
-  FolderFile.Assign(FolderFilePath(folder));
+  TakeIoError();
+  const std::string path = FolderFilePath(folder);
+  // Whatever else is there (a FIFO, a device, a folder, a link to one) is left alone.
+  if (rtl::KindOf(path) == rtl::PathKind::Other) return;
+  FolderFile.Assign(path);
   FolderFile.Create();
   Record record{};
   PutRecord(record, state.InputDir);

@@ -28,8 +28,13 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { GetBackend().Terminate(); }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  return GetBackend().MessageBox(text, caption, flags);
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                             const std::string& detail) {
+  return GetBackend().MessageBox(text, caption, flags, detail);
+}
+
+void TApplication::ProcessBusyMessages() {
+  if (main_form_) GetBackend().ProcessBusyMessages(*main_form_);
 }
 
 void TApplication::SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }

@@ -35,7 +35,10 @@ class TApplication {
   }
   void Run();
   void Terminate();
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                 const std::string& detail = "");
+  // See Backend::ProcessBusyMessages; nothing without a main form.
+  void ProcessBusyMessages();
 
   TForm* MainForm() const { return main_form_.get(); }
   // Deletes the main form (tests create it anew).

@@ -27,8 +27,15 @@ class Backend {
   // One line of the form's canvas, in the pen's colour (only while painting).
   virtual void Polyline(TForm& form, TColor color, const std::vector<TPoint>& points) = 0;
 
-  // A modal box; the other windows take no input while it is shown.
-  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+  // During long work on the only thread: pending repaints are done, Esc on the
+  // form's window goes to its OnKeyDown and a close of it to its OnCloseQuery;
+  // every other input is dropped. Cheap enough to call between any two frames.
+  virtual void ProcessBusyMessages(TForm& form) = 0;
+
+  // A modal box; the other windows take no input while it is shown. `detail`,
+  // when not empty, stands below the text in smaller letters.
+  virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                         const std::string& detail) = 0;
   virtual bool Execute(TOpenDialog& dialog) = 0;
 };
 

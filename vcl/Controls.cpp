@@ -66,9 +66,13 @@ TForm::TForm(std::string name) : TControl(std::move(name), nullptr) {}
 
 TForm::~TForm() = default;
 
-void TForm::UserClose() {
+bool TForm::UserClose() {
+  bool can_close = true;
+  if (OnCloseQuery) OnCloseQuery(this, can_close);
+  if (!can_close) return false;
   TCloseAction action = TCloseAction::caHide;
   if (OnClose) OnClose(this, action);
+  return true;
 }
 
 }  // namespace vcl

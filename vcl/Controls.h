@@ -66,6 +66,8 @@ class TControl : public TObject {
   TFont Font;
   TColor Color = clBtnFace;
   int TabOrder = -1;  // -1: takes no focus
+  // What a screen reader calls the control, where its caption will not do; empty: the caption.
+  std::string AccessibleName;
 
   // Hook of the backend: the control's widget, if any.
   void* Widget = nullptr;
@@ -89,6 +91,10 @@ class TLabel : public TControl {
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextLayout Layout = TTextLayout::tlTop;
   bool Transparent = true;
+  // The control this label names, for a screen reader.
+  TControl* FocusControl = nullptr;
+  // What a screen reader is told of the label while its caption is empty.
+  std::string EmptyDescription;
 };
 
 class TComboBox : public TControl {
@@ -151,6 +157,11 @@ class TMainMenu : public TObject {
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& can_close)>;
+
+// Virtual key codes.
+constexpr uint16_t VK_ESCAPE = 0x1B;
+using TKeyEvent = std::function<void(TObject* sender, uint16_t& key)>;
 
 class TForm : public TControl {
  public:
@@ -163,13 +174,19 @@ class TForm : public TControl {
   TMainMenu* Menu = nullptr;
   std::string IconResource;  // path of the window icon in the backend's resources
   TNotifyEvent OnCreate;
+  // Asked before the window closes; false keeps it open and OnClose does not run.
+  TCloseQueryEvent OnCloseQuery;
   TCloseEvent OnClose;
   TNotifyEvent OnPaint;
+  // Esc pressed on the window while it is busy (TApplication::ProcessBusyMessages);
+  // otherwise keys go to the focused control.
+  TKeyEvent OnKeyDown;
 
   // Every control, in the order created; the form owns them.
   const std::vector<TControl*>& Controls() const { return controls_; }
-  // Called by the backend when the user closes the window.
-  void UserClose();
+  // Called by the backend when the user closes the window; false when
+  // OnCloseQuery kept it open.
+  bool UserClose();
 
  protected:
   template <class T>

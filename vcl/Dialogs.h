@@ -22,6 +22,8 @@ class TOpenDialog : public TObject {
   std::string Filter;  // "description|pattern|description|pattern"
   int FilterIndex = 1;
   unsigned Options = ofHideReadOnly | ofEnableSizing;
+  // Added, after a dot, to a name confirmed without an extension; empty: none.
+  std::string DefaultExt;
   std::string FileName;
   // True when the user confirmed a file, now in FileName.
   bool Execute();

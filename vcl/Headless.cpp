@@ -38,8 +38,13 @@ void Headless::Polyline(TForm&, TColor color, const std::vector<TPoint>& points)
   if (recording) lines.push_back({color, points});
 }
 
-int Headless::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  MessageBoxCall call{text, caption, flags};
+void Headless::ProcessBusyMessages(TForm& form) {
+  if (OnBusyMessages) OnBusyMessages(form);
+}
+
+int Headless::MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                         const std::string& detail) {
+  MessageBoxCall call{text, caption, flags, detail};
   if (recording) {
     messages.push_back(call);
     log.push_back({"MessageBox", caption, text});

@@ -21,6 +21,7 @@ struct MessageBoxCall {
   std::string text;
   std::string caption;
   unsigned flags;
+  std::string detail = {};
   bool operator==(const MessageBoxCall&) const = default;
 };
 
@@ -36,13 +37,17 @@ class Headless : public Backend {
   void Terminate() override { terminated = true; }
   void PropertyWritten(TControl& control, Prop prop) override;
   void Polyline(TForm& form, TColor color, const std::vector<TPoint>& points) override;
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ProcessBusyMessages(TForm& form) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                 const std::string& detail) override;
   bool Execute(TOpenDialog& dialog) override;
 
   // Answers a dialog: return true and set dialog.FileName to confirm. Unset: cancel.
   std::function<bool(TOpenDialog&)> OnDialog;
   // Sees each message box as it is shown. The answer is always OK.
   std::function<void(const MessageBoxCall&)> OnMessageBox;
+  // Plays the user during long work: may press Esc or close the window.
+  std::function<void(TForm&)> OnBusyMessages;
 
   std::vector<Recorded> log;
   std::vector<MessageBoxCall> messages;

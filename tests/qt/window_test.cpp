@@ -428,8 +428,9 @@ TEST_F(WindowTest, FileDialogSettingsPerMode) {
   struct Row {
     int mode;
     QStringList open, save;
+    QString save_suffix;
   };
-  for (const Row& row : std::vector<Row>{{0, wav, text}, {1, text, wav}, {2, text, wav}}) {
+  for (const Row& row : std::vector<Row>{{0, wav, text, "txt"}, {1, text, wav, "wav"}, {2, text, wav, "wav"}}) {
     SCOPED_TRACE("mode " + std::to_string(row.mode));
     PickWithKeys(widget<QComboBox>(form().ComboBox1), row.mode);
     seen.clear();
@@ -446,7 +447,8 @@ TEST_F(WindowTest, FileDialogSettingsPerMode) {
     EXPECT_EQ(seen[1].selected, row.save[0]);
     EXPECT_EQ(seen[1].directory, QString::fromStdString(out.path()));
     EXPECT_TRUE(seen[1].confirms_overwrite);
-    EXPECT_EQ(seen[1].suffix, "");
+    EXPECT_EQ(seen[0].suffix, "");
+    EXPECT_EQ(seen[1].suffix, row.save_suffix);
   }
 }
 

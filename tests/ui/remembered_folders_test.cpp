@@ -391,3 +391,57 @@ TEST(FolderFilePlaceTest, WritableSystemFoldersInATemporaryRoot) {
       {"a build folder there", "build", Folder::Writable, "config", "build/tolvane.ini"},
   }, true);
 }
+
+// Only a regular file, or a link to one, is the remembered-folders file.
+// Anything else at its place would block an open or a read (a FIFO with no
+// writer, a terminal) or is no file at all: it counts as missing at start, so
+// the window opens at once, and is left as it is at close.
+TEST_F(RememberedFoldersTest, NothingButARegularFileIsOpened) {
+  const std::string target = dir / "elsewhere";
+  struct Row {
+    const char* name;
+    std::function<void()> make;
+    bool left_alone;  // false: a link to a regular file, used as one
+  };
+  const std::vector<Row> rows = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }, true},
+      {"folder", [&] { ASSERT_EQ(::mkdir(ini.c_str(), 0700), 0); }, true},
+      {"link to a device", [&] { ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0); }, true},
+      {"link to a fifo",
+       [&] {
+         ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+         ASSERT_EQ(::symlink(target.c_str(), ini.c_str()), 0);
+       },
+       true},
+      {"link to nothing", [&] { ASSERT_EQ(::symlink(target.c_str(), ini.c_str()), 0); }, true},
+      {"link to a regular file",
+       [&] {
+         WriteBytes(target, Bytes(512, 0));
+         ASSERT_EQ(::symlink(target.c_str(), ini.c_str()), 0);
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(ini);
+    std::filesystem::remove_all(target);
+    row.make();
+    struct stat before {};
+    ASSERT_EQ(::lstat(ini.c_str(), &before), 0);
+    Start();
+    EXPECT_EQ(ConverterState.InputDir, "");
+    EXPECT_EQ(ConverterState.OutputDir, "");
+    ConverterState.InputDir = "/in";
+    Close();
+    ExpectSilent();
+    struct stat after {};
+    ASSERT_EQ(::lstat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (row.left_alone) {
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      EXPECT_EQ(std::filesystem::exists(target) && std::filesystem::is_regular_file(target), false);
+    } else {
+      EXPECT_EQ(ReadBytes(target)[0], 3);  // saved through the link
+    }
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,12 +26,19 @@ Qt::Alignment AlignmentOf(const TLabel& label) {
 
 // A label paints only its text, on one line, over whatever lies behind it. A
 // text wider than the label keeps the end its alignment holds to: right-justified,
-// a long path shows its right-hand end, cut at the label's left edge.
-class LabelWidget : public QWidget {
+// a long path shows its right-hand end, cut at the label's left edge. It is a
+// QLabel for what a screen reader learns of it: its text, and the control it names.
+class LabelWidget : public QLabel {
  public:
-  LabelWidget(const TLabel& label, QWidget* parent) : QWidget(parent), alignment_(AlignmentOf(label)) {}
+  LabelWidget(const TLabel& label, QWidget* parent)
+      : QLabel(parent), alignment_(AlignmentOf(label)), empty_description_(ToQString(label.EmptyDescription)) {
+    setTextFormat(Qt::PlainText);
+  }
 
-  void SetText(const QString& text) { text_ = text; }
+  void SetText(const QString& text) {
+    setText(text);
+    setAccessibleDescription(text.isEmpty() ? empty_description_ : QString());
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -37,19 +46,54 @@ class LabelWidget : public QWidget {
     int flags = static_cast<int>(alignment_) | Qt::TextSingleLine;
     if (isEnabled()) {
       painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
-      painter.drawText(rect(), flags, text_);
+      painter.drawText(rect(), flags, text());
       return;
     }
     // Disabled text is engraved: a light copy one pixel down and right, the shadow on top.
     painter.setPen(palette().color(QPalette::Active, QPalette::Light));
-    painter.drawText(rect().translated(1, 1), flags, text_);
+    painter.drawText(rect().translated(1, 1), flags, text());
     painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
-    painter.drawText(rect(), flags, text_);
+    painter.drawText(rect(), flags, text());
   }
 
  private:
   Qt::Alignment alignment_;
-  QString text_;
+  QString empty_description_;
+};
+
+// The focus drawn plainly on top of what the style paints (some styles show it
+// faintly, some only after a key was pressed): a dotted line `inset` pixels
+// inside the control, as long as it has the focus.
+template <class Base>
+class Focused : public Base {
+ public:
+  Focused(QWidget* parent, int inset) : Base(parent), inset_(inset) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    Base::paintEvent(event);
+    if (!this->hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(this->palette().color(QPalette::Active, QPalette::WindowText), 1, Qt::DotLine));
+    painter.drawRect(this->rect().adjusted(inset_, inset_, -inset_ - 1, -inset_ - 1));
+  }
+
+ private:
+  int inset_;
+};
+
+// Return and keypad Enter press a focused button, as Space does.
+class PushButton : public Focused<QPushButton> {
+ public:
+  explicit PushButton(QWidget* parent) : Focused<QPushButton>(parent, 4) { setAutoDefault(false); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) return animateClick();
+    if (enter && event->modifiers() == Qt::KeypadModifier) return animateClick();
+    Focused<QPushButton>::keyPressEvent(event);
+  }
 };
 
 Qt::CursorShape ShapeOf(int cursor) { return cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor; }
@@ -80,18 +124,31 @@ ControlMirror::ControlMirror(TControl& control, QWidget* client_area)
     }
   }
   widget_->setPalette(palette);
+  NameForScreenReaders();
   Push();
+}
+
+void ControlMirror::NameForScreenReaders() {
+  if (control_.AccessibleName.empty()) return;
+  QString name = ToQString(control_.AccessibleName);
+  widget_->setAccessibleName(name);
+  // A combo box is known to screen readers by its current item; what it is
+  // comes from a label that names it, here one that is never shown.
+  if (qobject_cast<QComboBox*>(widget_)) {
+    auto* hidden = new QLabel(name, widget_->parentWidget());
+    hidden->setBuddy(widget_);
+    hidden->hide();
+  }
 }
 
 QWidget* ControlMirror::CreateWidget(QWidget* client_area) {
   if (auto* button = dynamic_cast<TButton*>(&control_)) {
-    auto* widget = new QPushButton(client_area);
-    widget->setAutoDefault(false);
+    auto* widget = new PushButton(client_area);
     QObject::connect(widget, &QPushButton::clicked, widget, [button] { button->Click(); });
     return widget;
   }
   if (auto* combo = dynamic_cast<TComboBox*>(&control_)) {
-    auto* widget = new QComboBox(client_area);
+    auto* widget = new Focused<QComboBox>(client_area, 3);
     for (const auto& item : combo->Items) widget->addItem(ToQString(item));
     QObject::connect(widget, &QComboBox::activated, widget, [this, combo](int index) {
       combo->UserSelect(index);
@@ -100,7 +157,7 @@ QWidget* ControlMirror::CreateWidget(QWidget* client_area) {
     return widget;
   }
   if (auto* check = dynamic_cast<TCheckBox*>(&control_)) {
-    auto* widget = new QCheckBox(client_area);
+    auto* widget = new Focused<QCheckBox>(client_area, 0);
     QObject::connect(widget, &QCheckBox::clicked, widget, [this, check] {
       check->UserClick();
       UserInput();

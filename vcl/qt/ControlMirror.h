@@ -41,6 +41,8 @@ class ControlMirror {
   };
 
   QWidget* CreateWidget(QWidget* client_area);
+  // The name, description and labelling relation that a screen reader announces.
+  void NameForScreenReaders();
   State Current() const;
   void Apply(const State& next);
   // The user changed the widget: push the control's answer in full.

@@ -4,7 +4,13 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
+#include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
 
 #include "vcl/qt/Fonts.h"
 
@@ -48,6 +54,9 @@ FormWindow::FormWindow(TForm& form) : form_(form) {
     menuBar()->setNativeMenuBar(false);
     BuildMenu(menuBar(), form.Menu->Items);
   }
+  // The way to the menu bar from the keyboard, as on the classic platform.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  QObject::connect(f10, &QShortcut::activated, this, [this] { OpenFirstMenu(); });
   if (!form.IconResource.empty()) setWindowIcon(QIcon(ToQString(form.IconResource)));
   Push();
 }
@@ -82,9 +91,54 @@ void FormWindow::Push() {
   pushed_ = next;
 }
 
+void FormWindow::OpenFirstMenu() {
+  if (menuBar()->actions().isEmpty()) return;
+  QAction* first = menuBar()->actions().first();
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  menuBar()->setActiveAction(first);
+  QMenu* menu = first->menu();
+  if (!menu) return;
+  if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().first());
+  // Left with Esc, the bar would keep the focus with nothing highlighted: the
+  // focus goes back to the control that had it.
+  QObject::connect(menu, &QMenu::aboutToHide, this, [this, focused] {
+    QTimer::singleShot(0, this, [this, focused] {
+      if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()); open) return;
+      menuBar()->setActiveAction(nullptr);
+      if (focused && isActiveWindow() && (!QApplication::focusWidget() || QApplication::focusWidget() == menuBar())) {
+        focused->setFocus(Qt::ShortcutFocusReason);
+      }
+    });
+  }, Qt::SingleShotConnection);
+}
+
+void FormWindow::PlaceInside() {
+  QScreen* on = screen();
+  if (!on) return;
+  QRect area = on->availableGeometry();
+  QRect frame = frameGeometry();
+  frame_known_ = frame != geometry();
+  // One pixel to spare: at a fractional scale the frame's edge may round outward.
+  QPoint inside(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())),
+                std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+  if (inside != frame.topLeft()) move(inside);
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  PlaceInside();
+}
+
+// The window manager adds its frame after the window is shown; the window is
+// placed again once, when the frame is first known.
+void FormWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (!frame_known_ && isVisible()) PlaceInside();
+}
+
 void FormWindow::closeEvent(QCloseEvent* event) {
-  form_.UserClose();
-  event->accept();
+  if (form_.UserClose()) event->accept();
+  else event->ignore();
 }
 
 }  // namespace vcl::qt

@@ -25,6 +25,8 @@ class FormWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   class Surface;
@@ -39,11 +41,18 @@ class FormWindow : public QMainWindow {
   };
 
   void BuildMenu(QWidget* parent, const std::vector<TMenuItem*>& items);
+  // F10: the menu bar's first menu open, its first entry highlighted.
+  void OpenFirstMenu();
+  // Moves the window, frame included, into the available area of its screen
+  // where its place would leave part of it outside.
+  void PlaceInside();
 
   TForm& form_;
   QWidget* client_area_;
   QPainter* painter_ = nullptr;
   std::optional<State> pushed_;
+  // The window manager's frame was known at the last placing.
+  bool frame_known_ = false;
 };
 
 }  // namespace vcl::qt

@@ -1,6 +1,9 @@
 #include "vcl/qt/QtBackend.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+#include <QLabel>
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
@@ -35,6 +38,12 @@ void QtBackend::FormCreated(TForm& form) {
     auto mirror = std::make_unique<ControlMirror>(*control, window_->ClientArea());
     if (control->TabOrder >= 0 && mirror->widget()->focusPolicy() != Qt::NoFocus) focusable.push_back(control);
     mirrors_.emplace(control, std::move(mirror));
+  }
+  for (TControl* control : form.Controls()) {
+    auto* label = dynamic_cast<TLabel*>(control);
+    if (label && label->FocusControl) {
+      qobject_cast<QLabel*>(WidgetOf(*label))->setBuddy(WidgetOf(*label->FocusControl));
+    }
   }
   std::stable_sort(focusable.begin(), focusable.end(),
                    [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
@@ -73,8 +82,82 @@ void QtBackend::Polyline(TForm&, TColor color, const std::vector<TPoint>& points
   painter->drawPolyline(polygon);
 }
 
-int QtBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  auto box = MakeMessageBox(text, caption, flags, window_.get());
+namespace {
+
+// Lets the window repaint during long work and takes of the user's input only
+// Esc on the form's window and the window's close, which reaches closeEvent.
+class BusyFilter : public QObject {
+ public:
+  BusyFilter(TForm& form, QWidget* window) : form_(form), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        // A key reaches the window's QWindow first, where it stops.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && OnWindow(target) && form_.OnKeyDown) {
+          uint16_t code = VK_ESCAPE;
+          form_.OnKeyDown(&form_, code);
+        }
+        return true;
+      }
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool OnWindow(QObject* target) const {
+    if (auto* widget = qobject_cast<QWidget*>(target)) return widget->window() == window_;
+    return target == window_->windowHandle();
+  }
+
+  TForm& form_;
+  QWidget* window_;
+};
+
+}  // namespace
+
+void QtBackend::ProcessBusyMessages(TForm& form) {
+  if (!window_ || form.Widget != window_->ClientArea()) return;
+  // A look at the queue costs far more than a frame: a few dozen a second will do.
+  auto now = std::chrono::steady_clock::now();
+  if (now - busy_looked_ < std::chrono::milliseconds(20)) return;
+  busy_looked_ = now;
+  BusyFilter filter(form, window_.get());
+  QCoreApplication::instance()->installEventFilter(&filter);
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&filter);
+}
+
+int QtBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                          const std::string& detail) {
+  auto box = MakeMessageBox(text, caption, flags, detail, window_.get());
   if (AnswerMessageBox) AnswerMessageBox(*box);
   else box->exec();
   return IDOK;

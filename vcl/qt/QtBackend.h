@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +28,9 @@ class QtBackend : public Backend {
   void Terminate() override;
   void PropertyWritten(TControl& control, Prop prop) override;
   void Polyline(TForm& form, TColor color, const std::vector<TPoint>& points) override;
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ProcessBusyMessages(TForm& form) override;
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                 const std::string& detail) override;
   bool Execute(TOpenDialog& dialog) override;
 
   // The widget that shows `control` (for the form, its client area), or null.
@@ -47,6 +50,7 @@ class QtBackend : public Backend {
   std::unique_ptr<FormWindow> window_;
   std::unordered_map<const TControl*, std::unique_ptr<ControlMirror>> mirrors_;
   bool terminated_ = false;
+  std::chrono::steady_clock::time_point busy_looked_{};
 };
 
 // Creates the process's QApplication on the first call (argc and argv must
