@@ -8,10 +8,11 @@
 #include <filesystem>
 
 #include "engine/ConverterState.h"
-#include "engine/Messages.h"
-#include "tests/support/FreshProgram.h"
-#include "ui/MyUnitTolvane.h"
-#include "vcl/Headless.h"
+#include "engine/Explain.h"
+#include "engine/RunView.h"
+#include "engine/TextToWav.h"
+#include "engine/WavToText.h"
+#include "tests/support/FreshEngine.h"
 
 namespace fuzzing {
 
@@ -21,6 +22,8 @@ using testing_support::Le32At;
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr size_t OutputBuffer = 4096;
 
 std::string& Folder() {
   static std::string folder;
@@ -43,9 +46,62 @@ const std::string& WorkDir() {
   return folder;
 }
 
-vcl::Headless* Backend = nullptr;
-std::vector<std::string> Messages;
-std::vector<std::string> Answers;
+// Records what a run shows, and that the window it stands for would be idle
+// again: every opening sequence closed, the busy cursor taken back.
+class RecordingView final : public engine::RunView {
+ public:
+  RunResult result;
+  int openings = 0;
+  int closings = 0;
+  bool busy = false;
+
+  void Clear() {
+    result = {};
+    openings = closings = 0;
+    busy = false;
+  }
+
+  void OpeningSequence(engine::ConversionMode) override {
+    Require(openings == closings, "an opening sequence inside a run");
+    ++openings;
+  }
+  void SetBusyCursor(engine::ConversionMode) override {
+    Require(openings > closings, "the busy cursor outside a run");
+    busy = true;
+  }
+  void SetProgressMax(int max) override { Require(max >= 1, "a progress range", std::to_string(max)); }
+  void SetProgressPosition(int) override {}
+  void ShowWarning(const std::string& text, const engine::Failure& failure) override {
+    Require(result.messages.empty(), "at most one message per run", MessageOf(result) + " | " + text);
+    result.messages.push_back(text);
+    result.failure = failure;
+  }
+  void ResetFormCursor() override {}
+  void ClosingSequence() override {
+    Require(openings == closings + 1, "a closing sequence without its opening");
+    ++closings;
+    busy = false;
+  }
+};
+
+RecordingView& View() {
+  static RecordingView view;
+  static const bool shown = (engine::ShowRunsOn(view), true);
+  (void)shown;
+  return view;
+}
+
+// Every failure a run of ours can meet has facts, and they make words for
+// both front ends, whatever they hold.
+void CheckExplained(const RunResult& run) {
+  const bool has_facts = !std::holds_alternative<engine::NoDetail>(run.failure);
+  Require(has_facts == !run.messages.empty(), "a failure's facts exactly when a message is shown",
+          MessageOf(run) + (has_facts ? " with facts" : " without facts"));
+  if (!has_facts) return;
+  Require(!engine::Explain(run.failure, engine::Audience::Window).empty(), "the window's reason", MessageOf(run));
+  Require(!engine::Explain(run.failure, engine::Audience::Terminal).empty(), "the terminal's reason",
+          MessageOf(run));
+}
 
 }  // namespace
 
@@ -59,18 +115,7 @@ void Require(bool ok, const char* what, const std::string& detail) {
   std::abort();
 }
 
-void StartForm(const std::string& program_folder) {
-  testing_support::ResetConverterState();
-  engine::RunSettings.RememberFolders = !program_folder.empty();
-  Messages.clear();
-  Backend = &testing_support::StartForm(Answers, program_folder, [](vcl::Headless& backend) {
-    backend.recording = false;
-    backend.OnMessageBox = [](const vcl::MessageBoxCall& call) {
-      Require(call.caption == engine::BoxCaption && call.flags == 0x30, "warning box caption and flags");
-      Messages.push_back(call.text);
-    };
-  });
-}
+std::string MessageOf(const RunResult& run) { return run.messages.empty() ? "none" : run.messages.front(); }
 
 size_t SmallTextBuffer(const uint8_t* data, size_t size) {
   size_t hash = size;
@@ -78,28 +123,40 @@ size_t SmallTextBuffer(const uint8_t* data, size_t size) {
   return 1 + hash % 61;
 }
 
-RunResult Run(int mode, const std::string& input, const std::string& output, bool ignore_first_column,
-              size_t text_buffer) {
-  StartForm();
-  auto& form = *MyFormTolvane;
+RunResult Run(engine::ConversionMode mode, const std::string& input, const std::string& output,
+              bool ignore_first_column, size_t text_buffer) {
+  testing_support::ResetConverterState();
+  engine::RunSettings.RememberFolders = false;
+  // The window's 1 MB of frames is a fresh mapping to fault in on every run;
+  // a few kilobytes meet the flush of whole buffers just as well, and more often.
+  engine::RunSettings.WavOutputBufferSize = OutputBuffer;
+  RecordingView& view = View();
+  view.Clear();
+  // What the window's handlers leave in the state: the form's start, the check
+  // box, then both files picked.
   auto& state = engine::ConverterState;
+  state.SampleRate = 44100;
+  state.IgnoreFirstColumn = ignore_first_column;
+  state.InputPath = input;
+  state.InputChosen = true;
+  state.OutputPath = output;
+  state.OutputChosen = true;
   state.SampleTextFile.SetBufferSize(text_buffer);
-  if (form.ComboBox1->ItemIndex != mode) form.ComboBox1->UserSelect(mode);
-  if (ignore_first_column) form.CheckBox1->UserClick();
-  Answers = {input, output};
-  form.ReadButton->Click();
-  form.WriteButton->Click();
-  Require(form.OkButton->Enabled, "RUN enabled once both files are chosen");
-  Messages.clear();
 
-  form.OkButton->Click();
+  switch (mode) {
+    case engine::WavToText: engine::ConvertWavToText(); break;
+    case engine::IntTextToWav: engine::ConvertIntTextToWav(); break;
+    case engine::FloatTextToWav: engine::ConvertFloatTextToWav(); break;
+  }
 
-  const auto problems = testing_support::IdleAfterRunProblems();
-  Require(problems.empty(), "the window idle after the run", problems.empty() ? "" : problems.front());
-  Require(Messages.size() <= 1, "at most one message per run",
-          Messages.size() > 1 ? Messages[0] + " | " + Messages[1] : "");
+  Require(!state.WavFile.IsOpen(), "WavFile closed after the run");
+  Require(!state.SampleTextFile.IsOpen(), "SampleTextFile closed after the run");
+  Require(engine::PendingIoError.code == 0, "no error pending after the run",
+          std::to_string(engine::PendingIoError.code));
+  Require(view.openings == 1 && view.closings == 1 && !view.busy, "the run opened and closed once");
   Require(state.SampleRate == 44100, "the output rate is the frequency box's");
-  return {Messages};
+  CheckExplained(view.result);
+  return view.result;
 }
 
 int CheckWrittenWav(const Bytes& wav, int32_t rate) {

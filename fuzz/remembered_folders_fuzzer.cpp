@@ -5,15 +5,29 @@
 // writes exactly the two records loaded, and the next start reads them back.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/ConverterState.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/FreshProgram.h"
 #include "ui/MyUnitTolvane.h"
 
 using namespace fuzzing;
 using namespace testing_support;
 
 namespace {
+
+// The engine as at program start, then the form created over the folder's
+// file on a fresh headless backend.
+void StartForm(const std::string& program_folder) {
+  static std::vector<std::string> no_answers;
+  ResetConverterState();
+  engine::RunSettings.RememberFolders = true;
+  testing_support::StartForm(no_answers, program_folder, [](vcl::Headless& backend) {
+    backend.recording = false;
+    backend.OnMessageBox = [](const vcl::MessageBoxCall& call) { Require(false, "a box shown", call.text); };
+  });
+}
 
 std::string Record(const Bytes& file, size_t at) {
   return std::string(reinterpret_cast<const char*>(&file[at + 1]), file[at]);

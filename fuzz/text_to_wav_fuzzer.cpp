@@ -3,14 +3,17 @@
 // ignored. A small model of the format, written apart from the reader, judges
 // line 1 and, where it can tell, the message and every sample of the run; a
 // finished output must be a consistent WAV file of whole frames, and a failed
-// one the zero placeholder and whole frames. Each run is made twice, the second
-// time through a small text buffer, and both must end alike to the byte. The
-// integer target also checks that every text the integer reader accepts,
-// written without hex forms, gives the very same file in the floating-point
-// mode.
+// one the zero placeholder and whole frames. A refused line 1 and a value that
+// does not convert come with their facts. Each run is made twice, the second
+// time through a small text buffer, and both must end alike to the byte, facts
+// included. The integer target also checks that every text the integer reader
+// accepts, written without hex forms, gives the very same file in the
+// floating-point mode.
 #include <string>
+#include <variant>
 
-#include "engine/ConverterState.h"
+#include "engine/ConversionMode.h"
+#include "engine/Failure.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/SampleTextModel.h"
 
@@ -57,19 +60,21 @@ void RequireModelledSamples(const Bytes& wav, const ModelRun& model) {
   }
 }
 
-Bytes Convert(int mode, const std::string& input, const std::string& output, bool ignore_first_column,
-              const Bytes& original, std::string& failure, size_t text_buffer) {
+// A run, with what it showed left in `run`.
+Bytes Convert(engine::ConversionMode mode, const std::string& input, const std::string& output,
+              bool ignore_first_column, const Bytes& original, RunResult& run, size_t text_buffer) {
   Remove(output);
-  const RunResult run = Run(mode, input, output, ignore_first_column, text_buffer);
+  run = Run(mode, input, output, ignore_first_column, text_buffer);
   Require(ReadBytes(input) == original, "the input is left unchanged");
 
   std::string rejection;
   const int columns = ModelFirstLine(original, ignore_first_column, rejection);
   if (columns == 0) {
     Require(run.messages.size() == 1 && run.messages[0] == rejection, "message of a rejected line 1",
-            rejection + " expected, got " + (run.messages.empty() ? "none" : run.messages[0]));
+            rejection + " expected, got " + MessageOf(run));
+    const auto* refused = std::get_if<engine::RefusedFirstLine>(&run.failure);
+    Require(refused && refused->path == input, "a rejected line 1's failure names the input", rejection);
     Require(!Exists(output), "a rejected line 1 creates no output");
-    failure = rejection;
     return {};
   }
 
@@ -77,16 +82,19 @@ Bytes Convert(int mode, const std::string& input, const std::string& output, boo
   const ModelRun model = ModelFrames(original, mode, ignore_first_column, columns);
   if (model.known) {
     Require(run.messages == (model.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{model.message}),
-            "the message the model gives", model.message + " expected, got " + (run.messages.empty() ? "none" : run.messages[0]));
+            "the message the model gives", model.message + " expected, got " + MessageOf(run));
     RequireModelledSamples(wav, model);
   }
   if (run.messages.empty()) {
     Require(CheckWrittenWav(wav, 44100) == columns, "channels are the columns of line 1");
-    failure.clear();
     return wav;
   }
-  failure = run.messages[0];
-  Require(IsLoopMessage(failure, mode), "a message of the frame loop", failure);
+  const std::string& message = run.messages[0];
+  Require(IsLoopMessage(message, mode), "a message of the frame loop", message);
+  // Nothing fails on the device here: the frame loop stops only at a value.
+  const auto* bad = std::get_if<engine::BadValue>(&run.failure);
+  Require(bad && bad->path == input && bad->first_column == (message != "Disk error") && bad->line >= 1,
+          "the failure of the frame loop is the value that does not convert", message);
   // What a failed run leaves: the zero placeholder and the whole frames before
   // the one that failed.
   Require(wav.size() >= 44 && (wav.size() - 44) % (2 * static_cast<size_t>(columns)) == 0,
@@ -101,21 +109,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = WorkPath("in.txt");
   static const std::string output = WorkPath("out.wav");
   const Bytes original(data, data + size);
+  // Made anew rather than emptied: on ext4 a file emptied and written again is
+  // flushed to the disk at its close.
+  Remove(input);
   WriteBytes(input, original);
 
   const size_t small = SmallTextBuffer(data, size);
+  constexpr auto mode = static_cast<engine::ConversionMode>(TEXT_MODE);
   for (bool ignore_first_column : {false, true}) {
-    std::string failure;
-    const Bytes wav = Convert(TEXT_MODE, input, output, ignore_first_column, original, failure, DefaultTextBuffer);
-    std::string small_failure;
-    const Bytes small_wav = Convert(TEXT_MODE, input, output, ignore_first_column, original, small_failure, small);
-    Require(small_failure == failure, "the same message through a small buffer", small_failure + " | " + failure);
+    RunResult run;
+    const Bytes wav = Convert(mode, input, output, ignore_first_column, original, run, DefaultTextBuffer);
+    RunResult small_run;
+    const Bytes small_wav = Convert(mode, input, output, ignore_first_column, original, small_run, small);
+    Require(small_run.messages == run.messages, "the same message through a small buffer",
+            MessageOf(small_run) + " | " + MessageOf(run));
+    Require(small_run.failure == run.failure, "the same failure through a small buffer", MessageOf(run));
     Require(small_wav == wav, "the same output through a small buffer", std::to_string(small));
-    if (TEXT_MODE == engine::IntTextToWav && failure.empty() && ReadersMustAgree(original)) {
-      std::string float_failure;
-      const Bytes float_wav = Convert(engine::FloatTextToWav, input, output, ignore_first_column, original,
-                                      float_failure, small);
-      Require(float_failure.empty(), "integers the integer mode accepts convert as reals too", float_failure);
+    if (mode == engine::IntTextToWav && run.messages.empty() && ReadersMustAgree(original)) {
+      RunResult float_run;
+      const Bytes float_wav =
+          Convert(engine::FloatTextToWav, input, output, ignore_first_column, original, float_run, small);
+      Require(float_run.messages.empty(), "integers the integer mode accepts convert as reals too",
+              MessageOf(float_run));
       Require(float_wav == wav, "integers give the same samples in both modes");
     }
   }

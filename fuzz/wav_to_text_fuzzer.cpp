@@ -1,18 +1,31 @@
 // "wav to ascii" on arbitrary bytes. The header is judged a second time by a
 // small model written straight from the format's rules, and the run must agree
-// with it: the same message, or the same samples written as text, every line
-// checked as it comes. The first lines of a finished text are then read back by
-// "ascii (integer) to wav" with the first column ignored, which must give the
-// same 16-bit samples again. For a short text either the writing or the reading
-// goes through a small text buffer, chosen by the input.
+// with it: the same message and a refusal that names the input, or the same
+// samples written as text, every line checked as it comes. The first lines of
+// a finished text are then read back by "ascii (integer) to wav" with the
+// first column ignored, which must give the same 16-bit samples again. For a
+// short text either the writing or the reading goes through a small text
+// buffer, chosen by the input.
+//
+// What the header model catches: a header taken that the rules refuse, or
+// refused that they take; a refusal told with the wrong message; a data
+// offset, size, channel count or sample width read wrong (the lines then
+// disagree with the bytes). What it cannot: a fault it shares with the reader
+// by reading the rules the same wrong way; which field a refusal blames (only
+// the message is compared, not the failure's check, bytes or offset); anything
+// beyond max_len's 40000 bytes (the 256 MB limit, more than one full chunk);
+// the unsigned sizes without the size limit; failing devices (no fault is
+// injected).
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <variant>
 
-#include "engine/ConverterState.h"
+#include "engine/ConversionMode.h"
+#include "engine/Failure.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace fuzzing;
@@ -265,7 +278,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!header.message.empty()) {
     Require(run.messages.size() == 1 && run.messages[0] == header.message, "message of a rejected header",
-            header.message + " expected, got " + (run.messages.empty() ? "none" : run.messages[0]));
+            header.message + " expected, got " + MessageOf(run));
+    const auto* refused = std::get_if<engine::RefusedHeader>(&run.failure);
+    const auto* io = std::get_if<engine::FileFailure>(&run.failure);
+    Require((refused && refused->path == input) || (io && io->role == engine::FileRole::Input),
+            "a rejected header's failure names the input", header.message);
     Require(!Exists(text), "a rejected header creates no output");
     return 0;
   }
@@ -278,12 +295,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t chunk = available / 32768;
     const std::string expected = "Disk error reading input file " + std::to_string(chunk) + " 100";
     Require(run.messages.size() == 1 && run.messages[0] == expected, "message of a short data chunk",
-            expected + " expected, got " + (run.messages.empty() ? "none" : run.messages[0]));
+            expected + " expected, got " + MessageOf(run));
+    const auto* cut = std::get_if<engine::SamplesCutShort>(&run.failure);
+    Require(cut && *cut == engine::SamplesCutShort{input, static_cast<uint32_t>(promised), static_cast<int64_t>(size)},
+            "a short data chunk's failure: the input, the size promised, the size found");
     CheckText(written, original, header, chunk * frames_per_chunk);
     return 0;
   }
 
-  Require(run.messages.empty(), "a whole file converts silently", run.messages.empty() ? "" : run.messages[0]);
+  Require(run.messages.empty(), "a whole file converts silently", MessageOf(run));
   const size_t frames = promised / frame_bytes;
   CheckText(written, original, header, frames);
 
@@ -293,10 +313,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Remove(back);
   const RunResult again = Run(engine::IntTextToWav, head, back, true, small_when_writing ? DefaultTextBuffer : small);
   if (frames == 0) {
-    Require(again.messages.size() == 1 && again.messages[0] == "Too short line no.1", "an empty text is refused");
+    Require(again.messages.size() == 1 && again.messages[0] == "Too short line no.1" &&
+                std::holds_alternative<engine::RefusedFirstLine>(again.failure),
+            "an empty text is refused");
     return 0;
   }
-  Require(again.messages.empty(), "the text reads back", again.messages.empty() ? "" : again.messages[0]);
+  Require(again.messages.empty(), "the text reads back", MessageOf(again));
   const Bytes wav = ReadBytes(back);
   Require(CheckWrittenWav(wav, 44100) == header.channels, "read back with the input's channel count");
   Require(Bytes(wav.begin() + 44, wav.end()) == Samples(original, header, read_back), "read back to the same samples");

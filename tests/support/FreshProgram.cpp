@@ -3,18 +3,10 @@
 #include <memory>
 
 #include "engine/ConverterState.h"
-#include "rtl/FaultInjection.h"
 #include "ui/MyUnitTolvane.h"
 #include "ui/ProgramStart.h"
 
 namespace testing_support {
-
-void ResetConverterState() {
-  engine::ConverterState.Reset();
-  engine::RunSettings = {};
-  rtl::faults::Reset();
-  engine::TakeIoError();
-}
 
 vcl::Headless& StartForm(std::vector<std::string>& answers, const std::string& program_folder,
                          const std::function<void(vcl::Headless&)>& prepare) {

@@ -1,6 +1,5 @@
-// The program as it starts, for tests and fuzz targets alike: the engine's
-// shared state put back as it is at process start, so that nothing leans on
-// what the run before left behind, and the main form created anew on a fresh
+// The program as it starts, for tests and fuzz targets alike: the engine as at
+// process start (FreshEngine.h), and the main form created anew on a fresh
 // headless backend.
 #pragma once
 
@@ -8,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FreshEngine.h"
 #include "vcl/Headless.h"
 
 namespace testing_support {
-
-void ResetConverterState();
 
 // Creates the main form on a fresh headless backend, as the program starts;
 // dialogs are answered from the front of `answers` (an empty answer cancels).
