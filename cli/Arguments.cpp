@@ -30,7 +30,8 @@ const char* const Help =
     "                         file, a whole number from 1 to 1073741823 (default 44100)\n"
     "  --rate from-text       the rate that the first column tells: one over the step\n"
     "                         between the first two lines' times (with\n"
-    "                         --ignore-first-column)\n"
+    "                         --ignore-first-column); a rate above 1073741823 Hz\n"
+    "                         cannot be written and is refused\n"
     "  --ignore-first-column  int-to-wav, float-to-wav: set each line's first column\n"
     "                         aside, as the times of a text that wav-to-ascii wrote\n"
     "  --no-size-limit        wav-to-ascii: take more than 256 MiB of samples, up to\n"
@@ -42,11 +43,17 @@ const char* const Help =
     "  --                     end of the options: what follows are paths, also one\n"
     "                         that begins with \"-\"\n"
     "\n"
+    "Each option is given at most once.\n"
+    "\n"
     "Exit status: 0 converted; 1 the conversion failed, and stderr has a line that\n"
-    "says what failed and where, then the window's message as its last line; 2 bad\n"
-    "arguments; 130 or 143 stopped by SIGINT or SIGTERM at a frame boundary, the\n"
-    "last line \"Interrupted\", the output left with whole lines or whole frames\n"
-    "under a zero header.\n";
+    "says what failed and where, then the window's message as its last line (a\n"
+    "write past a file-size limit, ulimit -f, fails as on a full disk: \"File too\n"
+    "large\"); 2 bad arguments, an option given twice among them, the usage and\n"
+    "\"Try 'tolvane-cli --help'.\" following; 129, 130 or 143 stopped by SIGHUP,\n"
+    "SIGINT or SIGTERM at a frame boundary however the output drains (a wait for a\n"
+    "stalled pipe or FIFO gives up), the last line \"Interrupted\", the output left\n"
+    "with whole lines or whole frames under a zero header; a text output that did\n"
+    "not take the rest of its last line within a second is said to be cut.\n";
 
 namespace {
 
@@ -90,19 +97,17 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       operands.push_back(arg);
     } else if (arg == "--") {
       options_ended = true;
-    } else if (arg == "--rate") {
-      if (++i == args.size()) return Bad("--rate needs a value");
-      rate_text = args[i];
+    } else if (arg == "--rate" || arg.rfind("--rate=", 0) == 0) {
+      if (rate_given) return Bad("--rate is given twice");
+      if (arg == "--rate" && ++i == args.size()) return Bad("--rate needs a value");
+      rate_text = arg == "--rate" ? args[i] : arg.substr(7);
       rate_given = true;
-    } else if (arg.rfind("--rate=", 0) == 0) {
-      rate_text = arg.substr(7);
-      rate_given = true;
-    } else if (arg == "--ignore-first-column") {
-      request.ignore_first_column = true;
-    } else if (arg == "--no-size-limit") {
-      request.no_size_limit = true;
-    } else if (arg == "--quiet") {
-      request.quiet = true;
+    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet") {
+      bool& flag = arg == "--quiet" ? request.quiet
+                   : arg == "--no-size-limit" ? request.no_size_limit
+                                              : request.ignore_first_column;
+      if (flag) return Bad(arg + " is given twice");
+      flag = true;
     } else {
       return Bad("unknown option '" + arg + "'");
     }

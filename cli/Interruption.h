@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM ask the run to stop at its next frame boundary. The
+// SIGINT, SIGTERM and SIGHUP ask the run to stop at its next frame boundary. The
 // handler only records which signal came. It stays in place after the first
 // one: a sender such as timeout(1) signals both the program and its process
 // group, and the second delivery must not end the program in mid-line.
@@ -9,7 +9,7 @@ namespace cli {
 void CatchStopSignals();
 // The signal that asked for a stop last, or 0.
 int StopSignal();
-// Its name: "SIGINT", "SIGTERM".
+// Its name: "SIGINT", "SIGTERM", "SIGHUP".
 const char* StopSignalName();
 
 }  // namespace cli

@@ -70,6 +70,12 @@ RateOutcome RateFromText(const std::string& path, int32_t& rate, std::string& wh
     return RateOutcome::CannotTell;
   }
   const double nearest = std::nearbyint(1.0 / step);
+  if (nearest > engine::MaxSampleRate && std::fabs(step - 1.0 / nearest) <= Tolerance / nearest) {
+    // No --rate could be given for it: a WAV header holds no larger rate here.
+    why = cannot + times + "give " + Number(nearest) + " Hz, and a rate above " +
+          std::to_string(engine::MaxSampleRate) + " Hz cannot be written into a WAV file";
+    return RateOutcome::CannotTell;
+  }
   if (!(nearest >= 1 && nearest <= engine::MaxSampleRate)) {
     why = cannot + times + "are " + Number(step) + " s apart, which gives no rate from 1 to " +
           std::to_string(engine::MaxSampleRate) + " Hz" + give;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       std::puts("tolvane-cli " TOLVANE_VERSION);
       return 0;
     case cli::Action::BadArguments:
-      std::fprintf(stderr, "tolvane-cli: %s\n%s", parsed.problem.c_str(), cli::Synopsis);
+      std::fprintf(stderr, "tolvane-cli: %s\n%sTry 'tolvane-cli --help'.\n", parsed.problem.c_str(), cli::Synopsis);
       return 2;
     case cli::Action::Convert:
       break;

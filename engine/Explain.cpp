@@ -38,7 +38,7 @@ std::string Quoted(const std::string& token, bool cut) {
 }
 
 std::string SystemReason(int32_t code) {
-  return code < rtl::ReadPastEnd || code > rtl::InvalidNumber ? std::strerror(code) : "";
+  return code < rtl::ReadPastEnd || code > rtl::StoppedMidLine ? std::strerror(code) : "";
 }
 
 std::string ExplainFile(const FileFailure& failure, Audience audience) {
@@ -291,6 +291,7 @@ struct HeaderWords {
 
 std::string ExplainInterruption(const Interrupted& stop, Audience audience) {
   const std::string name = Named(stop.path, audience);
+  if (stop.mode == WavToText && stop.last_line_cut) return name + " did not take the rest of its last line";
   if (stop.mode == WavToText) return name + " ends with the last whole line";
   return name + " holds whole frames under a zero header and is no finished WAV file";
 }

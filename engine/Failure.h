@@ -119,9 +119,15 @@ struct TooManySamples {
 struct Interrupted {
   ConversionMode mode = WavToText;
   std::string path;  // the output
+  bool last_line_cut = false;  // a stalled text output did not take the rest of its last line
 
   bool operator==(const Interrupted&) const = default;
 };
+
+// A read or write that gave up waiting because a stop was asked.
+inline bool GaveUpForStop(const rtl::IoFailure& io) {
+  return io.code == rtl::Stopped || io.code == rtl::StoppedMidLine;
+}
 
 // Nothing more to tell than the message (no file chosen).
 using NoDetail = std::monostate;

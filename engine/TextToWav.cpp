@@ -16,6 +16,9 @@ namespace {
 
 constexpr int64_t ProgressBlock = 128;
 
+// The mode of the run under way, for the failure of a stop.
+ConversionMode Running = IntTextToWav;
+
 // The bar shows the share of the text consumed, counted in whole blocks of 128
 // bytes as if the text came in such blocks: the block holding the end of the
 // frame just written counts as fetched.
@@ -56,12 +59,22 @@ void ExitWith(const std::string& message, const Failure& failure) {
   CloseWavFile();
 }
 
-void DiskErrorExit(const rtl::IoFailure& io) { ExitWith(MsgDiskError, FailureOf(io)); }
+// Any failure after a stop, such as a read of a stalled input that gave up, is
+// the stop's.
+bool Stopping() { return View().StopRequested(); }
+
+void InterruptExit() { ExitWith(MsgInterrupted, Interrupted{Running, ConverterState.OutputPath}); }
+
+void DiskErrorExit(const rtl::IoFailure& io) {
+  if (GaveUpForStop(io) || Stopping()) return InterruptExit();
+  ExitWith(MsgDiskError, FailureOf(io));
+}
 
 // A failure noticed while reading: the frames written so far go out first, and
 // a failure of that write is the one reported.
 void FailureExit(const std::string& message, const Failure& failure, int frame_bytes) {
   if (const rtl::IoFailure flush = FlushFrames(frame_bytes)) return DiskErrorExit(flush);
+  if (Stopping()) return InterruptExit();
   ExitWith(message, failure);
 }
 
@@ -180,6 +193,7 @@ void ConvertBody(ConversionMode mode) {
 }
 
 void ConvertTextToWav(ConversionMode mode) {
+  Running = mode;
   View().OpeningSequence(mode);
   if (FirstChecksPass(mode)) {
     ConvertBody(mode);

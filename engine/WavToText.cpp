@@ -40,10 +40,23 @@ void ExitWith(const std::string& message, const Failure& failure) {
   CloseTextFile();
 }
 
+// Stopped from outside at a chunk boundary, or where a write to a stalled
+// output gave up: the lines written so far stay, and nothing more is read or
+// written.
+void Interrupt(bool last_line_cut = false) {
+  last_line_cut = rtl::TakeIoFailure().code == rtl::StoppedMidLine || last_line_cut;  // a write that gave up
+  CloseWavFile();
+  ConverterState.SampleTextFile.Close();
+  last_line_cut = rtl::TakeIoFailure().code == rtl::StoppedMidLine || last_line_cut;  // the close's flush
+  View().ResetFormCursor();
+  ShowWarning(MsgInterrupted, Interrupted{WavToText, ConverterState.OutputPath, last_line_cut});
+}
+
 // A failed read of the sample data (or a write of the text before it) ends the
 // run with the index of the chunk being read. A read that ends early tells
-// how the data fell short of its header.
+// how the data fell short of its header. Any failure after a stop is the stop's.
 void ReportReadFailure(int32_t chunk, const rtl::IoFailure& io) {
+  if (GaveUpForStop(io) || View().StopRequested()) return Interrupt(io.code == rtl::StoppedMidLine);
   View().ResetFormCursor();
   const auto& state = ConverterState;
   Failure failure = FailureOf(io);
@@ -53,15 +66,6 @@ void ReportReadFailure(int32_t chunk, const rtl::IoFailure& io) {
     failure = SamplesCutShort{io.path, static_cast<uint32_t>(state.DataSize), size};
   }
   ExitWith(DiskErrorReading(chunk, io.code), failure);
-}
-
-// Stopped from outside at a chunk boundary: the lines written so far stay, and
-// nothing more is read or written.
-void Interrupt() {
-  CloseWavFile();
-  CloseTextFile();
-  View().ResetFormCursor();
-  ShowWarning(MsgInterrupted, Interrupted{WavToText, ConverterState.OutputPath});
 }
 
 // The full chunks, each read, tested and written in turn on this thread.
@@ -196,9 +200,13 @@ void WriteSampleText() {
   // A text that did not reach the disk whole is no success.
   text.Close();
   rtl::IoFailure close_failure = rtl::TakeIoFailure();
-  if (close_failure || output_failure) {
+  const rtl::IoFailure& failed = close_failure ? close_failure : output_failure;
+  if (GaveUpForStop(failed)) {
     View().ResetFormCursor();
-    ShowWarning(MsgDiskError, FailureOf(close_failure ? close_failure : output_failure));
+    ShowWarning(MsgInterrupted, Interrupted{WavToText, state.OutputPath, failed.code == rtl::StoppedMidLine});
+  } else if (failed) {
+    View().ResetFormCursor();
+    ShowWarning(MsgDiskError, FailureOf(failed));
   }
 }
 

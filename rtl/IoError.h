@@ -14,6 +14,8 @@ enum IoCode : int32_t {
   NotOpenForInput = 104,   // text read on a file not open for reading
   NotOpenForOutput = 105,  // text write on a file not open for writing
   InvalidNumber = 106,     // a text token does not convert to a number
+  Stopped = 107,           // a read or write gave up waiting: a stop was asked
+  StoppedMidLine = 108,    // the same, and the output did not take the rest of the line it had begun
 };
 
 // What was asked of a file when it failed.

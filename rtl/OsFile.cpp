@@ -1,15 +1,20 @@
 #include "rtl/OsFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <utility>
 
 #include "rtl/FaultInjection.h"
+#include "rtl/IoError.h"
 
 namespace rtl {
 namespace {
@@ -32,7 +37,51 @@ int32_t Injected(Op op) {
 
 int32_t LastError() { return errno != 0 ? errno : EIO; }
 
+// The wake-up of waits: a pipe that a stop makes readable for good.
+int wake_read = -1;
+int wake_write = -1;
+volatile std::sig_atomic_t stop_asked = 0;
+
+constexpr int GraceMilliseconds = 1000;
+
+// Waits until `fd` is ready for `events` (0), or a stop is asked while it is
+// not (Stopped); with `grace`, a stop is no reason, and after `grace_left`
+// milliseconds in all the wait gives up with Stopped.
+int32_t WaitUntilReady(int fd, short events, bool grace, int& grace_left) {
+  for (;;) {
+    pollfd waits[2] = {{fd, events, 0}, {wake_read, POLLIN, 0}};
+    const int count = grace || wake_read < 0 ? 1 : 2;
+    const auto start = std::chrono::steady_clock::now();
+    const int got = ::poll(waits, count, grace ? grace_left : -1);
+    if (grace) {
+      const auto spent = std::chrono::steady_clock::now() - start;
+      grace_left -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+      if (grace_left < 0) grace_left = 0;
+    }
+    if (got < 0 && errno != EINTR) return LastError();
+    if (got > 0 && waits[0].revents != 0) return 0;  // ready, or an error that the transfer reports
+    if (grace ? grace_left == 0 : (stop_asked != 0)) return Stopped;
+  }
+}
+
 }  // namespace
+
+void PrepareForStops() {
+  int ends[2];
+  if (wake_read >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  wake_read = ends[0];
+  wake_write = ends[1];
+}
+
+void AskToStop() {
+  const int saved = errno;
+  stop_asked = 1;
+  if (wake_write >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = ::write(wake_write, &byte, 1);
+  }
+  errno = saved;
+}
 
 OsFile::~OsFile() {
   if (IsOpen()) {
@@ -73,6 +122,7 @@ int32_t OsFile::OpenForReading(const std::string& path) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
+  waits_ = false;
   device_ = info.st_dev;
   inode_ = info.st_ino;
   registered_reader_ = true;
@@ -110,14 +160,18 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
     return refusal;
   }
   fd_ = fd;
+  waits_ = !S_ISREG(info.st_mode);
   return 0;
 }
 
 Transfer OsFile::Read(void* destination, size_t count) {
   auto* out = static_cast<unsigned char*>(destination);
   Transfer done;
+  int grace_left = 0;
   while (done.count < count) {
     if ((done.error = Injected(Op::Read)) != 0) break;
+    // Once ready, a pipe's read takes what is there without waiting.
+    if (waits_ && (done.error = WaitUntilReady(fd_, POLLIN, false, grace_left)) != 0) break;
     ssize_t got = ::read(fd_, out + done.count, count - done.count);
     if (got > 0) {
       done.count += static_cast<size_t>(got);
@@ -126,21 +180,38 @@ Transfer OsFile::Read(void* destination, size_t count) {
     } else if (errno != EINTR) {
       done.error = LastError();
       break;
+    } else if (stop_asked != 0) {
+      done.error = Stopped;
+      break;
     }
   }
   return done;
 }
 
-Transfer OsFile::Write(const void* source, size_t count) {
+Transfer OsFile::Write(const void* source, size_t count) { return WriteOut(source, count, false); }
+
+Transfer OsFile::WriteWithGrace(const void* source, size_t count) { return WriteOut(source, count, true); }
+
+Transfer OsFile::WriteOut(const void* source, size_t count, bool grace) {
   const auto* in = static_cast<const unsigned char*>(source);
   Transfer done;
+  int grace_left = GraceMilliseconds;
   while (done.count < count) {
     if ((done.error = Injected(Op::Write)) != 0) break;
-    ssize_t put = ::write(fd_, in + done.count, count - done.count);
+    size_t piece = count - done.count;
+    if (waits_) {
+      if ((done.error = WaitUntilReady(fd_, POLLOUT, grace, grace_left)) != 0) break;
+      // A pipe that is ready takes this much without waiting.
+      if (piece > PIPE_BUF) piece = PIPE_BUF;
+    }
+    ssize_t put = ::write(fd_, in + done.count, piece);
     if (put > 0) {
       done.count += static_cast<size_t>(put);
     } else if (put < 0 && errno == EINTR) {
-      continue;
+      if (stop_asked != 0 && !grace) {
+        done.error = Stopped;
+        break;
+      }
     } else {
       done.error = put < 0 ? LastError() : EIO;
       break;

@@ -12,6 +12,15 @@ namespace rtl {
 // errno given to an open or create that another open of the same file forbids.
 constexpr int32_t SharingViolation = 16;  // EBUSY
 
+// Stops asked from outside. A read or write that waits for a pipe, FIFO,
+// terminal or socket wakes up when a stop is asked and gives up with Stopped
+// (IoError.h) if the file is still not ready; one that is ready goes on. A
+// regular file never waits long and is read and written as ever.
+// Once, before any stop can be asked: makes the wake-up.
+void PrepareForStops();
+// Safe in a signal handler. From now on every such wait gives up.
+void AskToStop();
+
 // Bytes moved, and the errno that stopped the transfer early (0: none).
 struct Transfer {
   size_t count = 0;
@@ -46,6 +55,9 @@ class OsFile {
   Transfer Read(void* destination, size_t count);
   // Fewer bytes than asked only on a failure.
   Transfer Write(const void* source, size_t count);
+  // Write, but a wait goes on after a stop, for at most about a second in all:
+  // for the rest of a line that a stop cut. Then it gives up with Stopped.
+  Transfer WriteWithGrace(const void* source, size_t count);
   int32_t Seek(int64_t position);
   // Size and position: 0 when the query fails.
   int32_t Size(int64_t& size);
@@ -58,9 +70,11 @@ class OsFile {
 
  private:
   int32_t OpenForWriting(const std::string& path, bool empty_it);
+  Transfer WriteOut(const void* source, size_t count, bool grace);
   void Forget();
 
   int fd_ = -1;
+  bool waits_ = false;  // not a regular file: reads and writes may wait without end
   bool registered_reader_ = false;
   uint64_t device_ = 0;
   uint64_t inode_ = 0;

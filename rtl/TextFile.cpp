@@ -46,6 +46,8 @@ void TextFile::ResetBuffer() {
   line_ends_ = 0;
   after_cr_ = false;
   filled_ = 0;
+  in_line_ = false;
+  stopped_ = false;
 }
 
 void TextFile::OpenForReading() {
@@ -119,7 +121,7 @@ void TextFile::WriteSlow(const char* text, size_t count) {
       // likewise lost if the device refuses it. The last part, even a whole
       // buffer of it, waits in the buffer as it would have.
       const size_t take = buffer_.size();
-      ReportIo(os_.Write(text, take).Outcome(take, ShortWrite), IoOp::Write, path_);
+      PutOut(reinterpret_cast<const unsigned char*>(text), take);
       text += take;
       count -= take;
       continue;
@@ -140,8 +142,28 @@ char* TextFile::ReserveAside(size_t count) {
 
 void TextFile::Flush() {
   if (!writing_ || filled_ == 0) return;
-  ReportIo(os_.Write(buffer_.data(), filled_).Outcome(filled_, ShortWrite), IoOp::Write, path_);
+  PutOut(buffer_.data(), filled_);
   filled_ = 0;  // what the device refused is lost, as on the original platform
+}
+
+void TextFile::PutOut(const unsigned char* bytes, size_t count) {
+  if (stopped_) return;
+  const Transfer done = os_.Write(bytes, count);
+  if (done.count > 0) in_line_ = bytes[done.count - 1] != '\n';
+  if (done.error != Stopped) {
+    ReportIo(done.Outcome(count, ShortWrite), IoOp::Write, path_);
+    return;
+  }
+  stopped_ = true;
+  int32_t code = Stopped;
+  if (in_line_) {
+    const unsigned char* rest = bytes + done.count;
+    const auto* end = static_cast<const unsigned char*>(std::memchr(rest, '\n', count - done.count));
+    const size_t length = end != nullptr ? static_cast<size_t>(end + 1 - rest) : 0;
+    // A line whose end is not at hand stays cut.
+    if (length == 0 || os_.WriteWithGrace(rest, length).count != length) code = StoppedMidLine;
+  }
+  ReportIo(code, IoOp::Write, path_);
 }
 
 void TextFile::SetBufferSize(size_t bytes) {

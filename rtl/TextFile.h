@@ -78,6 +78,9 @@ class TextFile {
     if (!reserved_aside_) filled_ = static_cast<size_t>(end - reinterpret_cast<const char*>(buffer_.data()));
     else Write(aside_.data(), static_cast<size_t>(end - aside_.data()));
   }
+  // A write that gives up waiting because a stop was asked (see OsFile.h)
+  // completes the line it has begun if the output takes it, and sets Stopped,
+  // else StoppedMidLine; nothing is written after it.
   void Flush();
 
   bool IsOpen() const { return os_.IsOpen(); }
@@ -88,6 +91,7 @@ class TextFile {
   void WriteSlow(const char* text, size_t count);
   char* ReserveAside(size_t count);
   void ResetBuffer();
+  void PutOut(const unsigned char* bytes, size_t count);
 
   std::string path_;
   OsFile os_;
@@ -102,6 +106,8 @@ class TextFile {
   size_t filled_ = 0;    // writing: characters waiting in the buffer
   std::vector<char> aside_;      // writing: room reserved when the buffer has none
   bool reserved_aside_ = false;  // writing: the last Reserve gave room in aside_
+  bool in_line_ = false;   // writing: the last character written ends no line
+  bool stopped_ = false;   // writing: a stop ended the writing
 };
 
 }  // namespace rtl

@@ -66,6 +66,13 @@ TEST(CliTest, ArgumentContract) {
       {{"wav-to-ascii", "--", "-h", "b"}, 1, "cannot open the input -h: No such file or directory\n"},
       {{"--quiet", "int-to-wav", "--rate", "12345", "--", "--version", "b"}, 1, "cannot open the input --version"},
       {{"float-to-wav", "-", "b"}, 1, "cannot open the input -:"},
+      // Each option once.
+      {{"int-to-wav", "--rate", "8000", "a", "b", "--rate=8000"}, 2, "tolvane-cli: --rate is given twice\n"},
+      {{"int-to-wav", "--rate", "8000", "--rate"}, 2, "--rate is given twice"},
+      {{"--quiet", "wav-to-ascii", "a", "b", "--quiet"}, 2, "--quiet is given twice"},
+      {{"wav-to-ascii", "--no-size-limit", "--no-size-limit", "a", "b"}, 2, "--no-size-limit is given twice"},
+      {{"int-to-wav", "--ignore-first-column", "a", "b", "--ignore-first-column"}, 2,
+       "--ignore-first-column is given twice"},
   };
   for (const auto& row : rows) {
     const CliResult result = RunCli(row.args);
@@ -76,6 +83,9 @@ TEST(CliTest, ArgumentContract) {
     EXPECT_NE(stream.find(row.shown), std::string::npos) << name << "\n" << stream;
     if (row.status == 0) {
       EXPECT_EQ(result.err, "") << name;
+    }
+    if (row.status == 2) {
+      EXPECT_TRUE(result.err.ends_with("\nTry 'tolvane-cli --help'.\n")) << name << "\n" << result.err;
     }
   }
 }
@@ -400,9 +410,13 @@ TEST(CliTest, TheRateFromTheFirstColumn) {
       {"times that do not grow", "1 1\n1 2\n",
        "the first two lines' times, 1 and 1, do not grow; give it with --rate HZ"},
       {"a rate too high", "0 1\n1e-10 2\n",
-       "the first two lines' times, 0 and 1e-10, are 1e-10 s apart, which gives no rate from 1 to 1073741823 Hz; give "
-       "it with --rate HZ"},
+       "the first two lines' times, 0 and 1e-10, give 10000000000 Hz, and a rate above 1073741823 Hz cannot be "
+       "written into a WAV file"},
       {"no number", "0 1\nx 2\n", "the second line's first value, 'x', is not a number; give it with --rate HZ"},
+      // As "wav to ascii" writes it from a WAV at 1,500,000,000 Hz: no --rate can follow.
+      {"a rate that cannot be written", " 0.00000000000000E+0000\t1\r\n 6.66666666666667E-0010\t2\r\n",
+       "the first two lines' times, 0 and 6.66666666666667e-10, give 1500000000 Hz, and a rate above 1073741823 Hz "
+       "cannot be written into a WAV file"},
   };
   for (const auto& row : rows) {
     WriteText(dir / "t.txt", row.text);
