@@ -38,7 +38,7 @@ std::string Quoted(const std::string& token, bool cut) {
 }
 
 std::string SystemReason(int32_t code) {
-  return code < rtl::ReadPastEnd || code > rtl::InvalidNumber ? std::strerror(code) : "";
+  return code < rtl::ReadPastEnd || code > rtl::HeldByWriter ? std::strerror(code) : "";
 }
 
 std::string ExplainFile(const FileFailure& failure, Audience audience) {
@@ -52,14 +52,16 @@ std::string ExplainFile(const FileFailure& failure, Audience audience) {
   switch (io.op) {
     case IoOp::Open:
       if (io.code == ENXIO) return "cannot open " + file + ": it is no regular file";
-      if (io.code == rtl::SharingViolation) return "cannot open " + file + ": another program is writing it";
+      if (io.code == rtl::HeldByWriter) return "cannot open " + file + ": another program is writing it";
       return "cannot open " + file + ": " + system;
     case IoOp::Create:
       if (io.code == rtl::SharingViolation) {
         return "cannot create " + file + ": it is open for reading (it is the input, or another program reads it)";
       }
+      if (io.code == rtl::HeldByWriter) return "cannot create " + file + ": another program is writing it";
       return "cannot create " + file + ": " + system;
     case IoOp::Reopen:
+      if (io.code == rtl::HeldByWriter) return "cannot reopen " + file + " to write its header: another program is writing it";
       return "cannot reopen " + file + " to write its header: " + system;
     case IoOp::Read:
       if (io.code == rtl::NotOpenForInput || io.code == rtl::FileNotOpen) {
@@ -164,17 +166,29 @@ bool SoxDecodes(const WavDescription& facts) {
          tag == 0x31;
 }
 
+// Next to the input: "take.wav" gives "take-pcm.wav".
+std::string PcmName(const std::string& path) {
+  std::string stem = path;
+  const size_t slash = stem.rfind('/');
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+  return stem + "-pcm.wav";
+}
+
 // A sox command line that writes, next to the input, a file the converter takes.
 std::string SoxCommand(const std::string& path, const WavDescription& facts) {
   const bool pcm = facts.tag == PcmFormatTag || (facts.tag == ExtensibleFormatTag && facts.sub_tag == PcmFormatTag);
   std::string options;
   if (!pcm || (facts.bits != 8 && facts.bits != 16)) options += " -b 16";
   if (facts.channels > 2) options += " -c 2";
-  std::string stem = path;
-  const size_t slash = stem.rfind('/');
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
-  return "sox " + ShellWord(path) + options + " " + ShellWord(stem + "-pcm.wav");
+  return "sox " + ShellWord(path) + options + " " + ShellWord(PcmName(path));
+}
+
+// The same with ffmpeg, for a file that sox does not read: 16-bit PCM in the
+// plain header, nothing but the samples.
+std::string FfmpegCommand(const std::string& path, const WavDescription& facts) {
+  return "ffmpeg -i " + ShellWord(path) + (facts.channels > 2 ? " -ac 2" : "") + " -bitexact " +
+         ShellWord(PcmName(path));
 }
 
 // The chunks from index `from` up to `to`, not included: "'LIST' (974 bytes), 'bext' (602 bytes)".

@@ -14,6 +14,7 @@ enum IoCode : int32_t {
   NotOpenForInput = 104,   // text read on a file not open for reading
   NotOpenForOutput = 105,  // text write on a file not open for writing
   InvalidNumber = 106,     // a text token does not convert to a number
+  HeldByWriter = 107,      // an open or create refused: another open writes the file
 };
 
 // What was asked of a file when it failed.
