@@ -227,6 +227,12 @@ struct HeaderWords {
     if (f.size < 16) return EndsInside();
     if (f.form != "WAVE") return name + " is a RIFF '" + Printable(f.form) + "' file, not WAVE";
     if (f.fmt < 0) return name + " has no fmt chunk";
+    if (f.data >= 0 && f.fmt > f.data) {
+      // sox looks for the data chunk only after the fmt chunk; ffmpeg reads it.
+      return name + ": its fmt chunk stands at byte " + std::to_string(f.Fmt()->at) +
+             ", after the data chunk; the converter needs it right after 'WAVE'; convert it with: " +
+             FfmpegCommand(refused.path, f);
+    }
     return WithHint(name + ": " + ChunkList(f, 0, f.fmt) +
                     " stands before the fmt chunk, which the converter needs right after 'WAVE'");
   }

@@ -125,6 +125,9 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
   Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIST", 26);
   WriteBytes(dir / "list-first.wav", list_first);
   WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIST", 400));
+  Bytes late_fmt = MakeWav(1, 16, 8000, {1, 2});  // the fmt chunk moved after the data chunk
+  std::rotate(late_fmt.begin() + 12, late_fmt.begin() + 36, late_fmt.end());
+  WriteBytes(dir / "late-fmt.wav", late_fmt);
   Bytes no_data = MakeWav(1, 16, 8000, {});
   no_data.resize(36);
   WriteBytes(dir / "no-data.wav", no_data);
@@ -209,6 +212,10 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
       {{"wav-to-ascii", d + "/list-first.wav", d + "/o.txt"},
        d + "/list-first.wav: 'LIST' (26 bytes) stands before the fmt chunk, which the converter needs right after "
            "'WAVE'; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
+       "Not a valid PCM WAV file"},
+      {{"wav-to-ascii", d + "/late-fmt.wav", d + "/o.txt"},
+       d + "/late-fmt.wav: its fmt chunk stands at byte 22, after the data chunk; the converter needs it right "
+           "after 'WAVE'; convert it with: ffmpeg -i " + d + "/late-fmt.wav -bitexact " + d + "/late-fmt-pcm.wav",
        "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/six.wav", d + "/o.txt"},
        d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
@@ -335,6 +342,30 @@ TEST(CliTest, RefusedWavFilesFromSoxSayWhatTheyAre) {
     const CliResult again = RunCli({"wav-to-ascii", d + "/" + row.name + "-pcm.wav", d + "/o.txt"});
     EXPECT_EQ(again.status, 0) << row.name << ": " << again.err;
   }
+}
+
+// A fmt chunk after the data chunk, which sox does not read: the reason says
+// where it stands and gives an ffmpeg command, whose file then converts to the
+// text of the same samples in the usual order.
+TEST(CliTest, AFmtChunkAfterTheDataGetsACommandThatWorks) {
+  if (!HasTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  const Bytes plain = MakeWav(2, 16, 22050, Ramp16(-500, 40, 25));
+  Bytes late = plain;
+  std::rotate(late.begin() + 12, late.begin() + 36, late.end());
+  WriteBytes(dir / "late.wav", late);
+  WriteBytes(dir / "plain.wav", plain);
+  const CliResult refused = RunCli({"wav-to-ascii", dir / "late.wav", dir / "late.txt"});
+  EXPECT_EQ(refused.status, 1);
+  const std::string lead = "convert it with: ";
+  const size_t at = refused.err.find(lead);
+  ASSERT_NE(at, std::string::npos) << refused.err;
+  const std::string command = refused.err.substr(at + lead.size(), refused.err.find('\n', at) - at - lead.size());
+  ASSERT_EQ(command.rfind("ffmpeg ", 0), 0u) << command;
+  ASSERT_EQ(std::system(("ffmpeg -v error " + command.substr(7) + " </dev/null").c_str()), 0) << command;
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "late-pcm.wav", dir / "late.txt"}).status, 0);
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "plain.wav", dir / "plain.txt"}).status, 0);
+  EXPECT_EQ(ReadText(dir / "late.txt"), ReadText(dir / "plain.txt"));
 }
 
 TEST(CliTest, SuccessIsSilent) {
