@@ -341,6 +341,45 @@ std::string Explain(const Failure& failure, Audience audience) {
   return std::visit(Words{audience}, failure);
 }
 
+namespace {
+
+// "the third", or "value 11" past the tenth.
+std::string Ordinal(int n) {
+  static const char* const words[] = {"first", "second", "third", "fourth", "fifth",
+                                      "sixth", "seventh", "eighth", "ninth", "tenth"};
+  return n >= 1 && n <= 10 ? std::string("the ") + words[n - 1] : "value " + std::to_string(n);
+}
+
+std::string WrapWarning(const Wraps& wraps) {
+  const auto kept = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(wraps.first)));
+  const std::string first = std::to_string(wraps.first) + " on line " + std::to_string(wraps.first_line);
+  const std::string became = "became " + std::to_string(kept);
+  if (wraps.count == 1) return "a value lay outside -32768..32767 and wrapped around: " + first + " " + became;
+  return std::to_string(wraps.count) + " values lay outside -32768..32767 and wrapped around; the first, " + first +
+         ", " + became;
+}
+
+std::string LineOneWarning(const LineOneValues& line, Audience audience) {
+  const int used = line.values - line.Unused();
+  const int unused = line.Unused();
+  std::string said = "line 1 has " + std::to_string(line.values) + " values; ";
+  if (line.first_column_set_aside) said += "the first is set aside and ";
+  said += unused == 1 ? Ordinal(used + 1) + " is ignored" : Ordinal(used + 1) + " to " + Ordinal(line.values) + " are ignored";
+  if (!line.first_column_set_aside && audience == Audience::Terminal) {
+    said += "; is the first a time column? try --ignore-first-column";
+  }
+  return said;
+}
+
+}  // namespace
+
+std::vector<std::string> Warnings(const RunNotes& notes, Audience audience) {
+  std::vector<std::string> said;
+  if (notes.line_one.Unused() > 0) said.push_back(LineOneWarning(notes.line_one, audience));
+  if (notes.wraps.count > 0) said.push_back(WrapWarning(notes.wraps));
+  return said;
+}
+
 std::string Printable(const std::string& bytes) {
   std::string text;
   for (unsigned char c : bytes) {

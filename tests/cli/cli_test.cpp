@@ -377,6 +377,76 @@ TEST(CliTest, SuccessIsSilent) {
   EXPECT_EQ(result.out, "");
 }
 
+// A run that succeeded warns on stderr of what it noticed, the status still 0:
+// values that wrapped (the count, the first and its line), and values of line
+// 1 that no column reads. Nothing on a clean run, nothing with --quiet.
+TEST(CliTest, WarningsTellWhatASucceededRunNoticed) {
+  TempDir dir;
+  WriteBytes(dir / "stereo.wav", MakeWav(2, 16, 44100, {0xF4, 0xFF, 7, 0, 0, 0, 3, 0}));
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "stereo.wav", dir / "own.txt"}).status, 0);
+  const std::string hint = "; is the first a time column? try --ignore-first-column";
+  struct Row {
+    const char* name;
+    std::vector<std::string> options;
+    std::string text;
+    std::string warnings;
+  };
+  const Row rows[] = {
+      {"wrapped integers", {"int-to-wav"}, "1\n40000\n-32769\n\n70000\n",
+       "3 values lay outside -32768..32767 and wrapped around; the first, 40000 on line 2, became -25536\n"},
+      {"a real rounded past the range", {"float-to-wav"}, "0.5\r\n32767.5\r\n",
+       "a value lay outside -32768..32767 and wrapped around: 32768 on line 2 became -32768\n"},
+      {"a wrapped right channel", {"int-to-wav"}, "1 2\r3 -40000\r", 
+       "a value lay outside -32768..32767 and wrapped around: -40000 on line 2 became 25536\n"},
+      {"a time column read as a channel", {"float-to-wav"}, "", "line 1 has 3 values; the third is ignored" + hint + "\n"},
+      {"five values", {"int-to-wav"}, "1 2 3 4 5\n6 7\n",
+       "line 1 has 5 values; the third to the fifth are ignored" + hint + "\n"},
+      {"one past the set-aside column", {"int-to-wav", "--ignore-first-column"}, "0 1 2 3\n0 4 5\n",
+       "line 1 has 4 values; the first is set aside and the fourth is ignored\n"},
+      {"both", {"int-to-wav"}, "1 2 3\n99999 0\n",
+       "line 1 has 3 values; the third is ignored" + hint +
+           "\ntolvane-cli: warning: a value lay outside -32768..32767 and wrapped around: 99999 on line 2 became "
+           "-31073\n"},
+      {"clean, the extremes", {"int-to-wav"}, "-32768 32767\n1 2 3\n", ""},
+      {"clean, own text read right", {"float-to-wav", "--ignore-first-column"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    const std::string input = row.text.empty() ? dir / "own.txt" : dir / "in.txt";
+    if (!row.text.empty()) WriteText(input, row.text);
+    for (bool quiet : {false, true}) {
+      std::vector<std::string> args = row.options;
+      if (quiet) args.push_back("--quiet");
+      args.insert(args.end(), {input, dir / "o.wav"});
+      const CliResult result = RunCli(args);
+      EXPECT_EQ(result.status, 0) << row.name;
+      std::string expected = row.warnings.empty() || quiet ? "" : "tolvane-cli: warning: " + row.warnings;
+      EXPECT_EQ(result.err, expected) << row.name << (quiet ? " --quiet" : "");
+      EXPECT_EQ(result.out, "") << row.name;
+    }
+  }
+}
+
+// A text that begins with a UTF-8 byte-order mark converts in both modes, its
+// first column read or set aside, also for --rate from-text, without a word.
+TEST(CliTest, AByteOrderMarkIsPassedOver) {
+  TempDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  WriteText(dir / "mono.txt", bom + "100\r\n-200\r\n");
+  WriteText(dir / "timed.txt", bom + "0 100\r\n0.000125 -200\r\n");
+  const Bytes at44100 = MakeWav(1, 16, 44100, {0x64, 0x00, 0x38, 0xFF});
+  const Bytes at8000 = MakeWav(1, 16, 8000, {0x64, 0x00, 0x38, 0xFF});
+  for (const char* mode : {"int-to-wav", "float-to-wav"}) {
+    CliResult result = RunCli({mode, dir / "mono.txt", dir / "o.wav"});
+    EXPECT_EQ(result.status, 0) << mode << result.err;
+    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(ReadBytes(dir / "o.wav"), at44100) << mode;
+    result = RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "timed.txt", dir / "t.wav"});
+    EXPECT_EQ(result.status, 0) << mode << result.err;
+    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(ReadBytes(dir / "t.wav"), at8000) << mode;
+  }
+}
+
 // The header carries the whole rate and byte rate, for any rate from 1 to
 // 2^30 - 1; outside that the arguments are refused and nothing is written.
 TEST(CliTest, AnyRateGoesWholeIntoTheHeader) {
