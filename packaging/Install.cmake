@@ -24,9 +24,9 @@ if(TOLVANE_WINDOW)
   configure_file(${TOLVANE_PACKAGING_DIR}/${TOLVANE_APP_ID}.metainfo.xml.in
                  ${PROJECT_BINARY_DIR}/${TOLVANE_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${TOLVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  # Made by packaging/make_icons.py from the window's own icon.
+  # Made by assets/make_icons.py from the window's own icon.
   foreach(size 16 32 48 64 128)
-    install(FILES ${TOLVANE_PACKAGING_DIR}/icons/${size}x${size}.png
+    install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/${size}x${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${TOLVANE_APP_ID}.png)
   endforeach()
@@ -63,7 +63,7 @@ include(CPack)
 
 # The installed tree and the package, checked with the tools of the test list in
 # scripts/deps.sh. Not under the sanitizers: those binaries are no one's to install.
-if(TOLVANE_WINDOW AND NOT TOLVANE_SANITIZE)
+if(TOLVANE_WINDOW AND NOT TOLVANE_SANITIZE AND NOT TOLVANE_THREAD_SANITIZE)
   add_test(NAME install_tree
            COMMAND bash ${TOLVANE_PACKAGING_DIR}/check_install.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME debian_package

@@ -32,11 +32,11 @@ for page in tolvane tolvane-cli; do
 done
 
 # The committed icons are what make_icons.py makes from the window's icon now.
-python3 "$packaging/make_icons.py" "$root/icons"
+python3 "$packaging/../assets/make_icons.py" "$root/icons"
 for size in 16 32 48 64 128; do
   icon=$tree/share/icons/hicolor/${size}x$size/apps/$app_id.png
   file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "icon $size: $(file -b "$icon")"
-  cmp -s "$icon" "$root/icons/${size}x$size.png" || fail "icon $size is stale: run packaging/make_icons.py"
+  cmp -s "$icon" "$root/icons/${size}x$size.png" || fail "icon $size is stale: run assets/make_icons.py"
 done
 
 check_cli "$tree/bin" "$version" "$root"

@@ -2,10 +2,12 @@
 # Installs, with apt-get, whatever Debian packages are missing.
 #   deps.sh run    what building and opening the window needs
 #   deps.sh test   that, plus what the tests, sanitizers, fuzzers and benchmarks need
+# The fuzzers' clang and its sanitizer runtime are one version, the one the
+# preset "fuzz" in CMakePresets.json names.
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libbenchmark-dev sox ffmpeg espeak-ng clang libclang-rt-14-dev time
+test_packages=(googletest libgtest-dev libbenchmark-dev sox ffmpeg espeak-ng clang-14 libclang-rt-14-dev time
                desktop-file-utils appstream man-db dpkg-dev file python3)
 
 packages=("${run_packages[@]}")

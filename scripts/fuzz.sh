@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# in build-fuzz, replays every kept regression input, then fuzzes each target for
-# SECONDS seconds (default 30) and prints what each run reached.
+# Builds the libFuzzer targets (the preset "fuzz": clang 14, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in build-fuzz, replays every kept regression
+# input, then fuzzes each target for SECONDS seconds (default 30) and prints
+# what each run reached.
 #   bash scripts/fuzz.sh [SECONDS]
 # Fails on any crash, hang, leak, sanitizer report or broken invariant; the input
 # that found it is left in build-fuzz/artifacts/<target>/. Once understood, it
@@ -18,8 +19,8 @@ limits=(-rss_limit_mb=2048 -timeout=10)
 
 bash scripts/deps.sh test
 mkdir -p "$build/logs"
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-if ! cmake --build "$build" -j "$(nproc)" >"$build/logs/build.log" 2>&1; then
+cmake --preset fuzz >/dev/null
+if ! cmake --build --preset fuzz >"$build/logs/build.log" 2>&1; then
   cat "$build/logs/build.log" >&2
   exit 1
 fi

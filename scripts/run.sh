@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and opens the window.
+# Installs what is missing, builds, and opens the window. The build is the
+# release preset in build/, as scripts/test.sh makes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh run
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=OFF
-cmake --build build --target tolvane tolvane-cli
+cmake --preset release
+cmake --build --preset release --target tolvane tolvane-cli
 exec build/tolvane

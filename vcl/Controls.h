@@ -1,5 +1,5 @@
 // The window components: each holds its properties and reports every write to
-// the backend, so the same form runs on screen (Qt) or headless (tests, CLI).
+// the backend, so the same form runs on screen (Qt) or headless (tests, fuzzers).
 #pragma once
 
 #include <cstdint>

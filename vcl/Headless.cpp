@@ -32,7 +32,6 @@ std::string PropertyText(TControl& control, Prop prop) {
 
 void Headless::PropertyWritten(TControl& control, Prop prop) {
   if (recording) log.push_back({control.Name, PropName(prop), PropertyText(control, prop)});
-  if (OnPropertyWritten) OnPropertyWritten(control, prop);
 }
 
 void Headless::Polyline(TForm&, TColor color, const std::vector<TPoint>& points) {

@@ -43,8 +43,6 @@ class Headless : public Backend {
   std::function<bool(TOpenDialog&)> OnDialog;
   // Sees each message box as it is shown. The answer is always OK.
   std::function<void(const MessageBoxCall&)> OnMessageBox;
-  // Sees each property write as it happens (the CLI draws progress from this).
-  std::function<void(TControl&, Prop)> OnPropertyWritten;
 
   std::vector<Recorded> log;
   std::vector<MessageBoxCall> messages;

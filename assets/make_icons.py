@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
-"""Makes the menu icons, packaging/icons/SIZExSIZE.png, from the window's
-16-colour icon (vcl/qt/tolvane.ico): each size from the picture that divides it,
+"""Makes the menu icons, assets/icons/SIZExSIZE.png, from the window's
+16-colour icon (assets/tolvane.ico): each size from the picture that divides it,
 every pixel repeated, so edges stay as sharp as in the original.
 
-    python3 packaging/make_icons.py [FOLDER]     (default: packaging/icons)
+    python3 assets/make_icons.py [FOLDER]     (default: assets/icons)
 """
 import struct
 import sys
 import zlib
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
-ICO = ROOT / "vcl" / "qt" / "tolvane.ico"
+HERE = Path(__file__).resolve().parent
+ICO = HERE / "tolvane.ico"
 # Size of the menu icon: (picture it is made from, times each pixel is repeated).
 SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4)}
 CLEAR = 16  # palette index of the transparent pixels, after the 16 colours
@@ -69,7 +69,7 @@ def scaled(rows, factor):
 
 
 def main():
-    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "packaging" / "icons"
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else HERE / "icons"
     folder.mkdir(parents=True, exist_ok=True)
     found = pictures(ICO.read_bytes())
     for size, (source, factor) in SIZES.items():
