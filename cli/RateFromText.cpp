@@ -5,6 +5,7 @@
 
 #include "engine/ConverterState.h"
 #include "engine/FailureDetail.h"
+#include "engine/FirstLine.h"
 #include "engine/SampleTextReader.h"
 #include "engine/WavFormat.h"
 
@@ -37,6 +38,7 @@ RateOutcome RateFromText(const std::string& path, int32_t& rate, std::string& wh
   text.Assign(path);
   text.OpenForReading();
   if (engine::TakeIoError() != 0) return RateOutcome::Unreadable;
+  engine::SkipByteOrderMark();
 
   double first = 0;
   double second = 0;

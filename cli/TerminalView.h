@@ -1,6 +1,7 @@
 // A run on the terminal: a bar of '#' on stderr while the run goes on (when
 // asked for: stderr is a terminal and --quiet was not given), and the message
-// kept for the end with what was known of the failure when it was shown.
+// kept for the end with what was known of the failure when it was shown, or
+// what a run that succeeded noticed.
 #pragma once
 
 #include <string>
@@ -22,11 +23,14 @@ class TerminalView final : public engine::RunView {
   void ResetFormCursor() override {}
   void ClosingSequence() override;
   bool StopRequested() override;
+  void ShowNotes(const engine::RunNotes& noticed) override { notes = noticed; }
 
   // "" after a successful run.
   std::string message;
   // Why the run failed.
   engine::Failure failure;
+  // What a run that succeeded noticed.
+  engine::RunNotes notes;
 
  private:
   void Draw();

@@ -1,7 +1,8 @@
 // tolvane-cli: the window's engine for scripts. It sets the choices a user
 // makes in the window and runs the conversion directly. A failed run ends with
 // a line that says what failed and where, then the window's message as the
-// last line on stderr.
+// last line on stderr; one that succeeded may warn there of what it noticed
+// (values that wrapped, values of line 1 left unread), unless --quiet.
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,7 +64,14 @@ int main(int argc, char** argv) {
     case engine::FloatTextToWav: engine::ConvertFloatTextToWav(); break;
   }
 
-  if (view.message.empty()) return 0;
+  if (view.message.empty()) {
+    if (!request.quiet) {
+      for (const std::string& warning : engine::Warnings(view.notes, engine::Audience::Terminal)) {
+        std::fprintf(stderr, "tolvane-cli: warning: %s\n", warning.c_str());
+      }
+    }
+    return 0;
+  }
   const bool interrupted = std::holds_alternative<engine::Interrupted>(view.failure);
   std::string reason = engine::Explain(view.failure, engine::Audience::Terminal);
   if (interrupted) reason = std::string("stopped by ") + cli::StopSignalName() + ": " + reason;

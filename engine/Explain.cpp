@@ -38,7 +38,7 @@ std::string Quoted(const std::string& token, bool cut) {
 }
 
 std::string SystemReason(int32_t code) {
-  return code < rtl::ReadPastEnd || code > rtl::StoppedMidLine ? std::strerror(code) : "";
+  return code < rtl::ReadPastEnd || code > rtl::HeldByWriter ? std::strerror(code) : "";
 }
 
 std::string ExplainFile(const FileFailure& failure, Audience audience) {
@@ -52,14 +52,16 @@ std::string ExplainFile(const FileFailure& failure, Audience audience) {
   switch (io.op) {
     case IoOp::Open:
       if (io.code == ENXIO) return "cannot open " + file + ": it is no regular file";
-      if (io.code == rtl::SharingViolation) return "cannot open " + file + ": another program is writing it";
+      if (io.code == rtl::HeldByWriter) return "cannot open " + file + ": another program is writing it";
       return "cannot open " + file + ": " + system;
     case IoOp::Create:
       if (io.code == rtl::SharingViolation) {
         return "cannot create " + file + ": it is open for reading (it is the input, or another program reads it)";
       }
+      if (io.code == rtl::HeldByWriter) return "cannot create " + file + ": another program is writing it";
       return "cannot create " + file + ": " + system;
     case IoOp::Reopen:
+      if (io.code == rtl::HeldByWriter) return "cannot reopen " + file + " to write its header: another program is writing it";
       return "cannot reopen " + file + " to write its header: " + system;
     case IoOp::Read:
       if (io.code == rtl::NotOpenForInput || io.code == rtl::FileNotOpen) {
@@ -164,17 +166,29 @@ bool SoxDecodes(const WavDescription& facts) {
          tag == 0x31;
 }
 
+// Next to the input: "take.wav" gives "take-pcm.wav".
+std::string PcmName(const std::string& path) {
+  std::string stem = path;
+  const size_t slash = stem.rfind('/');
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+  return stem + "-pcm.wav";
+}
+
 // A sox command line that writes, next to the input, a file the converter takes.
 std::string SoxCommand(const std::string& path, const WavDescription& facts) {
   const bool pcm = facts.tag == PcmFormatTag || (facts.tag == ExtensibleFormatTag && facts.sub_tag == PcmFormatTag);
   std::string options;
   if (!pcm || (facts.bits != 8 && facts.bits != 16)) options += " -b 16";
   if (facts.channels > 2) options += " -c 2";
-  std::string stem = path;
-  const size_t slash = stem.rfind('/');
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
-  return "sox " + ShellWord(path) + options + " " + ShellWord(stem + "-pcm.wav");
+  return "sox " + ShellWord(path) + options + " " + ShellWord(PcmName(path));
+}
+
+// The same with ffmpeg, for a file that sox does not read: 16-bit PCM in the
+// plain header, nothing but the samples.
+std::string FfmpegCommand(const std::string& path, const WavDescription& facts) {
+  return "ffmpeg -i " + ShellWord(path) + (facts.channels > 2 ? " -ac 2" : "") + " -bitexact " +
+         ShellWord(PcmName(path));
 }
 
 // The chunks from index `from` up to `to`, not included: "'LIST' (974 bytes), 'bext' (602 bytes)".
@@ -213,6 +227,12 @@ struct HeaderWords {
     if (f.size < 16) return EndsInside();
     if (f.form != "WAVE") return name + " is a RIFF '" + Printable(f.form) + "' file, not WAVE";
     if (f.fmt < 0) return name + " has no fmt chunk";
+    if (f.data >= 0 && f.fmt > f.data) {
+      // sox looks for the data chunk only after the fmt chunk; ffmpeg reads it.
+      return name + ": its fmt chunk stands at byte " + std::to_string(f.Fmt()->at) +
+             ", after the data chunk; the converter needs it right after 'WAVE'; convert it with: " +
+             FfmpegCommand(refused.path, f);
+    }
     return WithHint(name + ": " + ChunkList(f, 0, f.fmt) +
                     " stands before the fmt chunk, which the converter needs right after 'WAVE'");
   }
@@ -320,6 +340,45 @@ std::string Explain(const Failure& failure, Audience audience) {
     std::string operator()(const Interrupted& f) const { return ExplainInterruption(f, audience); }
   };
   return std::visit(Words{audience}, failure);
+}
+
+namespace {
+
+// "the third", or "value 11" past the tenth.
+std::string Ordinal(int n) {
+  static const char* const words[] = {"first", "second", "third", "fourth", "fifth",
+                                      "sixth", "seventh", "eighth", "ninth", "tenth"};
+  return n >= 1 && n <= 10 ? std::string("the ") + words[n - 1] : "value " + std::to_string(n);
+}
+
+std::string WrapWarning(const Wraps& wraps) {
+  const auto kept = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(wraps.first)));
+  const std::string first = std::to_string(wraps.first) + " on line " + std::to_string(wraps.first_line);
+  const std::string became = "became " + std::to_string(kept);
+  if (wraps.count == 1) return "a value lay outside -32768..32767 and wrapped around: " + first + " " + became;
+  return std::to_string(wraps.count) + " values lay outside -32768..32767 and wrapped around; the first, " + first +
+         ", " + became;
+}
+
+std::string LineOneWarning(const LineOneValues& line, Audience audience) {
+  const int used = line.values - line.Unused();
+  const int unused = line.Unused();
+  std::string said = "line 1 has " + std::to_string(line.values) + " values; ";
+  if (line.first_column_set_aside) said += "the first is set aside and ";
+  said += unused == 1 ? Ordinal(used + 1) + " is ignored" : Ordinal(used + 1) + " to " + Ordinal(line.values) + " are ignored";
+  if (!line.first_column_set_aside && audience == Audience::Terminal) {
+    said += "; is the first a time column? try --ignore-first-column";
+  }
+  return said;
+}
+
+}  // namespace
+
+std::vector<std::string> Warnings(const RunNotes& notes, Audience audience) {
+  std::vector<std::string> said;
+  if (notes.line_one.Unused() > 0) said.push_back(LineOneWarning(notes.line_one, audience));
+  if (notes.wraps.count > 0) said.push_back(WrapWarning(notes.wraps));
+  return said;
 }
 
 std::string Printable(const std::string& bytes) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Failure.h"
+#include "engine/RunNotes.h"
 
 namespace engine {
 
@@ -16,6 +18,9 @@ enum class Audience : uint8_t {
 
 // "" when there is nothing to add to the message.
 std::string Explain(const Failure& failure, Audience audience);
+
+// What a run that succeeded noticed, a sentence each; none for a clean run.
+std::vector<std::string> Warnings(const RunNotes& notes, Audience audience);
 
 // Bytes as text: printable ASCII as it is, anything else as \xNN.
 std::string Printable(const std::string& bytes);

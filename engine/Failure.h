@@ -40,7 +40,7 @@ enum class Verdict : uint8_t {
   NotAnInteger,       // a real, where an integer is read
   OutsideInt32,       // a decimal integer outside -2147483648..2147483647
   Beyond32Bits,       // a hexadecimal integer of more than 32 bits
-  BeyondDouble,       // a real beyond the largest double, or whose digits leave the extended range
+  BeyondDouble,       // a real beyond the largest double
   TooLargeForSample,  // a real that rounds to 2^63 or more in magnitude
 };
 

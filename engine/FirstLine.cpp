@@ -9,10 +9,20 @@
 
 namespace engine {
 
+void SkipByteOrderMark() {
+  auto& file = ConverterState.SampleTextFile;
+  // A newly opened file's buffer holds its first bytes (only tests make one of
+  // fewer than three).
+  if (file.Consumed() != 0 || file.Peek() != 0xEF || file.UnreadCount() < 3) return;
+  const unsigned char* p = file.Unread();
+  if (p[1] == 0xBB && p[2] == 0xBF) file.Consume(3);
+}
+
 void ReadFirstLine() {
   auto& file = ConverterState.SampleTextFile;
   std::string& line = ConverterState.LineText;
   line.clear();
+  SkipByteOrderMark();
   if (file.Peek() == EndOfDataChar) return;  // the data ends before line 1
   while (file.Peek() >= 0) {
     const unsigned char* p = file.Unread();
@@ -93,12 +103,16 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     }
     line.erase(0, at);
   }
+  return std::min(CountValues(line), 2);
+}
+
+int CountValues(const std::string& line) {
   int values = 0;
-  for (size_t i = 0; i < line.size() && values < 2;) {
-    while (i < line.size() && blank(i)) ++i;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
     if (i == line.size()) break;
     ++values;
-    while (i < line.size() && !blank(i)) ++i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
   }
   return values;
 }

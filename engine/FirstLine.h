@@ -8,7 +8,13 @@
 
 namespace engine {
 
-// Line 1 into ConverterState.LineText (its first 255 characters), then skips
+// Just after the text is opened: passes over a UTF-8 byte-order mark (EF BB
+// BF) that begins it, as spreadsheets and editors write; anything else is left
+// alone. Called wherever the text is read from its start.
+void SkipByteOrderMark();
+
+// Line 1 into ConverterState.LineText (its first 255 characters, after a
+// byte-order mark), then skips
 // the rest of that line and its line end: LF, CR LF, or a CR alone. A
 // character 26 first in the file gives an empty line; later in line 1 it is an
 // ordinary character.
@@ -19,5 +25,8 @@ void ReadFirstLine();
 // of values, runs of characters other than blank and tab, that remain. Or 0
 // with the rejection message in `message` and its reason in `why`.
 int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why);
+
+// The values of a line: runs of characters other than blank and tab.
+int CountValues(const std::string& line);
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "engine/Failure.h"
@@ -16,8 +17,8 @@ namespace engine {
 constexpr int Separator = 32;  // this code and every one below it separate numbers
 
 // An exponent this large leaves the extended range whatever the digits are,
-// also after the fraction digits of any file that a disk holds are taken off
-// it; saturating here keeps its arithmetic from overflowing.
+// also after the digits of any file that a disk holds have moved it either
+// way; saturating here keeps its arithmetic from overflowing.
 constexpr int64_t ExponentSaturation = int64_t{1} << 56;
 
 inline int HexDigit(unsigned char c) {
@@ -40,13 +41,18 @@ inline long double PowerOfTen(int64_t n) {
   return std::pow(10.0L, static_cast<long double>(n));
 }
 
+inline constexpr long double LongDoubleMax = std::numeric_limits<long double>::max();
+
 // Halfway between the largest double and 2^1024: from here on a value rounds to
 // infinity.
 inline constexpr long double DoubleOverflow = 0x1.fffffffffffff8p1023L;
 
+// The largest power of ten in the extended range.
+constexpr int64_t LargestExtendedPower = 4932;
+
 // ±m × 10^scale, m being the digits taken one by one as value * 10 + digit in
 // extended precision: scaled once, then held as a double. False beyond the
-// largest double, and when m itself has left the extended range.
+// largest double.
 inline bool ScaleMantissa(bool negative, long double m, int64_t scale, double& value) {
   if (m == 0) {
     value = negative ? -0.0 : 0.0;
@@ -54,7 +60,16 @@ inline bool ScaleMantissa(bool negative, long double m, int64_t scale, double& v
   }
   long double scaled = m;
   if (scale > 0) scaled = m * PowerOfTen(scale);
-  if (scale < 0) scaled = m / PowerOfTen(-scale);
+  if (scale < 0) {
+    // A mantissa of thousands of digits may need a divisor past the extended
+    // range: that one is taken in two steps.
+    int64_t power = -scale;
+    if (power > LargestExtendedPower) {
+      scaled /= PowerOfTen(LargestExtendedPower);
+      power -= LargestExtendedPower;
+    }
+    scaled /= PowerOfTen(power);
+  }
   if (!(scaled < DoubleOverflow)) return false;  // beyond the largest double, or no finite value at all
   value = static_cast<double>(negative ? -scaled : scaled);
   return true;
@@ -84,15 +99,19 @@ struct RealScan {
   bool negative = false;
   bool exponent_negative = false;
   bool matched = false;  // something after the sign
-  int digits = 0;        // counted up to 19
+  bool full = false;     // the mantissa takes no more digits
+  int digits = 0;        // counted up to 19, from the first that is not 0
   uint64_t leading = 0;  // the first 19 digits, exactly
   long double mantissa = 0;
   int64_t whole_digits = 0;
   int64_t fraction_digits = 0;
+  int64_t dropped = 0;   // digits past a full mantissa
   int64_t exponent = 0;
 
   // value * 10 + digit in extended precision is exact while the value stays
   // below 10^19 (under 2^64), so the first 19 digits gather in an integer.
+  // A digit that would take the mantissa past the extended range is left out,
+  // and so are all after it: each only moves the decimal point (Finish).
   const unsigned char* TakeDigits(const unsigned char* s, const unsigned char* end) {
     const unsigned char* const first = s;
     if (judge) {
@@ -100,15 +119,24 @@ struct RealScan {
       if (s != first) matched = true;
       return s;
     }
-    for (; s < end && IsDigit(*s); ++s) {
+    if (digits == 0) {
+      while (s < end && *s == '0') ++s;  // leading zeros change nothing
+    }
+    for (; s < end && IsDigit(*s) && !full; ++s) {
       const unsigned digit = static_cast<unsigned>(*s - '0');
       if (digits < 19) {
         leading = leading * 10 + digit;
         if (++digits == 19) mantissa = static_cast<long double>(leading);
       } else {
-        mantissa = mantissa * 10 + digit;
+        const long double next = mantissa * 10 + digit;
+        full = next > LongDoubleMax;
+        if (full) break;
+        mantissa = next;
       }
     }
+    const unsigned char* const kept = s;
+    while (s < end && IsDigit(*s)) ++s;
+    dropped += s - kept;
     if (s != first) matched = true;
     return s;
   }
@@ -171,10 +199,11 @@ struct RealScan {
 
   // After the whole token: false for what is no number (a sign alone, an
   // exponent letter without a digit, a stray character) and for a value beyond
-  // the largest double or a digit-by-digit value beyond the extended range.
+  // the largest double.
   bool Finish(double& value) const {
     if (!Complete()) return false;
-    const int64_t scale = (exponent_negative ? -exponent : exponent) - fraction_digits;
+    // A whole digit left out stands for a power of ten; a fraction digit for none.
+    const int64_t scale = (exponent_negative ? -exponent : exponent) - fraction_digits + dropped;
     return digits < 19 ? ScaleDigits(negative, leading, scale, value) : ScaleMantissa(negative, mantissa, scale, value);
   }
 

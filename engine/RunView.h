@@ -6,6 +6,7 @@
 
 #include "engine/ConversionMode.h"
 #include "engine/Failure.h"
+#include "engine/RunNotes.h"
 
 namespace engine {
 
@@ -28,6 +29,9 @@ class RunView {
   virtual void ResetFormCursor() = 0;
   // Normal cursors, the progress bar hidden, RUN back in place but disabled.
   virtual void ClosingSequence() = 0;
+  // At the end of a run that succeeded: what it noticed. The window keeps
+  // silent on success.
+  virtual void ShowNotes(const RunNotes&) {}
   // Asked at frame boundaries: true stops the run there with its output left
   // unfinished (whole lines, whole frames, no final header), both files closed,
   // and "Interrupted" shown: Esc or a close in the window, a signal in the CLI.

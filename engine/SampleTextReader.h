@@ -15,8 +15,9 @@ constexpr int EndOfDataChar = 26;
 // ends at the end of the file or at a character 26. A token is the whole run
 // of characters above 32, however long. A token that does not convert sets 106
 // and leaves the position just after it (the value returned is then unused);
-// the end of the data gives 0, no error. A real beyond the largest double, or
-// whose digits alone leave the extended range, does not convert.
+// the end of the data gives 0, no error. A real beyond the largest double does
+// not convert; a real of more digits than the extended range holds is taken by
+// its leading digits.
 int32_t ReadIntegerField();
 double ReadRealField();
 // The discarded first column: the same outcome as ReadRealField (the position

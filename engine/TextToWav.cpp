@@ -7,6 +7,7 @@
 #include "engine/FailureDetail.h"
 #include "engine/FirstLine.h"
 #include "engine/Messages.h"
+#include "engine/RunNotes.h"
 #include "engine/SampleTextReader.h"
 #include "engine/WavFormat.h"
 
@@ -93,6 +94,9 @@ int32_t ReadValue(ConversionMode mode) {
   return RoundRealToInt32(ReadRealField());
 }
 
+// The physical line of the value just read.
+uint64_t LineOfValue() { return ConverterState.SampleTextFile.LineOfLastConsumed(); }
+
 void PutSample(uint8_t* out, int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
   out[0] = static_cast<uint8_t>(bits);
@@ -118,11 +122,16 @@ void ConvertBody(ConversionMode mode) {
   ReadFirstLine();
   std::string rejection;
   RefusedFirstLine::Why why = RefusedFirstLine::TooLong;
+  RunNotes notes;
+  notes.line_one.values = CountValues(state.LineText);
+  notes.line_one.first_column_set_aside = state.IgnoreFirstColumn;
   const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection, why);
   if (channels == 0) return ExitWith(rejection, RefusedLineOne(why));
+  notes.line_one.channels = channels;
 
   state.SampleTextFile.OpenForReading();
   TakeIoError();  // a failed reopen shows at the first read
+  SkipByteOrderMark();
   View().SetBusyCursor(mode);
   FillHeaderBuffer(state.HeaderBuffer, channels, state.SampleRate);
   state.WavFile.SetWriteBuffer(0);
@@ -156,11 +165,13 @@ void ConvertBody(ConversionMode mode) {
       }
     }
     state.FrameValues[0] = ReadValue(mode);
+    if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
     if (channels == 2) {
       if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
         return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
       }
       state.FrameValues[1] = ReadValue(mode);
+      if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
     }
     SkipToNextLine();
     if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
@@ -189,7 +200,8 @@ void ConvertBody(ConversionMode mode) {
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
-  if (const rtl::IoFailure io = WriteFinalHeader()) ShowWarning(MsgDiskError, FailureOf(io));
+  if (const rtl::IoFailure io = WriteFinalHeader()) return ShowWarning(MsgDiskError, FailureOf(io));
+  View().ShowNotes(notes);
 }
 
 void ConvertTextToWav(ConversionMode mode) {

@@ -38,10 +38,9 @@ WavDescription DescribeWav(rtl::BinaryFile& file) {
       if (fields >= 16) facts.bits = Le16(fmt + 14);
       if (fields >= 26) facts.sub_tag = Le16(fmt + 24);
     }
-    if (chunk.id == "data") {
-      facts.data = static_cast<int>(facts.chunks.size()) - 1;
-      break;
-    }
+    if (chunk.id == "data" && facts.data < 0) facts.data = static_cast<int>(facts.chunks.size()) - 1;
+    // Past the data chunk only a fmt chunk that comes late is looked for.
+    if (facts.data >= 0 && facts.fmt >= 0) break;
     at += 8 + int64_t{chunk.size} + (chunk.size & 1);
   }
   return facts;

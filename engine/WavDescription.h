@@ -24,7 +24,7 @@ struct WavDescription {
   int64_t size = 0;           // of the whole file
   std::string magic;          // bytes 0-3
   std::string form;           // bytes 8-11
-  std::vector<WavChunk> chunks;  // up to the data chunk, and a few dozen at most
+  std::vector<WavChunk> chunks;  // up to the data chunk (or a fmt chunk after it), a few dozen at most
   int fmt = -1;               // index in chunks, or -1
   int data = -1;
   uint16_t tag = 0;

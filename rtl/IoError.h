@@ -16,6 +16,7 @@ enum IoCode : int32_t {
   InvalidNumber = 106,     // a text token does not convert to a number
   Stopped = 107,           // a read or write gave up waiting: a stop was asked
   StoppedMidLine = 108,    // the same, and the output did not take the rest of the line it had begun
+  HeldByWriter = 109,      // an open or create refused: another open writes the file
 };
 
 // What was asked of a file when it failed.

@@ -114,7 +114,7 @@ int32_t OsFile::OpenForReading(const std::string& path) {
   } else if (!S_ISREG(info.st_mode)) {
     refusal = ENXIO;  // devices, FIFOs and sockets are no input files
   } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    refusal = SharingViolation;  // another program is writing it
+    refusal = HeldByWriter;
   }
   if (refusal != 0) {
     ::close(fd);
@@ -149,8 +149,9 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   } else if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
     refusal = EACCES;  // a read-only file stays read-only, also for root
   } else if (S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    // Devices such as /dev/null stay free for any number of writers.
-    refusal = SharingViolation;  // another program has it open for reading
+    // Devices such as /dev/null stay free for any number of writers. Readers
+    // share their lock, a writer keeps its own: a shared lock tells which.
+    refusal = ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? SharingViolation : HeldByWriter;
   } else if (empty_it && S_ISREG(info.st_mode) && info.st_size != 0) {
     refusal = Injected(Op::Truncate);
     if (refusal == 0 && ::ftruncate(fd, 0) != 0) refusal = LastError();

@@ -9,7 +9,8 @@
 
 namespace rtl {
 
-// errno given to an open or create that another open of the same file forbids.
+// errno given to a create or reopen that an open for reading of the same file
+// forbids; one that an open for writing forbids gets HeldByWriter (IoError.h).
 constexpr int32_t SharingViolation = 16;  // EBUSY
 
 // Stops asked from outside. A read or write that waits for a pipe, FIFO,

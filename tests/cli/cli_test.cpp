@@ -135,6 +135,9 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
   Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIST", 26);
   WriteBytes(dir / "list-first.wav", list_first);
   WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIST", 400));
+  Bytes late_fmt = MakeWav(1, 16, 8000, {1, 2});  // the fmt chunk moved after the data chunk
+  std::rotate(late_fmt.begin() + 12, late_fmt.begin() + 36, late_fmt.end());
+  WriteBytes(dir / "late-fmt.wav", late_fmt);
   Bytes no_data = MakeWav(1, 16, 8000, {});
   no_data.resize(36);
   WriteBytes(dir / "no-data.wav", no_data);
@@ -219,6 +222,10 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
       {{"wav-to-ascii", d + "/list-first.wav", d + "/o.txt"},
        d + "/list-first.wav: 'LIST' (26 bytes) stands before the fmt chunk, which the converter needs right after "
            "'WAVE'; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
+       "Not a valid PCM WAV file"},
+      {{"wav-to-ascii", d + "/late-fmt.wav", d + "/o.txt"},
+       d + "/late-fmt.wav: its fmt chunk stands at byte 22, after the data chunk; the converter needs it right "
+           "after 'WAVE'; convert it with: ffmpeg -i " + d + "/late-fmt.wav -bitexact " + d + "/late-fmt-pcm.wav",
        "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/six.wav", d + "/o.txt"},
        d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
@@ -347,6 +354,30 @@ TEST(CliTest, RefusedWavFilesFromSoxSayWhatTheyAre) {
   }
 }
 
+// A fmt chunk after the data chunk, which sox does not read: the reason says
+// where it stands and gives an ffmpeg command, whose file then converts to the
+// text of the same samples in the usual order.
+TEST(CliTest, AFmtChunkAfterTheDataGetsACommandThatWorks) {
+  if (!HasTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  const Bytes plain = MakeWav(2, 16, 22050, Ramp16(-500, 40, 25));
+  Bytes late = plain;
+  std::rotate(late.begin() + 12, late.begin() + 36, late.end());
+  WriteBytes(dir / "late.wav", late);
+  WriteBytes(dir / "plain.wav", plain);
+  const CliResult refused = RunCli({"wav-to-ascii", dir / "late.wav", dir / "late.txt"});
+  EXPECT_EQ(refused.status, 1);
+  const std::string lead = "convert it with: ";
+  const size_t at = refused.err.find(lead);
+  ASSERT_NE(at, std::string::npos) << refused.err;
+  const std::string command = refused.err.substr(at + lead.size(), refused.err.find('\n', at) - at - lead.size());
+  ASSERT_EQ(command.rfind("ffmpeg ", 0), 0u) << command;
+  ASSERT_EQ(std::system(("ffmpeg -v error " + command.substr(7) + " </dev/null").c_str()), 0) << command;
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "late-pcm.wav", dir / "late.txt"}).status, 0);
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "plain.wav", dir / "plain.txt"}).status, 0);
+  EXPECT_EQ(ReadText(dir / "late.txt"), ReadText(dir / "plain.txt"));
+}
+
 TEST(CliTest, SuccessIsSilent) {
   TempDir dir;
   WriteBytes(dir / "in.wav", MakeWav(2, 16, 44100, {0xF4, 0xFF, 7, 0, 0, 0, 3, 0}));
@@ -354,6 +385,76 @@ TEST(CliTest, SuccessIsSilent) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "");
+}
+
+// A run that succeeded warns on stderr of what it noticed, the status still 0:
+// values that wrapped (the count, the first and its line), and values of line
+// 1 that no column reads. Nothing on a clean run, nothing with --quiet.
+TEST(CliTest, WarningsTellWhatASucceededRunNoticed) {
+  TempDir dir;
+  WriteBytes(dir / "stereo.wav", MakeWav(2, 16, 44100, {0xF4, 0xFF, 7, 0, 0, 0, 3, 0}));
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "stereo.wav", dir / "own.txt"}).status, 0);
+  const std::string hint = "; is the first a time column? try --ignore-first-column";
+  struct Row {
+    const char* name;
+    std::vector<std::string> options;
+    std::string text;
+    std::string warnings;
+  };
+  const Row rows[] = {
+      {"wrapped integers", {"int-to-wav"}, "1\n40000\n-32769\n\n70000\n",
+       "3 values lay outside -32768..32767 and wrapped around; the first, 40000 on line 2, became -25536\n"},
+      {"a real rounded past the range", {"float-to-wav"}, "0.5\r\n32767.5\r\n",
+       "a value lay outside -32768..32767 and wrapped around: 32768 on line 2 became -32768\n"},
+      {"a wrapped right channel", {"int-to-wav"}, "1 2\r3 -40000\r", 
+       "a value lay outside -32768..32767 and wrapped around: -40000 on line 2 became 25536\n"},
+      {"a time column read as a channel", {"float-to-wav"}, "", "line 1 has 3 values; the third is ignored" + hint + "\n"},
+      {"five values", {"int-to-wav"}, "1 2 3 4 5\n6 7\n",
+       "line 1 has 5 values; the third to the fifth are ignored" + hint + "\n"},
+      {"one past the set-aside column", {"int-to-wav", "--ignore-first-column"}, "0 1 2 3\n0 4 5\n",
+       "line 1 has 4 values; the first is set aside and the fourth is ignored\n"},
+      {"both", {"int-to-wav"}, "1 2 3\n99999 0\n",
+       "line 1 has 3 values; the third is ignored" + hint +
+           "\ntolvane-cli: warning: a value lay outside -32768..32767 and wrapped around: 99999 on line 2 became "
+           "-31073\n"},
+      {"clean, the extremes", {"int-to-wav"}, "-32768 32767\n1 2 3\n", ""},
+      {"clean, own text read right", {"float-to-wav", "--ignore-first-column"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    const std::string input = row.text.empty() ? dir / "own.txt" : dir / "in.txt";
+    if (!row.text.empty()) WriteText(input, row.text);
+    for (bool quiet : {false, true}) {
+      std::vector<std::string> args = row.options;
+      if (quiet) args.push_back("--quiet");
+      args.insert(args.end(), {input, dir / "o.wav"});
+      const CliResult result = RunCli(args);
+      EXPECT_EQ(result.status, 0) << row.name;
+      std::string expected = row.warnings.empty() || quiet ? "" : "tolvane-cli: warning: " + row.warnings;
+      EXPECT_EQ(result.err, expected) << row.name << (quiet ? " --quiet" : "");
+      EXPECT_EQ(result.out, "") << row.name;
+    }
+  }
+}
+
+// A text that begins with a UTF-8 byte-order mark converts in both modes, its
+// first column read or set aside, also for --rate from-text, without a word.
+TEST(CliTest, AByteOrderMarkIsPassedOver) {
+  TempDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  WriteText(dir / "mono.txt", bom + "100\r\n-200\r\n");
+  WriteText(dir / "timed.txt", bom + "0 100\r\n0.000125 -200\r\n");
+  const Bytes at44100 = MakeWav(1, 16, 44100, {0x64, 0x00, 0x38, 0xFF});
+  const Bytes at8000 = MakeWav(1, 16, 8000, {0x64, 0x00, 0x38, 0xFF});
+  for (const char* mode : {"int-to-wav", "float-to-wav"}) {
+    CliResult result = RunCli({mode, dir / "mono.txt", dir / "o.wav"});
+    EXPECT_EQ(result.status, 0) << mode << result.err;
+    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(ReadBytes(dir / "o.wav"), at44100) << mode;
+    result = RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "timed.txt", dir / "t.wav"});
+    EXPECT_EQ(result.status, 0) << mode << result.err;
+    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(ReadBytes(dir / "t.wav"), at8000) << mode;
+  }
 }
 
 // The header carries the whole rate and byte rate, for any rate from 1 to

@@ -288,8 +288,8 @@ const std::vector<RealRow>& RealRows() {
 // Tokens longer than the former cuts at 32 and 64 characters. Long runs of
 // zeros put the value, the sign, a stray character or an out-of-range digit
 // past the cuts; the exponent and the fraction digits of a long real offset
-// each other exactly; a digit-by-digit value beyond the extended range does
-// not convert.
+// each other exactly; digits past what the extended range holds only move the
+// decimal point, so a real of thousands of digits converts by its leading ones.
 enum Reader { Integer, Real };
 struct LongRow {
   const char* name;
@@ -324,7 +324,13 @@ const std::vector<LongRow>& LongRows() {
       {"5000 fraction digits and exponent 5000", Real, "0." + std::string(5000, '0') + "1e5000", true, 0.1},
       {"2000001 fraction digits and exponent 2000000", Real,
        "0." + std::string(2000000, '0') + "1e2000000", true, 0.1},
-      {"5001 digits scaled back", Real, "1" + std::string(5000, '0') + "e-5000", false, 0},
+      {"5001 digits scaled back", Real, "1" + std::string(5000, '0') + "e-5000", true, 1},
+      {"4941 digits scaled back", Real, "1" + std::string(4940, '0') + "e-4940", true, 1},
+      {"5003 digits, a fraction of them", Real, "123" + std::string(5000, '0') + "e-5002", true, 1.23},
+      {"5001 digits scaled below one", Real, "1" + std::string(5000, '0') + "e-5010", true, 1e-10},
+      {"5000 nines", Real, std::string(5000, '9'), false, 0},
+      {"a million nines of fraction", Real, "0." + std::string(1000000, '9'), true, 1},
+      {"4000 nines scaled back", Real, std::string(4000, '9') + "e-4000", true, 1},
       {"stray character after 100 fraction digits", Real, "1." + std::string(100, '0') + "x", false, 0},
       {"3 MB of fraction digits", Real, "0." + std::string(3 << 20, '0'), true, 0},
   };

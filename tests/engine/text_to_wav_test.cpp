@@ -228,6 +228,25 @@ TEST_F(TextToWavTest, LongTokensAreReadWhole) {
   for (const Row& row : rows) ExpectConversion(row);
 }
 
+// A UTF-8 byte-order mark at the very start (Excel's "CSV UTF-8", Notepad) is
+// passed over in both modes, with the first column read or set aside; one
+// anywhere else, or cut short, is still no number.
+TEST_F(TextToWavTest, AByteOrderMarkIsNoNumber) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string written = " 0.00000000000000E+0000\t-12\t7\r\n 2.26757369614512E-0005\t0\t3\r\n";
+  const std::vector<Row> rows = {
+      {"integer mono", IntTextToWav, false, bom + "100\r\n-1\r\n", "", Wav, 1, Samples({100, -1})},
+      {"float stereo", FloatTextToWav, false, bom + "2.5\t-3.5\r\n", "", Wav, 2, Samples({2, -4})},
+      {"written text, integer", IntTextToWav, true, bom + written, "", Wav, 2, Samples({-12, 7, 0, 3})},
+      {"written text, float", FloatTextToWav, true, bom + written, "", Wav, 2, Samples({-12, 7, 0, 3})},
+      {"then a line end", IntTextToWav, false, bom + "\n5\n", "Too short line no.1", Untouched, 0, {}},
+      {"then a bad value", IntTextToWav, false, bom + "1\nabc\n", "Disk error", Partial, 1, Samples({1})},
+      {"on line 2", IntTextToWav, false, "1\n" + bom + "2\n", "Disk error", Partial, 1, Samples({1})},
+      {"cut short", IntTextToWav, false, "\xEF\xBB" "1\n", "Disk error", Partial, 1, {}},
+  };
+  for (const Row& row : rows) ExpectConversion(row);
+}
+
 // Texts as other programs write them, made by printf and python3 and
 // converted in both modes.
 TEST_F(TextToWavTest, TextsOfOtherProgramsReadRight) {
@@ -246,6 +265,9 @@ TEST_F(TextToWavTest, TextsOfOtherProgramsReadRight) {
       {"printf an empty line at the end", "printf '1\\r\\n2\\r\\n\\r\\n'", false, 1, {1, 2}},
       {"python3 %8d with CR line ends",
        "python3 -c \"import sys; sys.stdout.write(''.join('%8d\\r' % v for v in (5, -6, 7)))\"", false, 1, {5, -6, 7}},
+      {"python3 utf-8-sig, a byte-order mark first",
+       "python3 -c \"import sys; sys.stdout.buffer.write('100\\r\\n-200\\r\\n'.encode('utf-8-sig'))\"", false, 1,
+       {100, -200}},
   };
   const bool python = HasTool("python3");
   for (const Source& source : sources) {

@@ -325,6 +325,36 @@ TEST_F(FileLayerTest, AnotherProgramCannotReplaceAnOpenInput) {
   reader.Close();
 }
 
+// A writer's lock is told from a reader's: the reason says which kind of open
+// holds the file, for an output created and for an input opened.
+TEST_F(FileLayerTest, AnotherWriterIsToldFromAReader) {
+  std::string output = dir / "out.txt";
+  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, {1, 2, 3, 4}));
+  rtl::BinaryFile writer;
+  writer.Assign(output);
+  writer.Create();
+  ASSERT_EQ(TakeIoError(), 0);
+
+  rtl::TextFile second;
+  second.Assign(output);
+  second.Create();
+  EXPECT_EQ(TakeIoError(), rtl::HeldByWriter);
+  rtl::BinaryFile reader;
+  reader.Assign(output);
+  reader.OpenForReading();
+  EXPECT_EQ(TakeIoError(), rtl::HeldByWriter);
+
+  CliResult created = RunCli({"wav-to-ascii", dir / "in.wav", output});
+  EXPECT_EQ(created.status, 1);
+  EXPECT_EQ(created.err,
+            "tolvane-cli: cannot create the output " + output + ": another program is writing it\nDisk error\n");
+  CliResult opened = RunCli({"int-to-wav", output, dir / "o.wav"});
+  EXPECT_EQ(opened.status, 1);
+  EXPECT_EQ(opened.err, "tolvane-cli: cannot open the input " + output +
+                            ": another program is writing it\nInput file doesn't exist any more\n");
+  writer.Close();
+}
+
 // Each failure is kept with what was asked and of which file, for a front end
 // that explains it: TakeIoError leaves it, a success leaves it, only the next
 // failure replaces it; a token that does not convert names no file.
