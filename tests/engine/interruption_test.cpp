@@ -425,7 +425,9 @@ TEST(CliInterruptionTest, EveryStopSignalEndsAWholeLineHoweverTheOutputDrains) {
     EXPECT_EQ(LastLines(err, 2), "tolvane-cli: stopped by " + std::string(row.signal_name) + ": " + out + reason +
                                      "\nInterrupted\n")
         << row.name;
-    if (row.drain != Drain::Stalled) EXPECT_TRUE(whole_line) << row.name;
+    if (row.drain != Drain::Stalled) {
+      EXPECT_TRUE(whole_line) << row.name;
+    }
   }
 }
 

@@ -51,7 +51,7 @@ Told TellOf(QWidget* widget) {
 
 }  // namespace
 
-void PrintTo(const Told& told, std::ostream* out) {
+[[maybe_unused]] void PrintTo(const Told& told, std::ostream* out) {
   *out << "{role " << told.role << ", " << told.name.toStdString() << ", " << told.description.toStdString()
        << ", [" << told.labelled_by.join(",").toStdString() << "]}";
 }
