@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Every mode of tolvane-cli against its floor and against sox, numpy and pandas
+# doing the same work, measured the same way every time.
+#
+#   mode             tolvane-cli                          floor                 peers
+#   "wav to ascii"   wav-to-ascii IN.wav OUT.txt          cat of the same text  sox IN.wav OUT.dat; numpy savetxt,
+#                                                         to a file             pandas to_csv (bench/peers.py)
+#   the text modes   int-to-wav|float-to-wav              cat of the same text  sox IN.dat -b 16 OUT.wav; numpy
+#                    --ignore-first-column IN.txt OUT.wav to /dev/null          loadtxt, pandas read_csv
+#
+# The sounds, made with sox, are a 440 Hz sine with pink noise, so the values
+# take every width: 60 s of 16-bit stereo at 44100 Hz, 60 s of 8-bit mono at
+# 8000 Hz, and 10 minutes of the stereo sound. The text modes read two texts of
+# the same samples: Tolvane's own, and numpy's (savetxt, %.14E times and %d
+# values, spaces, LF), where no shortcut for Tolvane's own time field applies;
+# sox reads its .dat of the sound, numpy and pandas read the same text as
+# Tolvane.
+#
+# Each row is RUNS rounds; a round runs every program once, each writing a
+# fresh file, in an order that rotates from round to round. Per row: Tolvane's
+# median wall time; the floor's; the median of the rounds' Tolvane/floor; the
+# median of the rounds' peer/Tolvane for each peer; the peak resident memory of
+# each program over all rounds (/usr/bin/time -f %M). The table is Markdown.
+#
+#   bash bench/floor.sh
+#   RUNS=11 LONG_RUNS=5 bash bench/floor.sh
+#   SKIP_LONG=1 bash bench/floor.sh            # without the 10-minute input
+#   PEERS="sox" LONG_RUNS=1 bash bench/floor.sh
+#
+# Environment: RUNS (rounds per row, default 5), LONG_RUNS (rounds for the
+# 10-minute input, default 3), SKIP_LONG, PEERS (any of sox numpy pandas,
+# default all three), BUILD_DIR (default build: tolvane-cli is built there,
+# configured as Release if the folder is new), WORK_DIR (inputs and outputs;
+# default a temporary folder removed at the end; the 10-minute input needs
+# about 5 GB there while it runs).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-5}
+long_runs=${LONG_RUNS:-3}
+peers=(${PEERS-sox numpy pandas})
+build=${BUILD_DIR:-$root/build}
+py=(/usr/bin/python3 "$root/bench/peers.py")
+
+bash "$root/scripts/deps.sh" test  # sox, numpy, scipy, pandas and /usr/bin/time among them
+
+if [ -n "${WORK_DIR:-}" ]; then
+  mkdir -p "$WORK_DIR"
+  work=$WORK_DIR
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-floor-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; exit 1; }
+fi
+cmake --build "$build" -j2 --target tolvane-cli >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ "$build_type" = Release ] || echo "note: $build is a $build_type build, not Release" >&2
+cli=$build/tolvane-cli
+
+# --- Inputs.
+sound() {  # name seconds sox-format-options...
+  local name=$1 seconds=$2
+  shift 2
+  [ -f "$work/$name.wav" ] || sox -V1 -n "$@" "$work/$name.wav" synth "$seconds" sine 440 pinknoise vol 0.9
+}
+texts() {  # name: our text, numpy's and sox's .dat of name.wav
+  [ -f "$work/$1.txt" ] || "$cli" wav-to-ascii "$work/$1.wav" "$work/$1.txt"
+  [ -f "$work/$1.np.txt" ] || "${py[@]}" savetxt "$work/$1.wav" "$work/$1.np.txt"
+  [ -f "$work/$1.dat" ] || sox -V1 "$work/$1.wav" "$work/$1.dat"
+}
+
+# --- One run: "seconds peak_kb" of the command, its output file made afresh. A
+# command that starts with ">FILE" has its standard output go to FILE.
+run_once() {  # output-file [>stdout-file] command...
+  local output=$1 stdout=/dev/null
+  shift
+  if [[ $1 == '>'* ]]; then stdout=${1#>}; shift; fi
+  [ -f "$output" ] && rm -f "$output"
+  sync -f "$work" 2>/dev/null || true
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f %M -o "$work/rss" "$@" >"$stdout" 2>"$work/err" ||
+    { echo "failed: $*" >&2; cat "$work/err" >&2; exit 1; }
+  local end=$EPOCHREALTIME
+  echo "$start $end $(tail -n 1 "$work/rss")" | awk '{ printf "%.6f %d\n", $2 - $1, $3 }'
+}
+
+printf '| mode, input | rounds | Tolvane ms | floor ms | Tolvane / floor | sox / Tolvane | numpy / Tolvane |'
+printf ' pandas / Tolvane | peak MiB: Tolvane, sox, numpy, pandas |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
+
+# One row: rounds of every program in turn, then the medians. Each program is
+# the array run_<name> (an output file, then the command); the peers not in
+# PEERS, or whose array is empty, are left out.
+row() {  # label rounds
+  local label=$1 rounds=$2 names=(tolvane floor) name i k
+  for name in sox numpy pandas; do
+    [[ " ${peers[*]} " == *" $name "* ]] || continue
+    local -n command=run_$name
+    [ ${#command[@]} -gt 0 ] && names+=("$name")
+  done
+  : >"$work/times"
+  for ((i = 0; i < rounds; i++)); do
+    for ((k = 0; k < ${#names[@]}; k++)); do
+      name=${names[(i + k) % ${#names[@]}]}
+      local -n command=run_$name
+      echo "$i $name $(run_once "${command[@]}")" >>"$work/times"
+    done
+  done
+  awk -v label="$label" -v rounds="$rounds" '
+    function sort(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    }
+    function median(v, n) { sort(v, n); return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    { time[$1, $2] = $3; seen[$2] = 1; if ($4 > kb[$2]) kb[$2] = $4 }
+    function ratio(top, bottom,   v, i) {
+      if (!seen[top] || !seen[bottom]) return ""
+      for (i = 0; i < rounds; i++) v[i + 1] = time[i, top] / time[i, bottom]
+      return sprintf("%.1fx", median(v, rounds))
+    }
+    function ms(name,   v, i) {
+      for (i = 0; i < rounds; i++) v[i + 1] = time[i, name] * 1000
+      return sprintf("%.0f", median(v, rounds))
+    }
+    function mib(name) { return seen[name] ? sprintf("%.1f", kb[name] / 1024) : "-" }
+    END {
+      printf "| %s | %d | %s | %s | %s | %s | %s | %s | %s, %s, %s, %s |\n", label, rounds, ms("tolvane"), ms("floor"),
+        ratio("tolvane", "floor"), ratio("sox", "tolvane"), ratio("numpy", "tolvane"), ratio("pandas", "tolvane"),
+        mib("tolvane"), mib("sox"), mib("numpy"), mib("pandas")
+    }' "$work/times"
+  rm -f "$work"/out.*
+}
+
+# "wav to ascii" of one sound, whose text is name.txt.
+wav_to_text_row() {  # label rounds name
+  local label=$1 rounds=$2 wav=$work/$3.wav
+  run_tolvane=("$work/out.txt" "$cli" wav-to-ascii "$wav" "$work/out.txt")
+  run_floor=("$work/out.cat" ">$work/out.cat" cat "$work/$3.txt")
+  run_sox=("$work/out.dat" sox "$wav" "$work/out.dat")
+  run_numpy=("$work/out.np" "${py[@]}" savetxt "$wav" "$work/out.np")
+  run_pandas=("$work/out.pd" "${py[@]}" to_csv "$wav" "$work/out.pd")
+  row "\"wav to ascii\", $label" "$rounds"
+}
+# Both text modes on both texts of one stereo sound.
+text_rows() {  # duration rounds name
+  local duration=$1 rounds=$2 name=$3 mode kind text
+  for mode in int float; do
+    kind=$([ $mode = int ] && echo integer || echo "floating point")
+    for text in txt np.txt; do
+      run_tolvane=("$work/out.wav" "$cli" $mode-to-wav --ignore-first-column "$work/$name.$text" "$work/out.wav")
+      run_floor=(/dev/null cat "$work/$name.$text")
+      run_sox=("$work/out.sox.wav" sox "$work/$name.dat" -b 16 "$work/out.sox.wav")
+      run_numpy=("$work/out.np.wav" "${py[@]}" loadtxt $mode 44100 "$work/$name.$text" "$work/out.np.wav")
+      run_pandas=("$work/out.pd.wav" "${py[@]}" read_csv $mode 44100 "$work/$name.$text" "$work/out.pd.wav")
+      row "\"ascii ($kind) to wav\", $duration 16-bit stereo, $([ $text = txt ] && echo "Tolvane's" ||
+        echo "numpy's") text" "$rounds"
+    done
+  done
+}
+
+sound stereo 60 -r 44100 -c 2 -b 16 -e signed-integer
+sound mono8 60 -r 8000 -c 1 -b 8 -e unsigned-integer
+texts stereo
+[ -f "$work/mono8.txt" ] || "$cli" wav-to-ascii "$work/mono8.wav" "$work/mono8.txt"
+wav_to_text_row "60 s 16-bit stereo 44100 Hz" "$runs" stereo
+wav_to_text_row "60 s 8-bit mono 8000 Hz" "$runs" mono8
+text_rows "60 s" "$runs" stereo
+if [ -z "${SKIP_LONG:-}" ]; then
+  sound long 600 -r 44100 -c 2 -b 16 -e signed-integer
+  texts long
+  wav_to_text_row "10 min 16-bit stereo 44100 Hz" "$long_runs" long
+  text_rows "10 min" "$long_runs" long
+fi
+
+# The text modes must have given back the source samples from both texts.
+for text in txt np.txt; do
+  "$cli" int-to-wav --ignore-first-column "$work/stereo.$text" "$work/check.wav"
+  cmp -s <(tail -c +45 "$work/check.wav") <(tail -c +45 "$work/stereo.wav") ||
+    echo "note: int-to-wav of stereo.$text differs from the source samples" >&2
+done
+
+echo
+echo "wall time per run, medians of $runs rounds ($long_runs for 10 min); ratios: the median of the rounds';" \
+  "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; tolvane-cli" \
+  "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?') ($build_type);" \
+  "$(sox --version | sed 's/^sox: *//'); $(/usr/bin/python3 -c 'import numpy, pandas; print("numpy", numpy.__version__, "pandas", pandas.__version__)')"
