@@ -51,6 +51,7 @@ struct TConverterState {
   uint16_t WavBitsPerSample = 0;
   int32_t InputSampleRate = 0;
   int32_t DataSize = 0;  // unsigned when RunSettings.LimitDataSize is off
+  bool DataToEnd = false;  // the input is a stream whose samples run to its end, whatever DataSize says
   std::array<uint8_t, HeaderBufferSize> HeaderBuffer{};
   std::string LineText;
   std::array<int32_t, 2> FrameValues{};

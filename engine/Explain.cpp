@@ -337,6 +337,11 @@ std::string Explain(const Failure& failure, Audience audience) {
       return "the output " + Named(f.path, audience) + " would pass " + std::to_string(f.limit) +
              " bytes, the most that a WAV file's 32-bit sizes describe";
     }
+    std::string operator()(const OutputCannotSeek& f) const {
+      return Named(f.path, audience) +
+             " cannot take a WAV file: its header is completed last, at its start, and standard output, a pipe, "
+             "FIFO, terminal or socket cannot go back there; give a file name";
+    }
     std::string operator()(const Interrupted& f) const { return ExplainInterruption(f, audience); }
   };
   return std::visit(Words{audience}, failure);

@@ -115,6 +115,15 @@ struct TooManySamples {
   bool operator==(const TooManySamples&) const = default;
 };
 
+// A WAV output that cannot be written: its header is completed last, at its
+// start, and the output (standard output, a pipe, FIFO, terminal or socket)
+// cannot go back there. Refused before anything is written to it.
+struct OutputCannotSeek {
+  std::string path;
+
+  bool operator==(const OutputCannotSeek&) const = default;
+};
+
 // Stopped from outside at a frame boundary.
 struct Interrupted {
   ConversionMode mode = WavToText;
@@ -134,6 +143,6 @@ using NoDetail = std::monostate;
 
 using Failure =
     std::variant<NoDetail, FileFailure, SamplesCutShort, BadValue, RefusedHeader, RefusedFirstLine, TooManySamples,
-                 Interrupted>;
+                 OutputCannotSeek, Interrupted>;
 
 }  // namespace engine

@@ -25,6 +25,7 @@ ConversionMode Running = IntTextToWav;
 // frame just written counts as fetched.
 void RefreshProgress() {
   auto& text = ConverterState.SampleTextFile;
+  if (text.IsStream()) return;  // its size is known only at its end
   const int64_t size = text.Size();
   const auto consumed = static_cast<int64_t>(text.Consumed());
   int64_t fetched = (consumed + ProgressBlock - 1) / ProgressBlock * ProgressBlock;
@@ -129,7 +130,8 @@ void ConvertBody(ConversionMode mode) {
   if (channels == 0) return ExitWith(rejection, RefusedLineOne(why));
   notes.line_one.channels = channels;
 
-  state.SampleTextFile.OpenForReading();
+  // Line 1 is read again, now as values; from a stream, as it was kept.
+  state.SampleTextFile.ReadFromStart();
   TakeIoError();  // a failed reopen shows at the first read
   SkipByteOrderMark();
   View().SetBusyCursor(mode);
@@ -138,6 +140,7 @@ void ConvertBody(ConversionMode mode) {
   state.WavFile.Assign(state.OutputPath);
   state.WavFile.Create();
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) return DiskErrorExit(io);
+  if (state.WavFile.IsStream()) return ExitWith(MsgDiskError, OutputCannotSeek{state.OutputPath});
   WritePlaceholder();
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) return DiskErrorExit(io);
 

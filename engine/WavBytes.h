@@ -29,6 +29,10 @@ inline constexpr std::array<uint8_t, 16> PcmSubFormat = {0x01, 0x00, 0x00, 0x00,
 constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while RunSettings.LimitDataSize is on
 constexpr int32_t MaxSampleRate = 1073741823;  // the largest rate whose stereo byte rate fits 32 bits
 constexpr int WavHeaderSize = 44;
+// Data sizes that writers into a pipe leave in a header they cannot go back to:
+// 0 and 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (sox). From a stream, such data runs
+// to its end.
+inline bool SizeOfDataToEnd(uint32_t size) { return size == 0 || size == 0xFFFFFFFF || size == 0x7FFFF000; }
 // The "d" of the data tag must be among the first 255 bytes after the fmt fields:
 // at byte 290 at the latest.
 constexpr int DataTagSearchLimit = 255;

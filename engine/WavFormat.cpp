@@ -167,11 +167,17 @@ bool ReadWavHeader() {
   state.DataSize = Le32Signed(ReadField<4>().data());
   // Without the limit the size is unsigned: all that a 32-bit field can describe.
   const uint32_t data_bytes = static_cast<uint32_t>(state.DataSize);
-  if (RunSettings.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) return Reject(MsgInvalidSampleCount, DataSize);
-  if (RunSettings.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge, DataTooLarge);
-  // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
-  int64_t scaled = static_cast<int64_t>(data_bytes) << (state.WavBitsPerSample == 16 ? 1 : 0);
-  if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount, TooFewSamples);
+  // Read from a pipe, as its writer wrote it: the samples go on to the end, without any limit.
+  state.DataToEnd = state.WavFile.IsStream() && SizeOfDataToEnd(data_bytes);
+  if (!state.DataToEnd) {
+    if (RunSettings.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) {
+      return Reject(MsgInvalidSampleCount, DataSize);
+    }
+    if (RunSettings.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge, DataTooLarge);
+    // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
+    int64_t scaled = static_cast<int64_t>(data_bytes) << (state.WavBitsPerSample == 16 ? 1 : 0);
+    if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount, TooFewSamples);
+  }
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
     if (io.code == rtl::ReadPastEnd) {
       ShowWarning(MsgDiskError, Refused(EndsInHeader));

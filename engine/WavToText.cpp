@@ -156,6 +156,34 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
   return true;
 }
 
+// Samples that run to the end of a stream: chunk after chunk, in turn, until
+// one comes short, whose whole frames are the last. Times and lines as for a
+// file of that size: the short chunk is its remainder, which goes on from the
+// time the additions reached.
+bool WriteChunksToEnd(const SampleLayout& layout, double& FrameTime) {
+  auto& state = ConverterState;
+  const double TimeStep = 1.0 / layout.rate;
+  const int frame_bytes = layout.channels * layout.bits / 8;
+  for (int32_t i = 0;; ++i) {
+    if (View().StopRequested()) {
+      Interrupt();
+      return false;
+    }
+    state.SampleTextFile.Flush();
+    size_t delivered = 0;
+    state.WavFile.ReadUpTo(state.ChunkBuffer.data(), ChunkSize, delivered);
+    if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+      ReportReadFailure(i, io);
+      return false;
+    }
+    if (delivered == ChunkSize) {
+      FrameTime = static_cast<double>(static_cast<int64_t>(i) * layout.frames_per_chunk) / layout.rate;
+    }
+    WriteFrames(layout, static_cast<int>(delivered) / frame_bytes, FrameTime, TimeStep);
+    if (delivered < ChunkSize) return true;
+  }
+}
+
 // From the accepted header to the end: create the text, then write one line per
 // frame, chunk by chunk. Every exit leaves both files closed.
 void WriteSampleText() {
@@ -174,15 +202,19 @@ void WriteSampleText() {
   double FrameTime = 0;
 
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
-  const auto chunks = static_cast<int32_t>(data_size / ChunkSize);
+  const auto chunks = state.DataToEnd ? 0 : static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
   const bool parallel = RunSettings.FormatThreads > 1 && chunks > 0;
-  if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) return;
+  if (state.DataToEnd) {
+    if (!WriteChunksToEnd(layout, FrameTime)) return;
+  } else if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) {
+    return;
+  }
 
   // The remainder goes on from the time the additions reached. Its read is
   // tested like a chunk's: a short one would otherwise turn stale bytes of the
   // buffer into frames.
-  const auto remainder = static_cast<int32_t>(data_size % ChunkSize);
+  const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % ChunkSize);
   rtl::IoFailure output_failure;
   if (remainder == 0) {
     output_failure = rtl::TakeIoFailure();  // what the last chunk's lines left pending

@@ -1,5 +1,7 @@
 #include "rtl/BinaryFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "rtl/IoError.h"
@@ -12,39 +14,99 @@ bool BinaryFile::Require(IoOp op) {
   return false;
 }
 
+void BinaryFile::Forget() {
+  head_.clear();
+  stream_at_ = stream_read_ = 0;
+}
+
+Transfer BinaryFile::ReadIn(void* destination, size_t count) {
+  if (!os_.IsStream()) return os_.Read(destination, count);
+  auto* out = static_cast<unsigned char*>(destination);
+  Transfer done;
+  if (stream_at_ < stream_read_) {  // among the kept bytes: SeekIn went back only there
+    done.count = std::min(count, static_cast<size_t>(stream_read_ - stream_at_));
+    std::memcpy(out, head_.data() + stream_at_, done.count);
+    stream_at_ += static_cast<int64_t>(done.count);
+  }
+  if (done.count < count) {
+    const Transfer more = os_.Read(out + done.count, count - done.count);
+    if (head_.size() == static_cast<size_t>(stream_read_) && head_.size() < KeptHead) {
+      const size_t keep = std::min(more.count, KeptHead - head_.size());
+      head_.insert(head_.end(), out + done.count, out + done.count + keep);
+    }
+    stream_at_ += static_cast<int64_t>(more.count);
+    stream_read_ += static_cast<int64_t>(more.count);
+    done.count += more.count;
+    done.error = more.error;
+  }
+  return done;
+}
+
+int32_t BinaryFile::SeekIn(int64_t position) {
+  if (!os_.IsStream()) return os_.Seek(position);
+  if (position < 0) return EINVAL;
+  if (position <= stream_read_ && stream_read_ <= static_cast<int64_t>(head_.size())) {
+    stream_at_ = position;
+    return 0;
+  }
+  if (position < stream_read_) return ESPIPE;  // behind what was kept
+  // Forward: the bytes between are read and passed over; a stream that ends
+  // before stays at its end, where reads give nothing, as past a file's end.
+  if (stream_at_ < stream_read_) stream_at_ = stream_read_;  // all kept: none to read again
+  unsigned char passed[512];
+  while (stream_at_ < position) {
+    const Transfer done = ReadIn(passed, static_cast<size_t>(std::min<int64_t>(position - stream_at_, sizeof passed)));
+    if (done.error != 0) return done.error;
+    if (done.count == 0) break;
+  }
+  return 0;
+}
+
 void BinaryFile::OpenForReading() {
   if (IsOpen()) Close();
+  Forget();
   ReportIo(os_.OpenForReading(path_), IoOp::Open, path_);
 }
 
 void BinaryFile::Create() {
   if (IsOpen()) Close();
+  Forget();
   ReportIo(os_.Create(path_), IoOp::Create, path_);
 }
 
 void BinaryFile::ReopenForUpdate() {
   if (IsOpen()) Close();
+  Forget();
   ReportIo(os_.ReopenForUpdate(path_), IoOp::Reopen, path_);
 }
 
 void BinaryFile::Read(void* destination, size_t count) {
   if (!Require(IoOp::Read)) return;
   Flush();
-  ReportIo(os_.Read(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_);
+  ReportIo(ReadIn(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_);
+}
+
+void BinaryFile::ReadUpTo(void* destination, size_t count, size_t& delivered) {
+  delivered = 0;
+  if (!Require(IoOp::Read)) return;
+  Flush();
+  const Transfer done = ReadIn(destination, count);
+  delivered = done.count;
+  ReportIo(done.error, IoOp::Read, path_);
 }
 
 IoFailure BinaryFile::TryRead(void* destination, size_t count) {
   if (!IsOpen()) return {FileNotOpen, IoOp::Read, path_};
   Flush();
-  return {os_.Read(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_};
+  return {ReadIn(destination, count).Outcome(count, ReadPastEnd), IoOp::Read, path_};
 }
 
 IoFailure BinaryFile::TryReadAt(int64_t offset, void* destination, size_t count, size_t& delivered) {
   delivered = 0;
   if (!IsOpen()) return {FileNotOpen, IoOp::Read, path_};
   Flush();
-  if (int32_t code = os_.Seek(offset)) return {code, IoOp::Seek, path_};
-  const Transfer done = os_.Read(destination, count);
+  if (int32_t code = SeekIn(offset)) return {code, IoOp::Seek, path_};
+  const Transfer done = ReadIn(destination, count);
   delivered = done.count;
   return {done.Outcome(count, ReadPastEnd), IoOp::Read, path_};
 }
@@ -53,6 +115,10 @@ IoFailure BinaryFile::TrySize(int64_t& size) {
   size = 0;
   if (!IsOpen()) return {FileNotOpen, IoOp::Query, path_};
   Flush();
+  if (os_.IsStream()) {
+    size = stream_read_;
+    return {};
+  }
   return {os_.Size(size), IoOp::Query, path_};
 }
 
@@ -85,22 +151,22 @@ void BinaryFile::Flush() {
 void BinaryFile::Seek(int64_t position) {
   if (!Require(IoOp::Seek)) return;
   Flush();
-  ReportIo(os_.Seek(position), IoOp::Seek, path_);
+  ReportIo(SeekIn(position), IoOp::Seek, path_);
 }
 
 int64_t BinaryFile::Size() {
   if (!Require(IoOp::Query)) return 0;
   Flush();
   int64_t size = 0;
-  ReportIo(os_.Size(size), IoOp::Query, path_);
+  ReportIo(TrySize(size));
   return size;
 }
 
 int64_t BinaryFile::Position() {
   if (!Require(IoOp::Query)) return 0;
   Flush();
-  int64_t position = 0;
-  ReportIo(os_.Position(position), IoOp::Query, path_);
+  int64_t position = stream_at_;
+  if (!os_.IsStream()) ReportIo(os_.Position(position), IoOp::Query, path_);
   return position;
 }
 
@@ -115,6 +181,7 @@ void BinaryFile::Close() {
   if (!Require(IoOp::Close)) return;
   Flush();
   ReportIo(os_.Close(), IoOp::Close, path_);
+  Forget();
 }
 
 void BinaryFile::SetWriteBuffer(size_t bytes) {

@@ -27,6 +27,8 @@ class BinaryFile {
   // Fewer bytes than asked because the file ends: the delivered bytes land at the
   // start of `destination`, the rest keeps its content, and 100 is set.
   void Read(void* destination, size_t count);
+  // Read, but the end of the file is no failure: `delivered` says how many came.
+  void ReadUpTo(void* destination, size_t count, size_t& delivered);
   // Read, but its outcome is returned instead of reported: the pending error
   // stays as it is (a read ahead of its turn, whose outcome counts only then).
   IoFailure TryRead(void* destination, size_t count);
@@ -46,17 +48,29 @@ class BinaryFile {
   void Truncate(int64_t size);
   void Close();
 
+  // A stream (OsFile.h) read from its start keeps its first KeptHead bytes: a
+  // Seek, Position or TryReadAt among them works as on a file, and a Seek
+  // forward reads up to its place. Its Size is the bytes it has given so far.
+  static constexpr size_t KeptHead = 4096;
+  bool IsStream() const { return os_.IsStream(); }
+
   // Writes collect in a buffer of this many bytes (0: every write goes out at once).
   void SetWriteBuffer(size_t bytes);
   bool IsOpen() const { return os_.IsOpen(); }
 
  private:
   bool Require(IoOp op);
+  Transfer ReadIn(void* destination, size_t count);
+  int32_t SeekIn(int64_t position);
+  void Forget();
 
   std::string path_;
   OsFile os_;
   std::vector<unsigned char> buffer_;
   size_t buffered_ = 0;
+  std::vector<unsigned char> head_;  // a stream's first bytes
+  int64_t stream_at_ = 0;            // a stream's position
+  int64_t stream_read_ = 0;          // bytes taken from a stream
 };
 
 }  // namespace rtl

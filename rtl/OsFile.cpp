@@ -66,6 +66,10 @@ int32_t WaitUntilReady(int fd, short events, bool grace, int& grace_left) {
 
 }  // namespace
 
+bool NamesStandardInput(const std::string& path) { return path == "-" || path == "/dev/stdin"; }
+
+bool NamesStandardOutput(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
+
 void PrepareForStops() {
   int ends[2];
   if (wake_read >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -97,13 +101,17 @@ void OsFile::Forget() {
     if (it != readers.end() && --it->second == 0) readers.erase(it);
   }
   registered_reader_ = false;
+  stream_ = false;
   fd_ = -1;
 }
 
 int32_t OsFile::OpenForReading(const std::string& path) {
   if (int32_t code = Injected(Op::Open)) return code;
+  // A copy of standard input, so that a close leaves the program's own alone;
+  // its flags are shared with whoever else reads it and stay as they are.
+  const bool standard = NamesStandardInput(path);
   // Non-blocking, so that a FIFO cannot hang the open; cleared again below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = standard ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return LastError();
   struct stat info {};
   int32_t refusal = 0;
@@ -111,22 +119,24 @@ int32_t OsFile::OpenForReading(const std::string& path) {
     refusal = errno;
   } else if (S_ISDIR(info.st_mode)) {
     refusal = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    refusal = ENXIO;  // devices, FIFOs and sockets are no input files
-  } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  } else if (!S_ISREG(info.st_mode) && !standard) {
+    refusal = ENXIO;  // devices, FIFOs and sockets by name are no input files
+  } else if (!standard && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     refusal = HeldByWriter;
   }
   if (refusal != 0) {
     ::close(fd);
     return refusal;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!standard) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
-  waits_ = false;
+  waits_ = !S_ISREG(info.st_mode);
+  // Standard input is read once from where it stands, even a file behind it.
+  stream_ = standard;
   device_ = info.st_dev;
   inode_ = info.st_ino;
-  registered_reader_ = true;
-  ++OpenReaders()[{device_, inode_}];
+  registered_reader_ = S_ISREG(info.st_mode);
+  if (registered_reader_) ++OpenReaders()[{device_, inode_}];
   return 0;
 }
 
@@ -136,9 +146,10 @@ int32_t OsFile::ReopenForUpdate(const std::string& path) { return OpenForWriting
 
 int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   if (int32_t code = Injected(Op::Open)) return code;
+  const bool standard = empty_it && NamesStandardOutput(path);
   // Not truncated at open: the file must be left untouched if it is refused.
   int flags = O_CLOEXEC | (empty_it ? O_WRONLY | O_CREAT : O_RDWR);
-  int fd = ::open(path.c_str(), flags, 0666);
+  int fd = standard ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), flags, 0666);
   if (fd < 0) return LastError();
   struct stat info {};
   int32_t refusal = 0;
@@ -146,6 +157,8 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
     refusal = errno;
   } else if (OpenReaders().count({info.st_dev, info.st_ino}) != 0) {
     refusal = SharingViolation;
+  } else if (standard) {
+    // Written as the shell opened it: a copy, not emptied, not locked.
   } else if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
     refusal = EACCES;  // a read-only file stays read-only, also for root
   } else if (S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -162,6 +175,8 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   }
   fd_ = fd;
   waits_ = !S_ISREG(info.st_mode);
+  // Devices such as /dev/null and /dev/full move; a pipe, terminal or socket does not.
+  stream_ = standard || ::lseek(fd, 0, SEEK_CUR) < 0;
   return 0;
 }
 

@@ -13,6 +13,13 @@ namespace rtl {
 // forbids; one that an open for writing forbids gets HeldByWriter (IoError.h).
 constexpr int32_t SharingViolation = 16;  // EBUSY
 
+// Standard input and output go by the names "-", "/dev/stdin" and
+// "/dev/stdout": a read of "-" or "/dev/stdin" reads standard input, a create
+// of "-" or "/dev/stdout" writes standard output, which is neither created nor
+// emptied.
+bool NamesStandardInput(const std::string& path);
+bool NamesStandardOutput(const std::string& path);
+
 // Stops asked from outside. A read or write that waits for a pipe, FIFO,
 // terminal or socket wakes up when a stop is asked and gives up with Stopped
 // (IoError.h) if the file is still not ready; one that is ready goes on. A
@@ -46,6 +53,7 @@ class OsFile {
 
   // An existing regular file, read only. While it stays open, no create or
   // reopen for update of the same file (by any path or link) succeeds.
+  // Standard input is taken whatever it is: a file, pipe, FIFO, terminal or socket.
   int32_t OpenForReading(const std::string& path);
   // A new empty file, or an existing one emptied; write only.
   int32_t Create(const std::string& path);
@@ -68,6 +76,9 @@ class OsFile {
   int32_t Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Read or written forward only: standard input or output, a pipe, FIFO,
+  // terminal or socket. Seek, Position and Truncate fail on it.
+  bool IsStream() const { return stream_; }
 
  private:
   int32_t OpenForWriting(const std::string& path, bool empty_it);
@@ -76,6 +87,7 @@ class OsFile {
 
   int fd_ = -1;
   bool waits_ = false;  // not a regular file: reads and writes may wait without end
+  bool stream_ = false;
   bool registered_reader_ = false;
   uint64_t device_ = 0;
   uint64_t inode_ = 0;

@@ -1,5 +1,6 @@
 #include "rtl/TextFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -56,6 +57,23 @@ void TextFile::OpenForReading() {
   const int32_t code = os_.OpenForReading(path_);
   ReportIo(code, IoOp::Open, path_);
   reading_ = code == 0;
+  keeping_ = reading_ && os_.IsStream();
+  kept_.clear();
+}
+
+void TextFile::ReadFromStart() {
+  if (!reading_ || !os_.IsStream()) return OpenForReading();
+  if (!keeping_) return Close();
+  std::vector<unsigned char> again = std::move(kept_);
+  kept_.clear();
+  again.insert(again.end(), buffer_.begin(), buffer_.begin() + static_cast<long>(end_));
+  const size_t given = again.size();
+  again.resize(std::max(given, buffer_.size()));
+  buffer_.swap(again);
+  ResetBuffer();
+  end_ = given;
+  fetched_ = given;
+  keeping_ = false;
 }
 
 void TextFile::Create() {
@@ -74,6 +92,8 @@ void TextFile::Close() {
   Flush();
   ReportIo(os_.Close(), IoOp::Close, path_);
   reading_ = writing_ = false;
+  keeping_ = false;
+  std::vector<unsigned char>().swap(kept_);
   ResetBuffer();
 }
 
@@ -83,6 +103,12 @@ int TextFile::Underflow() {
     return -1;
   }
   line_ends_ += CountLineEnds(buffer_.data(), end_, after_cr_);
+  if (keeping_ && kept_.size() + end_ <= MostKept) {
+    kept_.insert(kept_.end(), buffer_.begin(), buffer_.begin() + static_cast<long>(end_));
+  } else if (keeping_) {
+    keeping_ = false;
+    std::vector<unsigned char>().swap(kept_);
+  }
   const Transfer done = os_.Read(buffer_.data(), buffer_.size());
   ReportIo(done.error, IoOp::Read, path_);  // the end of the file is no failure
   const size_t got = done.count;
@@ -103,6 +129,7 @@ int64_t TextFile::Size() {
     ReportIo(FileNotOpen, IoOp::Query, path_);
     return 0;
   }
+  if (os_.IsStream()) return static_cast<int64_t>(fetched_);
   int64_t size = 0;
   ReportIo(os_.Size(size), IoOp::Query, path_);
   return size;

@@ -21,6 +21,13 @@ class TextFile {
   // Both close the file first if it is still open; a failure leaves it closed.
   void OpenForReading();
   void Create();
+  // Reads the text again from its first character. A file with a name is
+  // opened anew, as OpenForReading does; a stream (OsFile.h), which cannot be
+  // read twice, gives again the characters it has given so far, kept since it
+  // was opened (up to MostKept: a stream read further is closed instead, and
+  // reads find it not open).
+  void ReadFromStart();
+  static constexpr size_t MostKept = 1 << 20;
   // Writes out what an output buffer holds, then closes. On a file that is not
   // open: 103.
   void Close();
@@ -45,8 +52,10 @@ class TextFile {
   // CR LF and a lone CR each end a line. For reports: line ends are counted
   // only as the buffer is refilled, and here.
   uint64_t LineOfLastConsumed() const;
-  // Size of the open file in bytes (0 and an error set when not open).
+  // Size of the open file in bytes (0 and an error set when not open); of a
+  // stream, the characters it has given so far.
   int64_t Size();
+  bool IsStream() const { return os_.IsStream(); }
 
   // --- Writing. On a file not open for writing every call sets 105. A failure
   // of the device is set when the buffer goes out: when it is full, at Flush and
@@ -108,6 +117,8 @@ class TextFile {
   bool reserved_aside_ = false;  // writing: the last Reserve gave room in aside_
   bool in_line_ = false;   // writing: the last character written ends no line
   bool stopped_ = false;   // writing: a stop ended the writing
+  std::vector<unsigned char> kept_;  // reading a stream: the buffers before this one
+  bool keeping_ = false;             // reading a stream: all it gave is kept
 };
 
 }  // namespace rtl

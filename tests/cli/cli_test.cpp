@@ -65,7 +65,7 @@ TEST(CliTest, ArgumentContract) {
       // Past the options, each of these is a path that names no file.
       {{"wav-to-ascii", "--", "-h", "b"}, 1, "cannot open the input -h: No such file or directory\n"},
       {{"--quiet", "int-to-wav", "--rate", "12345", "--", "--version", "b"}, 1, "cannot open the input --version"},
-      {{"float-to-wav", "-", "b"}, 1, "cannot open the input -:"},
+      {{"float-to-wav", "--", "./-", "b"}, 1, "cannot open the input ./-:"},
       // Each option once.
       {{"int-to-wav", "--rate", "8000", "a", "b", "--rate=8000"}, 2, "tolvane-cli: --rate is given twice\n"},
       {{"int-to-wav", "--rate", "8000", "--rate"}, 2, "--rate is given twice"},
