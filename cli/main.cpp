@@ -11,7 +11,6 @@
 
 #include "cli/Arguments.h"
 #include "cli/Interruption.h"
-#include "cli/RateFromText.h"
 #include "cli/TerminalView.h"
 #include "engine/ConverterState.h"
 #include "engine/Explain.h"
@@ -48,14 +47,7 @@ int main(int argc, char** argv) {
   state.SampleRate = request.rate;
   state.IgnoreFirstColumn = request.ignore_first_column;
   engine::RunSettings.LimitDataSize = !request.no_size_limit;
-  if (request.rate_from_text) {
-    std::string why;
-    // A text that cannot be read is left to the conversion, which says so.
-    if (cli::RateFromText(request.input, state.SampleRate, why) == cli::RateOutcome::CannotTell) {
-      std::fprintf(stderr, "tolvane-cli: %s\n", why.c_str());
-      return 1;
-    }
-  }
+  engine::RunSettings.RateFromText = request.rate_from_text;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);
   switch (request.mode) {

@@ -5,7 +5,7 @@ set(TOLVANE_RTL_SOURCES
   rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/OsFile.cpp
   rtl/TextFile.cpp)
 set(TOLVANE_ENGINE_SOURCES
-  engine/ChunkFormatter.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FailureDetail.cpp
+  engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FailureDetail.cpp
   engine/FirstLine.cpp engine/FrameLines.cpp engine/NumberGrammar.cpp engine/RunSettings.cpp engine/RunView.cpp engine/SampleTextReader.cpp
   engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp engine/WavFormat.cpp engine/WavToText.cpp)
 set(TOLVANE_VCL_SOURCES

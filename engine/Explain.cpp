@@ -309,6 +309,38 @@ struct HeaderWords {
   }
 };
 
+// Times as the text gives them (15 significant digits), rates to 7.
+std::string Number(double value, int digits = 15) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
+}
+
+std::string ExplainRate(const RateNotTold& f, Audience audience) {
+  const std::string give = "; give it with --rate HZ";
+  std::string said = "the rate cannot be told from the first column of " + Named(f.path, audience) + ": ";
+  const std::string span = "its " + std::to_string(f.lines) + " lines span " + Number(f.first) + " to " +
+                           Number(f.last) + " s, ";
+  switch (f.why) {
+    case RateNotTold::OneLine:
+      return said + "the text has one line" + give;
+    case RateNotTold::NotGrowing:
+      return said + "the times of its first and last lines, " + Number(f.first) + " and " + Number(f.last) +
+             ", do not grow" + give;
+    case RateNotTold::AboveLargest:
+      // No --rate could be given for it: a WAV header holds no larger rate here.
+      return said + span + "which gives " + Number(f.rate) + " Hz, and a rate above " +
+             std::to_string(MaxSampleRate) + " Hz cannot be written into a WAV file";
+    case RateNotTold::NoWholeRate:
+      return said + span + "which gives no rate from 1 to " + std::to_string(MaxSampleRate) + " Hz" + give;
+    case RateNotTold::OffItsPlace:
+      break;
+  }
+  return said + span + "which suggests " + Number(f.rate) + " Hz (" + Number(f.suggested, 7) + "), but line " +
+         std::to_string(f.line) + "'s time, " + Number(f.time) + ", lies more than half a frame period from its place " +
+         "at that rate, " + Number(f.place) + give;
+}
+
 std::string ExplainInterruption(const Interrupted& stop, Audience audience) {
   const std::string name = Named(stop.path, audience);
   if (stop.mode == WavToText && stop.last_line_cut) return name + " did not take the rest of its last line";
@@ -342,6 +374,7 @@ std::string Explain(const Failure& failure, Audience audience) {
              " cannot take a WAV file: its header is completed last, at its start, and standard output, a pipe, "
              "FIFO, terminal or socket cannot go back there; give a file name";
     }
+    std::string operator()(const RateNotTold& f) const { return ExplainRate(f, audience); }
     std::string operator()(const Interrupted& f) const { return ExplainInterruption(f, audience); }
   };
   return std::visit(Words{audience}, failure);

@@ -124,6 +124,29 @@ struct OutputCannotSeek {
   bool operator==(const OutputCannotSeek&) const = default;
 };
 
+// The first column told no rate (tolvane-cli --rate from-text).
+struct RateNotTold {
+  enum Why : uint8_t {
+    OneLine,       // one line: no step
+    NotGrowing,    // the last time is not after the first
+    AboveLargest,  // the rate lies above the largest a header holds
+    NoWholeRate,   // below 1 Hz
+    OffItsPlace,   // a line's time lies more than half a frame period from its place at that rate
+  };
+  Why why = OneLine;
+  uint64_t lines = 0;     // frames read
+  double first = 0;       // the first and last times
+  double last = 0;
+  double suggested = 0;   // the steps over the span, in Hz
+  double rate = 0;        // that, rounded
+  uint64_t line = 0;      // OffItsPlace: the physical line, its time, and its place at the rate
+  double time = 0;
+  double place = 0;
+  std::string path;
+
+  bool operator==(const RateNotTold&) const = default;
+};
+
 // Stopped from outside at a frame boundary.
 struct Interrupted {
   ConversionMode mode = WavToText;
@@ -143,6 +166,6 @@ using NoDetail = std::monostate;
 
 using Failure =
     std::variant<NoDetail, FileFailure, SamplesCutShort, BadValue, RefusedHeader, RefusedFirstLine, TooManySamples,
-                 OutputCannotSeek, Interrupted>;
+                 OutputCannotSeek, RateNotTold, Interrupted>;
 
 }  // namespace engine

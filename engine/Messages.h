@@ -30,6 +30,9 @@ inline constexpr const char* MsgLineTooShort = "Too short line no.1";
 inline constexpr const char* MsgLineFormat = "Invalid line 1 format - try processing with the first column!";
 inline constexpr const char* MsgTooManySamples = "Too many samples for one WAV file";
 
+// tolvane-cli --rate from-text: the first column tells no rate.
+inline constexpr const char* MsgRateNotTold = "No rate told by the first column";
+
 // A run stopped from outside before its end (tolvane-cli on SIGINT or SIGTERM).
 inline constexpr const char* MsgInterrupted = "Interrupted";
 

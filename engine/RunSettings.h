@@ -32,6 +32,9 @@ struct TRunSettings {
   // as signed; off, any size a 32-bit field can describe is taken
   // (tolvane-cli --no-size-limit).
   bool LimitDataSize = true;
+  // The text modes take the rate of the WAV file from the first column, set
+  // aside, instead of ConverterState.SampleRate (tolvane-cli --rate from-text).
+  bool RateFromText = false;
   // The threads that format the lines of "wav to ascii"; 1 formats them on the
   // run's own thread as they are written.
   int FormatThreads = DefaultFormatThreads();

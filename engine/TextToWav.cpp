@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/ColumnRate.h"
 #include "engine/ConverterState.h"
 #include "engine/FailureDetail.h"
 #include "engine/FirstLine.h"
@@ -154,6 +155,7 @@ void ConvertBody(ConversionMode mode) {
   size_t frames_buffered = 0;
   int64_t file_size = WavHeaderSize;
 
+  ColumnRate told;
   uint32_t FrameCounter = 0;
   for (;;) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
@@ -161,7 +163,11 @@ void ConvertBody(ConversionMode mode) {
       return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
     }
     if (state.IgnoreFirstColumn) {
-      SkipFirstColumnField();
+      if (RunSettings.RateFromText) {
+        told.Note(ReadRealField(), LineOfValue);
+      } else {
+        SkipFirstColumnField();
+      }
       if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
         return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
                            ReadFailure(io, true), frame_bytes);
@@ -201,6 +207,16 @@ void ConvertBody(ConversionMode mode) {
   }
 
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
+  if (RunSettings.RateFromText) {
+    // Known only now, as the header is written: the frames went out under a zero one.
+    int32_t rate = 0;
+    RateNotTold refused;
+    if (!told.Tell(rate, refused)) {
+      refused.path = state.InputPath;
+      return ExitWith(MsgRateNotTold, refused);
+    }
+    FillHeaderBuffer(state.HeaderBuffer, channels, rate);
+  }
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
   if (const rtl::IoFailure io = WriteFinalHeader()) return ShowWarning(MsgDiskError, FailureOf(io));

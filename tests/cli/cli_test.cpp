@@ -477,12 +477,13 @@ TEST(CliTest, AnyRateGoesWholeIntoTheHeader) {
   }
 }
 
-// --rate from-text: a text that wav-to-ascii wrote from a file at any rate comes
-// back at that rate, samples and all. A text of one line, or whose first column
-// does not step by a whole rate's period, tells no rate: status 1, nothing written.
+// --rate from-text: the steps over the span of the whole first column,
+// rounded, when every line's time lies within half a frame period of its
+// place. A text that wav-to-ascii wrote from a file at any rate comes back at
+// that rate, samples and all, read from a file or from a pipe (one pass).
 TEST(CliTest, TheRateFromTheFirstColumn) {
   TempDir dir;
-  for (int32_t rate : {1, 8000, 11025, 22050, 96000, 1073741823}) {
+  for (int32_t rate : {1, 7, 8000, 11025, 22050, 44100, 96000, 1073741823}) {
     const Bytes original = MakeWav(2, 16, rate, Ramp16(-300, 2 * 50, 13));
     WriteBytes(dir / "in.wav", original);
     ASSERT_EQ(RunCli({"wav-to-ascii", dir / "in.wav", dir / "in.txt"}).status, 0);
@@ -491,9 +492,53 @@ TEST(CliTest, TheRateFromTheFirstColumn) {
           RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "in.txt", dir / "back.wav"});
       EXPECT_EQ(back.status, 0) << rate << " " << mode << ": " << back.err;
       EXPECT_EQ(ReadBytes(dir / "back.wav"), original) << rate << " " << mode;
+      const std::string piped = std::string(TOLVANE_CLI) + " wav-to-ascii '" + (dir / "in.wav") + "' - | " +
+                                TOLVANE_CLI + " " + mode + " --ignore-first-column --rate from-text - '" +
+                                (dir / "piped.wav") + "'";
+      EXPECT_EQ(std::system(piped.c_str()), 0) << rate << " " << mode;
+      EXPECT_EQ(ReadBytes(dir / "piped.wav"), original) << rate << " " << mode << " through a pipe";
     }
   }
+}
 
+// A time column that a spreadsheet rounded to three significant digits
+// (2.27E-05) gives 44100 when every time still lies within half a frame
+// period of its place: here 10 ms of it, whose last time is 1.00E-02.
+TEST(CliTest, TheRateFromASpreadsheetRoundedColumn) {
+  TempDir dir;
+  std::string text;
+  Bytes samples;
+  for (int i = 0; i <= 441; ++i) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%.2E", i / 44100.0);
+    text += std::string(time) + "\t" + std::to_string(i - 200) + "\r\n";
+    samples.push_back(static_cast<uint8_t>(i - 200));
+    samples.push_back(static_cast<uint8_t>(static_cast<uint16_t>(i - 200) >> 8));
+  }
+  ASSERT_EQ(text.substr(0, 23), "0.00E+00\t-200\r\n2.27E-05");
+  WriteText(dir / "sheet.txt", text);
+  for (const char* mode : {"int-to-wav", "float-to-wav"}) {
+    const CliResult result =
+        RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "sheet.txt", dir / "o.wav"});
+    EXPECT_EQ(result.status, 0) << mode << result.err;
+    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(ReadBytes(dir / "o.wav"), MakeWav(1, 16, 44100, samples)) << mode;
+  }
+}
+
+// A first column that tells no rate: status 1, the reason, then the message.
+// The output holds the frames under a zero header, as any failed text mode
+// leaves it, since the rate is known only at the end of the one pass.
+TEST(CliTest, AFirstColumnThatTellsNoRate) {
+  TempDir dir;
+  // One second at 44100 Hz rounded to three significant digits: from 10 ms on
+  // the rounding passes half a frame period.
+  std::string sheet;
+  for (int i = 0; i < 44100; ++i) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%.2E", i / 44100.0);
+    sheet += std::string(time) + "\t1\r\n";
+  }
   const std::string cannot = "tolvane-cli: the rate cannot be told from the first column of ";
   struct Row {
     const char* name;
@@ -502,38 +547,44 @@ TEST(CliTest, TheRateFromTheFirstColumn) {
   };
   const Row rows[] = {
       {"one line", " 0.00000000000000E+0000\t5\r\n", "the text has one line; give it with --rate HZ"},
-      {"uneven steps", "0 1\n0.3 2\n0.5 3\n",
-       "the first two lines' times, 0 and 0.3, are 0.3 s apart, not the period of a whole rate (3.333333 Hz); "
-       "give it with --rate HZ, for instance --rate 3"},
-      {"off by more than a millionth", "0 1\n0.000125001 2\n",
-       "the first two lines' times, 0 and 0.000125001, are 0.000125001 s apart, not the period of a whole rate "
-       "(7999.936 Hz); give it with --rate HZ, for instance --rate 8000"},
-      {"times that do not grow", "1 1\n1 2\n",
-       "the first two lines' times, 1 and 1, do not grow; give it with --rate HZ"},
+      {"unevenly spaced", "0 1\n0.1 2\n0.2 3\n0.36 4\n0.4 5\n",
+       "its 5 lines span 0 to 0.4 s, which suggests 10 Hz (10), but line 4's time, 0.36, lies more than half a "
+       "frame period from its place at that rate, 0.3; give it with --rate HZ"},
+      {"a time that goes back", "0 1\n0.1 2\n0.05 3\n0.3 4\n",
+       "its 4 lines span 0 to 0.3 s, which suggests 10 Hz (10), but line 3's time, 0.05, lies more than half a "
+       "frame period from its place at that rate, 0.2; give it with --rate HZ"},
+      {"a spreadsheet's second", sheet,
+       "its 44100 lines span 0 to 1 s, which suggests 44099 Hz (44099), but line 443's time, 0.01, lies more "
+       "than half a frame period from its place at that rate, 0.0100229030136738; give it with --rate HZ"},
+      {"times that do not grow", "1 1\n2 2\n1 3\n",
+       "the times of its first and last lines, 1 and 1, do not grow; give it with --rate HZ"},
       {"a rate too high", "0 1\n1e-10 2\n",
-       "the first two lines' times, 0 and 1e-10, give 10000000000 Hz, and a rate above 1073741823 Hz cannot be "
+       "its 2 lines span 0 to 1e-10 s, which gives 10000000000 Hz, and a rate above 1073741823 Hz cannot be "
        "written into a WAV file"},
-      {"no number", "0 1\nx 2\n", "the second line's first value, 'x', is not a number; give it with --rate HZ"},
+      {"below 1 Hz", "0 1\n3 2\n",
+       "its 2 lines span 0 to 3 s, which gives no rate from 1 to 1073741823 Hz; give it with --rate HZ"},
       // As "wav to ascii" writes it from a WAV at 1,500,000,000 Hz: no --rate can follow.
       {"a rate that cannot be written", " 0.00000000000000E+0000\t1\r\n 6.66666666666667E-0010\t2\r\n",
-       "the first two lines' times, 0 and 6.66666666666667e-10, give 1500000000 Hz, and a rate above 1073741823 Hz "
+       "its 2 lines span 0 to 6.66666666666667e-10 s, which gives 1500000000 Hz, and a rate above 1073741823 Hz "
        "cannot be written into a WAV file"},
   };
   for (const auto& row : rows) {
     WriteText(dir / "t.txt", row.text);
-    ::unlink((dir / "t.wav").c_str());
     const CliResult result =
         RunCli({"float-to-wav", "--ignore-first-column", "--rate=from-text", dir / "t.txt", dir / "t.wav"});
     EXPECT_EQ(result.status, 1) << row.name;
-    EXPECT_EQ(result.err, cannot + (dir / "t.txt") + ": " + row.why + "\n") << row.name;
-    EXPECT_FALSE(Exists(dir / "t.wav")) << row.name;
+    EXPECT_EQ(result.err, cannot + (dir / "t.txt") + ": " + row.why + "\nNo rate told by the first column\n")
+        << row.name;
+    const Bytes output = ReadBytes(dir / "t.wav");
+    ASSERT_GE(output.size(), 44u) << row.name;
+    EXPECT_EQ(Bytes(output.begin(), output.begin() + 44), Bytes(44, 0)) << row.name;
   }
-  // Within a millionth of the period: taken.
-  WriteText(dir / "t.txt", "0 1\n0.0001250001 2\n");
-  const CliResult close =
+  // A first value that is no number is the conversion's own failure.
+  WriteText(dir / "t.txt", "0 1\nx 2\n");
+  const CliResult bad =
       RunCli({"int-to-wav", "--ignore-first-column", "--rate", "from-text", dir / "t.txt", dir / "t.wav"});
-  EXPECT_EQ(close.status, 0) << close.err;
-  EXPECT_EQ(Le32At(ReadBytes(dir / "t.wav"), 24), 8000u);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("line 2: 'x' is not a number"), std::string::npos) << bad.err;
 }
 
 // --no-size-limit: a WAV file with more than 256 MiB of samples converts whole.
