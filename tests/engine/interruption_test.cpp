@@ -18,10 +18,7 @@
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/RunView.h"
-#include "engine/TextToWav.h"
-#include "engine/WavToText.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 extern char** environ;
 
@@ -30,62 +27,30 @@ namespace {
 using namespace testing_support;
 using engine::ConverterState;
 
-// Shows nothing; asks for a stop once it has been asked `allowed` times.
-class StoppingView final : public engine::RunView {
- public:
-  explicit StoppingView(long allowed) : allowed_(allowed) {}
-  void OpeningSequence(engine::ConversionMode) override {}
-  void SetBusyCursor(engine::ConversionMode) override {}
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
-  void ShowWarning(const std::string& text, const engine::Failure&) override { messages.push_back(text); }
-  void ResetFormCursor() override {}
-  void ClosingSequence() override {}
-  bool StopRequested() override { return asked_++ >= allowed_; }
-
-  std::vector<std::string> messages;
-
- private:
-  long allowed_;
-  long asked_ = 0;
-};
-
 class StopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetConverterState();
-    before_ = &engine::View();
-  }
-  void TearDown() override {
-    engine::ShowRunsOn(*before_);
-    ResetConverterState();
-  }
+  void SetUp() override { ResetConverterState(); }
+  void TearDown() override { ResetConverterState(); }
 
   // Runs `mode` from `input` to dir/out, stopping after `allowed` asks; returns
   // the messages shown.
   std::vector<std::string> Run(int mode, const std::string& input, long allowed, bool ignore = false) {
-    StoppingView view(allowed);
-    engine::ShowRunsOn(view);
+    RecordingView view;
+    view.stop_at = allowed + 1;
     auto& state = ConverterState;
     state.InputPath = input;
     state.OutputPath = dir / "out";
     state.InputChosen = state.OutputChosen = true;
     state.SampleRate = 8000;
     state.IgnoreFirstColumn = ignore;
-    if (mode == engine::WavToText) engine::ConvertWavToText();
-    if (mode == engine::IntTextToWav) engine::ConvertIntTextToWav();
-    if (mode == engine::FloatTextToWav) engine::ConvertFloatTextToWav();
+    RunOn(view, mode);
     EXPECT_FALSE(state.WavFile.IsOpen());
     EXPECT_FALSE(state.SampleTextFile.IsOpen());
     EXPECT_EQ(engine::PendingIoError.code, 0);
-    engine::ShowRunsOn(*before_);
     return view.messages;
   }
 
   TempDir dir;
-
- private:
-  engine::RunView* before_ = nullptr;
 };
 
 // The text modes ask before every frame: a stop after k asks leaves exactly k
