@@ -134,62 +134,134 @@ SignalledRun RunAndSignal(const std::vector<std::string>& args, const std::strin
   return run;
 }
 
-// SIGINT and SIGTERM during long runs in each mode: the exit status 130 or 143,
-// the reason and "Interrupted" as the last two lines, and an output cut at a
-// frame boundary that is the start of the whole output.
+// SIGINT and SIGTERM during long runs of "wav to ascii" into a FIFO: the exit
+// status 130 or 143, the reason and "Interrupted" as the last two lines, and an
+// output cut at a line end that is the start of the whole output. (A WAV file
+// is never written into a FIFO: the text modes stop while their input stalls,
+// below.)
 TEST(CliInterruptionTest, SignalsStopEveryModeAtAFrameBoundary) {
   TempDir dir;
-  // 32 chunks of 16-bit mono, and two million text frames: each far more than
-  // the pipe, the output buffers and one chunk's lines hold together.
+  // 32 chunks of 16-bit mono: far more than the pipe, the output buffer and
+  // one chunk's lines hold together.
   WriteBytes(dir / "long.wav", MakeWav(1, 16, 8000, Ramp16(0, 32 * 16384, 7)));
   ASSERT_EQ(RunCli({"wav-to-ascii", dir / "long.wav", dir / "long-whole.txt"}).status, 0);
   const Bytes whole_text = ReadBytes(dir / "long-whole.txt");
-  std::string text;
-  Bytes whole_wav(44, 0);  // as far as a stopped run writes it
-  for (int i = 0; i < 2000000; ++i) {
-    const int value = i % 20000 - 10000;
-    text += std::to_string(value) + "\n";
-    whole_wav.push_back(static_cast<uint8_t>(value));
-    whole_wav.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
-  }
-  WriteText(dir / "long.txt", text);
   struct Row {
     const char* name;
     std::vector<std::string> args;
     int signal;
     int times;  // 2: a second signal while the run stops
     int status;
-    bool wav_output;
   };
   const std::string out = dir / "out.fifo";
   const Row rows[] = {
-      {"wav-to-ascii, SIGINT", {"wav-to-ascii", dir / "long.wav", out}, SIGINT, 1, 130, false},
-      {"wav-to-ascii, SIGTERM twice", {"wav-to-ascii", dir / "long.wav", out}, SIGTERM, 2, 143, false},
-      {"int-to-wav, SIGINT twice", {"int-to-wav", dir / "long.txt", out}, SIGINT, 2, 130, true},
-      {"float-to-wav, SIGTERM", {"float-to-wav", "--rate", "8000", dir / "long.txt", out}, SIGTERM, 1, 143, true},
+      {"wav-to-ascii, SIGINT", {"wav-to-ascii", dir / "long.wav", out}, SIGINT, 1, 130},
+      {"wav-to-ascii, SIGTERM twice", {"wav-to-ascii", dir / "long.wav", out}, SIGTERM, 2, 143},
   };
   for (const auto& row : rows) {
     ::unlink(out.c_str());
-    const SignalledRun run = RunAndSignal(row.args, out, row.wav_output ? 45 : 1, row.signal, row.times, dir / "err");
+    const SignalledRun run = RunAndSignal(row.args, out, 1, row.signal, row.times, dir / "err");
     EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.err;
     const char* signal_name = row.signal == SIGINT ? "SIGINT" : "SIGTERM";
-    const std::string reason = row.wav_output
-                                   ? " holds whole frames under a zero header and is no finished WAV file"
-                                   : " ends with the last whole line";
-    EXPECT_EQ(LastLines(run.err, 2), "tolvane-cli: stopped by " + std::string(signal_name) + ": " + out + reason +
-                                         "\nInterrupted\n")
+    EXPECT_EQ(LastLines(run.err, 2), "tolvane-cli: stopped by " + std::string(signal_name) + ": " + out +
+                                         " ends with the last whole line\nInterrupted\n")
         << row.name;
-    const Bytes& whole = row.wav_output ? whole_wav : whole_text;
-    ASSERT_LT(run.output.size(), whole.size()) << row.name;
-    EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), whole.begin())) << row.name;
-    if (row.wav_output) {
-      EXPECT_GE(run.output.size(), 44u) << row.name;  // the zero placeholder, compared above
-      EXPECT_EQ((run.output.size() - 44) % 2, 0u) << row.name;
-    } else {
-      ASSERT_GE(run.output.size(), 2u) << row.name;
-      EXPECT_EQ(std::string(run.output.end() - 2, run.output.end()), "\r\n") << row.name;
-    }
+    ASSERT_LT(run.output.size(), whole_text.size()) << row.name;
+    EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), whole_text.begin())) << row.name;
+    ASSERT_GE(run.output.size(), 2u) << row.name;
+    EXPECT_EQ(std::string(run.output.end() - 2, run.output.end()), "\r\n") << row.name;
   }
+}
+
+// How the text input of a text mode comes while the stop comes: from a FIFO
+// on standard input.
+enum class Feed {
+  Stalled,  // its writer stops writing before the signal and never goes on
+  Slow,     // a little at a time until the program ends
+};
+
+// Every stop signal in both text modes while the text comes from standard
+// input and the run waits for more: the status of the signal, the reason
+// before "Interrupted", and the output file the zero header and whole frames,
+// the start of those of the whole text. A value cut by the stop makes no frame.
+TEST(CliInterruptionTest, TextModesStopWhileTheirInputWaits) {
+  TempDir dir;
+  std::string text;
+  Bytes whole_wav(44, 0);  // as far as a stopped run writes it
+  for (int i = 0; i < 300000; ++i) {
+    const int value = i % 20000 - 10000;
+    text += std::to_string(value) + "\n";
+    whole_wav.push_back(static_cast<uint8_t>(value));
+    whole_wav.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+  }
+  struct Row {
+    const char* name;
+    const char* mode;
+    int signal;
+    const char* signal_name;
+    Feed feed;
+  };
+  const Row rows[] = {
+      {"int-to-wav, SIGINT, stalled", "int-to-wav", SIGINT, "SIGINT", Feed::Stalled},
+      {"int-to-wav, SIGTERM, stalled", "int-to-wav", SIGTERM, "SIGTERM", Feed::Stalled},
+      {"int-to-wav, SIGHUP, stalled", "int-to-wav", SIGHUP, "SIGHUP", Feed::Stalled},
+      {"float-to-wav, SIGINT, slow", "float-to-wav", SIGINT, "SIGINT", Feed::Slow},
+      {"float-to-wav, SIGTERM, slow", "float-to-wav", SIGTERM, "SIGTERM", Feed::Slow},
+      {"float-to-wav, SIGHUP, stalled", "float-to-wav", SIGHUP, "SIGHUP", Feed::Stalled},
+      {"int-to-wav, SIGHUP, slow", "int-to-wav", SIGHUP, "SIGHUP", Feed::Slow},
+  };
+  // A write into the FIFO after the program has gone fails, and kills nobody.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  for (const auto& row : rows) {
+    const std::string in = dir / "in.fifo";
+    const std::string out = dir / "out.wav";
+    ::unlink(in.c_str());
+    ::unlink(out.c_str());
+    ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+    // Held open at both ends while the program starts, so that neither open
+    // waits for the other (the spawn returns once the program runs); then the
+    // program is the only reader.
+    const int both = ::open(in.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(both, 0);
+    const pid_t pid = StartCli({row.mode, "-", out}, in, "", dir / "err");
+    const int fd = ::open(in.c_str(), O_WRONLY);
+    ::close(both);
+    ASSERT_GE(fd, 0);
+    // Far more than the pipe and the reader's buffer hold: once written, the
+    // run has converted frames.
+    size_t written = 0;
+    auto feed = [&](size_t bytes) {
+      const size_t end = std::min(text.size(), written + bytes);
+      while (written < end) {
+        const ssize_t put = ::write(fd, text.data() + written, end - written);
+        if (put <= 0) return false;
+        written += static_cast<size_t>(put);
+      }
+      return true;
+    };
+    ASSERT_TRUE(feed(600000));
+    ::kill(pid, row.signal);
+    if (row.feed == Feed::Slow) {
+      while (feed(100)) ::usleep(200);
+    }
+    const int status = WaitForExit(pid);
+    ::close(fd);
+
+    const std::string err = ReadText(dir / "err");
+    EXPECT_EQ(status, 128 + row.signal) << row.name << "\n" << err;
+    EXPECT_EQ(LastLines(err, 2), "tolvane-cli: stopped by " + std::string(row.signal_name) + ": " + out +
+                                     " holds whole frames under a zero header and is no finished WAV file\n"
+                                     "Interrupted\n")
+        << row.name;
+    const Bytes output = ReadBytes(out);
+    ASSERT_GE(output.size(), 44u) << row.name;
+    ASSERT_LT(output.size(), whole_wav.size()) << row.name;
+    EXPECT_TRUE(std::equal(output.begin(), output.end(), whole_wav.begin())) << row.name;
+    EXPECT_EQ((output.size() - 44) % 2, 0u) << row.name;
+  }
+  sigaction(SIGPIPE, &before, nullptr);
 }
 
 // How the output of "wav to ascii" drains while the stop comes.
