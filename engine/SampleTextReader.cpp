@@ -133,7 +133,7 @@ const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end
 
 // A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
 // in the buffer: its length and value, or 0.
-int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
+[[gnu::always_inline]] inline int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
   if (end - s < 8) return 0;
   const uint64_t x = Load8(s);
   const uint64_t marks = NonDigits(x);
@@ -160,6 +160,39 @@ bool IsWrittenTimeField(const unsigned char* s) {
     return false;
   }
   return negative || DigitsValue(exponent, 4) <= 307;
+}
+
+// The end of a real of a common written form that surely converts, the
+// separator after it lying in the buffer; nullptr for any other token, which
+// the judge of the real grammar takes instead. The form: an optional sign,
+// digits, optionally a point and digits, optionally an exponent letter, an
+// optional sign and 1 to 4 digits (printf's %e and %f, numpy's savetxt). It
+// clears what RealScan::SurelyConverts clears, by the same counts.
+const unsigned char* ShortRealEnd(const unsigned char* s, const unsigned char* end) {
+  s += s < end && (*s == '+' || *s == '-');
+  const unsigned char* p = SkipDigits(s, end);
+  const int64_t whole_digits = p - s;
+  if (whole_digits == 0) return nullptr;  // ".5", "e5" and stray characters the judge sorts out
+  int64_t fraction_digits = 0;
+  if (p < end && *p == '.') {
+    const unsigned char* const fraction = p + 1;
+    p = SkipDigits(fraction, end);
+    fraction_digits = p - fraction;
+  }
+  int64_t exponent = 0;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    const bool negative = p < end && *p == '-';
+    p += p < end && (*p == '+' || *p == '-');
+    const unsigned char* const digits = p;
+    p = SkipDigits(digits, end);
+    if (p == digits || p - digits > 4) return nullptr;
+    for (const unsigned char* d = digits; d < p; ++d) exponent = exponent * 10 + (*d - '0');
+    if (negative) exponent = -exponent;
+  }
+  if (p == end || *p > Separator) return nullptr;
+  if (whole_digits + fraction_digits > 4000 || whole_digits + exponent > 308) return nullptr;
+  return p;
 }
 
 const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s, const unsigned char* end) {
@@ -231,6 +264,10 @@ void SkipFirstColumnField() {
   const unsigned char* s = SkipSeparatorsInBuffer(start, end);
   if (end - s >= 24 && IsWrittenTimeField(s)) {
     file.Consume(static_cast<size_t>(s + 22 - start));
+    return;
+  }
+  if (const unsigned char* const stop = ShortRealEnd(s, end)) {
+    file.Consume(static_cast<size_t>(stop - start));
     return;
   }
   RealScan judge(true);

@@ -453,6 +453,13 @@ std::vector<std::string> AllTokens(bool long_ones) {
       "12.0000000000000E+0000", ".00000000000000E+0000", "1.00000000000000E+0000\x1a", "1.5", "-12345.25",
       "1.000000x0000000E+0000", "1.00000000000000E+00x0", "1.00000000000000E-0x00", "1234567.1234567",
       "12345678.5", "1.12345678", "5.", "-0", "0.5e1", "1e-", "2.5E-", "$10",
+      // Other programs' reals (numpy's %.14E, printf's %e), and the bounds of
+      // what is judged at a glance: the exponent's digits and the power of ten.
+      "2.26757369614512E-05", "-2.26757369614512E-05", "+1.5e+3", "1.234560e+02", "4.94065645841247E-324",
+      "1.79769313486232E+308", "9.99999999999999E+307", "1.0E+309", "12E306", "123E306", "99E306", "1e-9999",
+      "1e-99999", "1e+00000", "1.e5", "1.", "10e", "1e+", "1e5x", "1.5.5", "1e5.5", "1e5e5", "-", "+.", "e5",
+      "1E+\x1a", "7e1\x1a", "0." + std::string(3999, '0'), "0." + std::string(4000, '0'),
+      "1" + std::string(3999, '0') + "e-4000",
   };
   for (const IntegerRow& row : IntegerRows()) tokens.push_back(row.token);
   for (const RealRow& row : RealRows()) tokens.push_back(row.token);
