@@ -151,31 +151,36 @@ void ConvertBody(ConversionMode mode) {
   size_t frames_buffered = 0;
   int64_t file_size = WavHeaderSize;
 
+  const ShortFrameReader read_short_frame =
+      ShortFrameReaderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav);
   uint32_t FrameCounter = 0;
   for (;;) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
     if (View().StopRequested()) {
       return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
     }
-    if (state.IgnoreFirstColumn) {
-      SkipFirstColumnField();
-      if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-        return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
-                           ReadFailure(io, true), frame_bytes);
+    // The common frame at once; any other, and one that fails, token by token.
+    if (!read_short_frame(state.FrameValues.data())) {
+      if (state.IgnoreFirstColumn) {
+        SkipFirstColumnField();
+        if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+          return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
+                             ReadFailure(io, true), frame_bytes);
+        }
       }
-    }
-    state.FrameValues[0] = ReadValue(mode);
-    if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
-    if (channels == 2) {
+      state.FrameValues[0] = ReadValue(mode);
+      if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
+      if (channels == 2) {
+        if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+          return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
+        }
+        state.FrameValues[1] = ReadValue(mode);
+        if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
+      }
+      SkipToNextLine();
       if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
         return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
       }
-      state.FrameValues[1] = ReadValue(mode);
-      if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
-    }
-    SkipToNextLine();
-    if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-      return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
     }
 
     if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
