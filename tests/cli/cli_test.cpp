@@ -12,7 +12,10 @@
 #include <regex>
 #include <set>
 
-#include "tests/support/TestSupport.h"
+#include <gtest/gtest.h>
+
+#include "tests/support/ByteFiles.h"
+#include "tests/support/Programs.h"
 
 using namespace testing_support;
 
@@ -352,6 +355,25 @@ TEST(CliTest, RefusedWavFilesFromSoxSayWhatTheyAre) {
     const CliResult again = RunCli({"wav-to-ascii", d + "/" + row.name + "-pcm.wav", d + "/o.txt"});
     EXPECT_EQ(again.status, 0) << row.name << ": " << again.err;
   }
+}
+
+// "int to wav" with the first column set aside, and without it, where the
+// time is the first of two columns and no integer: the text run's message
+// after the reason, and the placeholder left.
+TEST(CliTest, IntToWavWithAndWithoutTheFirstColumn) {
+  TempDir dir;
+  const std::string input = dir / "input.txt";
+  const std::string output = dir / "output.wav";
+  WriteText(input, " 0.00000000000000E+0000\t-12\r\n 4.5E-0005\t300\r\n");
+  CliResult good = RunCli({"int-to-wav", "--rate", "22050", "--ignore-first-column", input, output});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(ReadBytes(output), MakeWav(1, 16, 22050, Ramp16(-12, 2, 312)));
+
+  CliResult bad = RunCli({"int-to-wav", input, output});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "tolvane-cli: " + input + " line 1: '0.00000000000000E+0000' is not an integer"
+                    " (float-to-wav reads reals)\nDisk error\n");
+  EXPECT_EQ(ReadBytes(output), Bytes(44, 0));
 }
 
 // A fmt chunk after the data chunk, which sox does not read: the reason says

@@ -1,8 +1,8 @@
 // Bad input and failing devices, in all three modes, through RUN. Whatever goes
 // wrong, a run that cannot succeed ends with exactly one of the program's
-// messages, closes both files, leaves no error pending and returns the window to
-// idle; and nothing is lost: the input stays byte for byte as it was and no file
-// is deleted.
+// messages, closes both files, leaves no error pending and ends in its closing
+// sequence; and nothing is lost: the input stays byte for byte as it was and no
+// file is deleted.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 
 #include "engine/ConverterState.h"
 #include "rtl/FaultInjection.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 using namespace testing_support;
 using engine::ConverterState;
@@ -80,16 +80,16 @@ class Tmpfs {
 
 }  // namespace
 
-class FaultTest : public FormTest {
+class FaultTest : public EngineTest {
  protected:
   // Chooses the mode, the check box and both files, does `before_run`, presses
   // RUN, and checks what must hold after any run: at most one message and that
-  // one the program's own, both files closed, no error pending, the window idle
-  // with RUN disabled.
+  // one the program's own, both files closed, no error pending, the run ended
+  // by its closing sequence with no busy cursor left.
   std::vector<std::string> RunMode(int mode, const std::string& input, const std::string& output,
                                    bool ignore_first_column = false,
                                    const std::function<void()>& before_run = nullptr) {
-    if (form().CheckBox1->Checked != ignore_first_column) form().CheckBox1->UserClick();
+    SetIgnoreFirstColumn(ignore_first_column);
     Choose(mode, input, output);
     if (before_run) before_run();
     Run();
@@ -98,14 +98,7 @@ class FaultTest : public FormTest {
     const std::string where = std::string(ModeName(mode)) + ", " + input + " -> " + output;
     EXPECT_LE(messages.size(), 1u) << where;
     for (const auto& text : messages) EXPECT_TRUE(IsProgramMessage(text)) << where << ": " << text;
-    EXPECT_FALSE(ConverterState.WavFile.IsOpen()) << where;
-    EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen()) << where;
-    EXPECT_EQ(engine::PendingIoError.code, 0) << where;
-    EXPECT_FALSE(form().ProgressBar1->Visible) << where;
-    EXPECT_TRUE(form().OkButton->Visible && !form().OkButton->Enabled) << where;
-    for (vcl::TControl* control : form().BusyCursorControls()) {
-      EXPECT_EQ(control->Cursor, vcl::crDefault) << where << ": " << control->Name;
-    }
+    EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{}) << where;
     return messages;
   }
 

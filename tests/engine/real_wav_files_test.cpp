@@ -1,39 +1,20 @@
 // WAV files as other programs write them, made at run time by ffmpeg and sox:
 // chunks before the data whose contents hold "data", and PCM in the extensible
-// form. The window and tolvane-cli must read them alike.
+// form. The engine and tolvane-cli must read them alike.
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 using namespace testing_support;
 
 namespace {
 
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 void Make(const std::string& command) {
   ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-}
-
-// The offset of the first "data" in the file, wherever it stands.
-size_t FirstDataBytes(const Bytes& wav) {
-  for (size_t i = 0; i + 4 <= wav.size(); ++i) {
-    if (std::memcmp(&wav[i], "data", 4) == 0) return i;
-  }
-  return wav.size();
-}
-
-// The offset of the data chunk's tag, found by its chunk header.
-size_t DataChunk(const Bytes& wav) {
-  size_t at = 12;
-  while (at + 8 <= wav.size() && std::memcmp(&wav[at], "data", 4) != 0) at += 8 + (Le32At(wav, at + 4) + 1) / 2 * 2;
-  return at;
 }
 
 // The 16-bit values of each line of a written text, after the time field.
@@ -50,9 +31,9 @@ std::vector<int> Values(const std::string& text) {
   return values;
 }
 
-class RealWavFilesTest : public FormTest {
+class RealWavFilesTest : public EngineTest {
  protected:
-  // Converts `wav` in the window and with tolvane-cli: the message (empty on
+  // Converts `wav` by the engine and with tolvane-cli: the message (empty on
   // success) and the text, which both must give alike.
   std::pair<std::string, std::string> Convert(const std::string& wav) {
     const std::string out = dir / "out.txt";
@@ -64,7 +45,7 @@ class RealWavFilesTest : public FormTest {
     const std::vector<std::string> messages = MessageTexts();
     const std::string message = messages.empty() ? "" : messages[0];
     const CliResult cli = RunCli({"wav-to-ascii", wav, cli_out});
-    // The window's message is the CLI's last line, after its reason line.
+    // The run's message is the CLI's last line, after its reason line.
     const std::string last_line = message.empty() ? "" : "\n" + message + "\n";
     EXPECT_TRUE(message.empty() ? cli.err.empty() : cli.err.ends_with(last_line)) << wav << ": " << cli.err;
     EXPECT_EQ(cli.status, message.empty() ? 0 : 1) << wav;
@@ -79,7 +60,7 @@ class RealWavFilesTest : public FormTest {
 // ffmpeg writes a LIST chunk between fmt and data, and a comment that holds
 // "data" puts those bytes in it. The samples come out as ffmpeg decodes them.
 TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
-  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!HasTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   struct Row {
     const char* name;
     const char* options;
@@ -97,7 +78,9 @@ TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
          "comment='my data v1' " + std::string(row.options) + " '" + wav + "'");
     Make("ffmpeg -v error -y -i '" + wav + "' -f s16le -c:a pcm_s16le '" + raw + "'");
     const Bytes bytes = ReadBytes(wav);
-    ASSERT_LT(FirstDataBytes(bytes), DataChunk(bytes)) << "the comment's \"data\" comes first";
+    const std::string tag = "data";
+    const auto first_data = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin();
+    ASSERT_LT(static_cast<size_t>(first_data), DataChunkAt(bytes)) << "the comment's \"data\" comes first";
 
     const auto [message, text] = Convert(wav);
     ASSERT_EQ(message, "");
@@ -114,7 +97,7 @@ TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
 // it for a rate above 48000 Hz or a channel layout of its own, reads as the
 // plain form that sox makes of the same file.
 TEST_F(RealWavFilesTest, ExtensiblePcmReadsAsItsPlainCopy) {
-  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
+  if (!HasTool("ffmpeg") || !HasTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
   struct Row {
     const char* name;
     const char* options;
@@ -143,7 +126,7 @@ TEST_F(RealWavFilesTest, ExtensiblePcmReadsAsItsPlainCopy) {
 
 // Other codings in the extensible form are told apart by their bits.
 TEST_F(RealWavFilesTest, ExtensibleFilesOfOtherCodings) {
-  if (!HaveTool("ffmpeg") || !HaveTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
+  if (!HasTool("ffmpeg") || !HasTool("sox")) GTEST_SKIP() << "ffmpeg or sox is not installed";
   struct Row {
     const char* name;
     std::string make;

@@ -10,7 +10,7 @@
 #include "engine/FailureDetail.h"
 #include "engine/FirstLine.h"
 #include "engine/SampleTextReader.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 namespace {
 
@@ -64,7 +64,11 @@ class SampleTextReaderTest : public ::testing::Test {
 
 // Line 1 as read and judged. Boundaries: 127/128 characters and the 255 kept;
 // empty lines (empty file, line end first, CRs only, character 26 first); a
-// lone CR as a line end; the first column set aside; values counted as columns.
+// lone CR as a line end. Its columns are its values, runs of characters other
+// than blank and tab: right-aligned columns (printf "%8d"), a leading tab and
+// trailing blanks add none. With the first column set aside, its leading
+// blanks and tabs go with it, and so do the blanks and tabs after it. A line
+// of blanks and tabs only is judged as it always was.
 TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
   const std::string too_long = "Too long line no.1";
   const std::string too_short = "Too short line no.1";
@@ -81,30 +85,6 @@ TEST_F(SampleTextReaderTest, FirstLineIsReadAndJudged) {
       {"lone CR ends the line", "12\r34\r\n", false, 1, "12"},
       {"no line end", "5 6", false, 2, "5 6"},
       {"length before emptiness before column", std::string(200, ' ') + "\n", true, 0, too_long},
-      {"written line", " 0.00000000000000E+0000\t-12\t7\r\n", true, 2, "-12\t7"},
-      {"first column alone", "0.5\r\n", true, 0, invalid},
-      {"tab first, then the column", "\t100\r\n", true, 0, invalid},
-      {"nothing after the blanks", "0.5   \r\n", true, 0, invalid},
-      {"leading blanks go with the column", "  0.5\t100\r\n", true, 1, "100"},
-      {"blanks and tab after the column", "0.5  \t3\r\n", true, 1, "3"},
-      {"blank first does not count", " 100\r\n", false, 1, " 100"},
-      {"two blanks first", "  100\r\n", false, 1, "  100"},
-      {"trailing blank", "100 \r\n", false, 1, "100 "},
-      {"tab", "100\t5\r\n", false, 2, "100\t5"},
-      {"sign", "-5\r\n", false, 1, "-5"},
-      {"other control characters do not separate", "1\x0b" "2\r\n", false, 1, "1\x0b" "2"},
-  };
-  for (const FirstLineRow& row : rows) ExpectFirstLine(row);
-}
-
-// Line 1's columns are its values, runs of characters other than blank and
-// tab: right-aligned columns (printf "%8d"), a leading tab and trailing blanks
-// add none. With the first column set aside, its leading blanks and tabs go
-// with it, and so do the blanks and tabs after it. A line of blanks and tabs
-// only is judged as it always was.
-TEST_F(SampleTextReaderTest, FirstLineColumnsAreValues) {
-  const std::string invalid = "Invalid line 1 format - try processing with the first column!";
-  const std::vector<FirstLineRow> rows = {
       {"right-aligned mono", "     100\n", false, 1, "     100"},
       {"right-aligned stereo", "     100    -200\n", false, 2, "     100    -200"},
       {"two blanks, then a value", "  100\r\n", false, 1, "  100"},
@@ -113,11 +93,14 @@ TEST_F(SampleTextReaderTest, FirstLineColumnsAreValues) {
       {"a trailing blank", "100 \r\n", false, 1, "100 "},
       {"blanks and tabs at both ends", " \t 100\t \r\n", false, 1, " \t 100\t "},
       {"two values and a tab", "100\t5\r\n", false, 2, "100\t5"},
+      {"sign", "-5\r\n", false, 1, "-5"},
       {"three values", "5 6 7\r\n", false, 2, "5 6 7"},
       {"a control character is part of a value", "1\x0b" "2\r\n", false, 1, "1\x0b" "2"},
       {"blanks only, one", " \r\n", false, 1, " "},
       {"blanks only, two", "  \r\n", false, 2, "  "},
       {"tab only", "\t\r\n", false, 2, "\t"},
+      {"set aside: first column alone", "0.5\r\n", true, 0, invalid},
+      {"set aside: nothing after the blanks", "0.5   \r\n", true, 0, invalid},
       {"set aside: right-aligned mono", "    0.000000     100\n", true, 1, "100"},
       {"set aside: right-aligned stereo", "    0.000000     100    -200\n", true, 2, "100    -200"},
       {"set aside: two blanks first", "  0.5\t100\r\n", true, 1, "100"},

@@ -13,7 +13,7 @@
 #include "engine/ConverterState.h"
 #include "engine/FrameLines.h"
 #include "engine/TimeField.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/TextToWav.h"
 #include "rtl/FaultInjection.h"
 #include "rtl/OsFile.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 namespace {
 
@@ -43,12 +43,8 @@ Bytes Samples(const std::vector<int>& values) {
   return bytes;
 }
 
-class TextToWavTest : public FormTest {
+class TextToWavTest : public EngineTest {
  protected:
-  void SetIgnoreFirstColumn(bool ignore) {
-    if (form().CheckBox1->Checked != ignore) form().CheckBox1->UserClick();
-  }
-
   // Converts `text` in `mode`; the output path already holds Junk.
   void Convert(int mode, bool ignore, const std::string& text) {
     WriteText(input, text);
@@ -84,17 +80,18 @@ class TextToWavTest : public FormTest {
     }
     EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
     EXPECT_FALSE(ConverterState.WavFile.IsOpen());
-    // The hourglass comes only once line 1 is accepted, and never over WriteButton.
-    EXPECT_EQ(Logged("MyFormTolvane", "Cursor").front(), row.output == Untouched ? "crDefault" : "crHourGlass");
-    for (const auto& cursor : Logged("WriteButton", "Cursor")) EXPECT_EQ(cursor, "crDefault");
-    EXPECT_TRUE(form().OkButton->Visible);
-    EXPECT_FALSE(form().OkButton->Enabled);
+    // The hourglass comes only once line 1 is accepted, and as a text mode's
+    // (which leaves WriteButton alone); the run ends in its closing sequence.
+    EXPECT_EQ(view().busy_mode, row.output == Untouched ? -1 : row.mode);
+    EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
   }
 
-  std::vector<std::string> Logged(const std::string& control, const std::string& what) {
+  // The bar's positions after the opening sequence (which puts it at 0).
+  std::vector<std::string> Positions() const {
     std::vector<std::string> values;
-    for (const auto& entry : ui().log) {
-      if (entry.control == control && entry.what == what) values.push_back(entry.value);
+    for (const auto& entry : view().log) {
+      if (entry == "opening") values.push_back(entry);
+      if (entry.starts_with("Position=")) values.push_back(entry.substr(9));
     }
     return values;
   }
@@ -287,7 +284,7 @@ TEST_F(TextToWavTest, TextsOfOtherProgramsReadRight) {
 }
 
 TEST_F(TextToWavTest, WritesTheRateOfTheFrequencyBox) {
-  form().ComboBox2->UserSelect(4);  // 11025
+  SetSampleRate(11025);
   Convert(IntTextToWav, false, "1 2\n");
   EXPECT_TRUE(MessageTexts().empty());
   const Bytes wav = ReadBytes(output);
@@ -302,7 +299,7 @@ TEST_F(TextToWavTest, ProgressEvery256FramesInWholeBlocks) {
   for (int i = 0; i < 1000; ++i) text += "1234\r\n";
   Convert(IntTextToWav, false, text);
   EXPECT_TRUE(MessageTexts().empty());
-  EXPECT_EQ(Logged("ProgressBar1", "Position"), std::vector<std::string>({"0", "15", "41", "67", "93"}));
+  EXPECT_EQ(Positions(), std::vector<std::string>({"opening", "15", "41", "67", "93"}));
 
   // 129 lines of 4 bytes, then one line of 4614: blocks 5 of 40 give 12.5,
   // shown as 12 (ties to even).
@@ -311,7 +308,7 @@ TEST_F(TextToWavTest, ProgressEvery256FramesInWholeBlocks) {
   text += std::string(4612, ' ') + "5\n";
   Convert(FloatTextToWav, false, text);
   EXPECT_TRUE(MessageTexts().empty());
-  EXPECT_EQ(Logged("ProgressBar1", "Position"), std::vector<std::string>({"0", "12"}));
+  EXPECT_EQ(Positions(), std::vector<std::string>({"opening", "12"}));
 }
 
 // After a good "wav to ascii" run, a rejected line 1 touches nothing: the
@@ -437,40 +434,6 @@ TEST_F(TextToWavTest, StopsBeforeTheHeaderCannotDescribeTheFile) {
   Convert(FloatTextToWav, false, "1 2\n3 4\n");
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Too many samples for one WAV file"}));
   EXPECT_EQ(ReadBytes(output), Placeholder(Samples({1, 2})));
-}
-
-TEST_F(TextToWavTest, CommandLineConverts) {
-  WriteText(input, " 0.00000000000000E+0000\t-12\r\n 4.5E-0005\t300\r\n");
-  CliResult good = RunCli({"int-to-wav", "--rate", "22050", "--ignore-first-column", input, output});
-  EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(ReadBytes(output), MakeWav(1, 16, 22050, Samples({-12, 300})));
-
-  // Without the option the time is the first of two columns, and no integer.
-  CliResult bad = RunCli({"int-to-wav", input, output});
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "tolvane-cli: " + input + " line 1: '0.00000000000000E+0000' is not an integer"
-                    " (float-to-wav reads reals)\nDisk error\n");
-  EXPECT_EQ(ReadBytes(output), Placeholder({}));
-}
-
-// The 16-bit values of a WAV file's samples, found by walking its chunks.
-std::vector<int> WavSamples(const Bytes& wav, int& channels) {
-  std::vector<int> values;
-  channels = wav[22];
-  const int bits = wav[34];
-  size_t at = 12;
-  while (at + 8 <= wav.size()) {
-    const uint32_t size = Le32At(wav, at + 4);
-    if (std::string(wav.begin() + at, wav.begin() + at + 4) == "data") {
-      const size_t end = std::min(wav.size(), at + 8 + size);
-      for (size_t i = at + 8; i + bits / 8 <= end; i += bits / 8) {
-        values.push_back(bits == 8 ? (wav[i] - 128) * 256 : static_cast<int16_t>(wav[i] | wav[i + 1] << 8));
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return values;
 }
 
 // WAV files made by sox and espeak-ng go to text and back, in both modes, with

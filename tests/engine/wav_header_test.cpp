@@ -8,7 +8,8 @@
 #include "engine/ConverterState.h"
 #include "engine/WavFormat.h"
 #include "rtl/FaultInjection.h"
-#include "tests/support/TestSupport.h"
+#include "engine/RunView.h"
+#include "tests/support/EngineTest.h"
 
 using namespace testing_support;
 using engine::ConverterState;
@@ -98,27 +99,30 @@ Bytes Extensible(int channels = 1, int bits = 16, size_t data = 4) {
 
 }  // namespace
 
-class WavHeaderTest : public FormTest {
+class WavHeaderTest : public EngineTest {
  protected:
   // Runs the reader on `bytes`: the message shown ("" when accepted) and, when
   // accepted, the position of the first sample byte. `after_open` may plan
   // failures of the file layer.
   std::pair<std::string, int64_t> Judge(const Bytes& bytes, const std::function<void()>& after_open = nullptr) {
     WriteBytes(dir / "in.wav", bytes);
-    ui().Clear();
+    RecordingView shown;
+    engine::RunView& before = engine::View();
+    engine::ShowRunsOn(shown);
     auto& file = ConverterState.WavFile;
     file.Assign(dir / "in.wav");
     file.OpenForReading();
     EXPECT_EQ(engine::TakeIoError(), 0);
     if (after_open) after_open();
     bool accepted = engine::ReadWavHeader();
+    engine::ShowRunsOn(before);
     rtl::faults::Reset();
     EXPECT_EQ(engine::PendingIoError.code, 0);
     EXPECT_EQ(file.IsOpen(), accepted);
-    EXPECT_EQ(ui().messages.size(), accepted ? 0u : 1u);
+    EXPECT_EQ(shown.messages.size(), accepted ? 0u : 1u);
     int64_t position = accepted ? file.Position() : -1;
     if (accepted) engine::CloseWavFile();
-    return {accepted ? "" : ui().messages.front().text, position};
+    return {accepted ? "" : shown.messages.front(), position};
   }
   // A header, the message it gets ("" when accepted), and then where its
   // samples start.

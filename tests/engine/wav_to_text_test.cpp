@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@
 #include "engine/ConverterState.h"
 #include "engine/TimeField.h"
 #include "rtl/FaultInjection.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/EngineTest.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ Bytes Ramp(size_t size) {
   return data;
 }
 
-class WavToTextTest : public FormTest {
+class WavToTextTest : public EngineTest {
  protected:
   // Converts `wav` and returns the lines of the text written.
   std::vector<std::string> Convert(const Bytes& wav) {
@@ -71,13 +72,12 @@ class WavToTextTest : public FormTest {
     EXPECT_EQ(engine::PendingIoError.code, 0);
   }
 
-  // The progress bar's Max and Position writes, in order, as "Max=1".
+  // The progress bar's Max and Position writes, in order, as "Max=1", after
+  // the opening sequence (which puts the bar at 0).
   std::vector<std::string> ProgressWrites() {
     std::vector<std::string> writes;
-    for (const auto& entry : ui().log) {
-      if (entry.control == "ProgressBar1" && (entry.what == "Max" || entry.what == "Position")) {
-        writes.push_back(entry.what + "=" + entry.value);
-      }
+    for (const auto& entry : view().log) {
+      if (entry == "opening" || entry.starts_with("Max=") || entry.starts_with("Position=")) writes.push_back(entry);
     }
     return writes;
   }
@@ -162,10 +162,10 @@ TEST_F(WavToTextTest, ProgressBar) {
     std::vector<std::string> writes;
   };
   const std::vector<Row> rows = {
-      {100, {"Position=0", "Max=1"}},
-      {32768, {"Position=0", "Max=1", "Position=0"}},
-      {65536, {"Position=0", "Max=1", "Position=0", "Position=1"}},
-      {3 * 32768 + 5, {"Position=0", "Max=2", "Position=0", "Position=1", "Position=2"}},
+      {100, {"opening", "Max=1"}},
+      {32768, {"opening", "Max=1", "Position=0"}},
+      {65536, {"opening", "Max=1", "Position=0", "Position=1"}},
+      {3 * 32768 + 5, {"opening", "Max=2", "Position=0", "Position=1", "Position=2"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.data_size);
@@ -198,13 +198,11 @@ TEST_F(WavToTextTest, InputShorterThanItsDataSize) {
     EXPECT_EQ(lines.size(), row.lines_kept);
     // The form's cursor is normal again when the box appears.
     std::vector<std::string> form_cursor_then_box;
-    for (const auto& entry : ui().log) {
-      if ((entry.control == "MyFormTolvane" && entry.what == "Cursor") || entry.control == "MessageBox") {
-        form_cursor_then_box.push_back(entry.control == "MessageBox" ? "box" : entry.value);
-      }
+    for (const auto& entry : view().log) {
+      if (entry == "busy" || entry == "form cursor" || entry == "closing") form_cursor_then_box.push_back(entry);
+      if (entry.starts_with("box: ")) form_cursor_then_box.push_back("box");
     }
-    EXPECT_EQ(form_cursor_then_box,
-              (std::vector<std::string>{"crHourGlass", "crDefault", "box", "crDefault"}));
+    EXPECT_EQ(form_cursor_then_box, (std::vector<std::string>{"busy", "form cursor", "box", "closing"}));
   }
 }
 
@@ -271,7 +269,7 @@ TEST_F(WavToTextTest, OutputCannotBeCreated) {
   Run();
   ExpectBothFilesClosed();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"});
-  for (const auto& entry : ui().log) EXPECT_NE(entry.value, "crHourGlass") << entry.control;
+  EXPECT_EQ(view().busy_mode, -1) << "no hourglass";
   // Its own input as output: refused, and the input left as it was.
   Bytes wav = MakeWav(1, 8, 8000, Ramp(1000));
   Choose(engine::WavToText, dir / "in.wav", dir / "in.wav");
@@ -280,24 +278,17 @@ TEST_F(WavToTextTest, OutputCannotBeCreated) {
   EXPECT_EQ(ReadBytes(dir / "in.wav"), wav);
 }
 
-// The hourglass goes on right after the output is created, over the seven
-// controls, the form first.
+// The hourglass goes on once, right after the output is created, as this
+// mode's (over WriteButton too).
 TEST_F(WavToTextTest, BusyCursorAfterCreate) {
   Convert(MakeWav(2, 16, 44100, Ramp(400)));
-  std::vector<std::string> hourglass;
-  for (const auto& entry : ui().log) {
-    if (entry.value == "crHourGlass") hourglass.push_back(entry.control);
-  }
-  EXPECT_EQ(hourglass, (std::vector<std::string>{"MyFormTolvane", "OkButton", "ProgressBar1", "Label1", "Label2",
-                                                 "ReadButton", "WriteButton"}));
+  EXPECT_EQ(view().busy_mode, engine::WavToText);
+  EXPECT_EQ(std::count(view().log.begin(), view().log.end(), "busy"), 1);
+  EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
 }
 
 // --- Files made by real tools, checked against the samples the tool itself
 // reports (sox writing the raw data of the same file).
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 class RealToolTest : public WavToTextTest {
  protected:
@@ -340,7 +331,7 @@ class RealToolTest : public WavToTextTest {
 };
 
 TEST_F(RealToolTest, SoxFiles) {
-  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  if (!HasTool("sox")) GTEST_SKIP() << "sox is not installed";
   struct Row {
     const char* name;
     int channels, bits, rate;
@@ -363,7 +354,7 @@ TEST_F(RealToolTest, SoxFiles) {
 }
 
 TEST_F(RealToolTest, EspeakSpeech) {
-  if (!HaveTool("espeak-ng") || !HaveTool("sox")) GTEST_SKIP() << "espeak-ng or sox is not installed";
+  if (!HasTool("espeak-ng") || !HasTool("sox")) GTEST_SKIP() << "espeak-ng or sox is not installed";
   const std::string wav = dir / "speech.wav";
   const std::string make = "espeak-ng -w '" + wav + "' 'Seventeen samples per line, and then some.' 2>/dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0) << make;

@@ -15,11 +15,9 @@
 
 #include "engine/ConverterState.h"
 #include "engine/Explain.h"
-#include "engine/RunView.h"
-#include "engine/WavToText.h"
 #include "rtl/FaultInjection.h"
 #include "tests/support/ByteFiles.h"
-#include "tests/support/FreshProgram.h"
+#include "tests/support/EngineRun.h"
 
 namespace {
 
@@ -27,33 +25,6 @@ using namespace testing_support;
 using rtl::faults::Op;
 using engine::ChunkSize;
 using engine::ConverterState;
-
-// Every call of the run on its view, as text; it asks to stop at its
-// `stop_at`th StopRequested (0: never).
-class RecordingView final : public engine::RunView {
- public:
-  void OpeningSequence(engine::ConversionMode) override { log.push_back("opening"); }
-  void SetBusyCursor(engine::ConversionMode) override { log.push_back("busy"); }
-  void SetProgressMax(int max) override { log.push_back("Max=" + std::to_string(max)); }
-  void SetProgressPosition(int position) override { log.push_back("Position=" + std::to_string(position)); }
-  void ShowWarning(const std::string& text, const engine::Failure& why) override {
-    log.push_back("box: " + text);
-    failure = why;
-  }
-  void ResetFormCursor() override { log.push_back("form cursor"); }
-  void ClosingSequence() override { log.push_back("closing"); }
-  bool StopRequested() override {
-    log.push_back("stop?");
-    return ++asked_ == stop_at;
-  }
-
-  std::vector<std::string> log;
-  engine::Failure failure;  // of the last box
-  int stop_at = 0;
-
- private:
-  int asked_ = 0;
-};
 
 struct Outcome {
   std::vector<std::string> log;
@@ -107,14 +78,8 @@ const int ThreadCounts[] = {2, 5, 16};
 
 class WavToTextThreadsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetConverterState();
-    previous_ = &engine::View();
-  }
-  void TearDown() override {
-    engine::ShowRunsOn(*previous_);
-    ResetConverterState();
-  }
+  void SetUp() override { ResetConverterState(); }
+  void TearDown() override { ResetConverterState(); }
 
   // One run with `threads` formatting threads; `prepare` plans faults.
   Outcome RunWith(int threads, const std::string& input, const std::string& output, int stop_at = 0,
@@ -124,14 +89,13 @@ class WavToTextThreadsTest : public ::testing::Test {
     if (!device) WriteText(output, "an old output");
     RecordingView view;
     view.stop_at = stop_at;
-    engine::ShowRunsOn(view);
     auto& state = ConverterState;
     state.InputPath = input;
     state.OutputPath = output;
     state.InputChosen = state.OutputChosen = true;
     engine::RunSettings.FormatThreads = threads;
     if (prepare) prepare();
-    engine::ConvertWavToText();
+    RunOn(view, engine::WavToText);
     rtl::faults::Reset();
     Outcome outcome;
     outcome.log = view.log;
@@ -139,7 +103,6 @@ class WavToTextThreadsTest : public ::testing::Test {
     if (!device) outcome.text = ReadBytes(output);
     outcome.files_closed = !state.WavFile.IsOpen() && !state.SampleTextFile.IsOpen();
     outcome.pending = engine::TakeIoError();
-    engine::ShowRunsOn(*previous_);
     return outcome;
   }
 
@@ -163,7 +126,6 @@ class WavToTextThreadsTest : public ::testing::Test {
     }
   }
 
-  engine::RunView* previous_ = nullptr;
   TempDir dir;
 };
 

@@ -1,6 +1,8 @@
 // The file layer's rules: operations run whatever is pending, failures overwrite
 // the pending code, short reads keep the rest of the destination, and an input
 // open for reading keeps every writer away, by any name.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,8 @@
 #include "rtl/FaultInjection.h"
 #include "rtl/IoError.h"
 #include "rtl/TextFile.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ByteFiles.h"
+#include "tests/support/Programs.h"
 
 using namespace testing_support;
 using rtl::TakeIoError;

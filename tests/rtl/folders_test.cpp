@@ -1,5 +1,7 @@
 // The file layer's view of folders and of the user's environment, as the
 // remembered-folders file uses it.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,8 @@
 
 #include "rtl/Folders.h"
 #include "rtl/IoError.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ByteFiles.h"
+#include "tests/support/Programs.h"
 
 using namespace testing_support;
 using rtl::TakeIoError;

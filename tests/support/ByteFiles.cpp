@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,6 +88,28 @@ Bytes Ramp16(int first, int count, int step) {
   Bytes bytes(2 * static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) PutLe16(bytes, 2 * static_cast<size_t>(i), static_cast<uint16_t>(first + i * step));
   return bytes;
+}
+
+size_t DataChunkAt(const Bytes& wav) {
+  size_t at = 12;
+  while (at + 8 <= wav.size() && std::memcmp(&wav[at], "data", 4) != 0) {
+    const uint32_t size = Le32At(wav, at + 4);
+    at += 8 + size + (size & 1);
+  }
+  return at + 8 <= wav.size() ? at : wav.size();
+}
+
+std::vector<int> WavSamples(const Bytes& wav, int& channels) {
+  std::vector<int> values;
+  channels = wav[22];
+  const int bits = wav[34];
+  const size_t at = DataChunkAt(wav);
+  if (at == wav.size()) return values;
+  const size_t end = std::min(wav.size(), at + 8 + Le32At(wav, at + 4));
+  for (size_t i = at + 8; i + bits / 8 <= end; i += bits / 8) {
+    values.push_back(bits == 8 ? (wav[i] - 128) * 256 : static_cast<int16_t>(wav[i] | wav[i + 1] << 8));
+  }
+  return values;
 }
 
 }  // namespace testing_support

@@ -39,6 +39,13 @@ void PutLe32(Bytes& bytes, size_t at, uint32_t value);
 uint32_t Le32At(const Bytes& bytes, size_t at);
 uint16_t Le16At(const Bytes& bytes, size_t at);
 
+// The offset of the data chunk's tag, found by walking the chunks from the
+// first after RIFF/WAVE; wav.size() when there is none.
+size_t DataChunkAt(const Bytes& wav);
+// The 16-bit values of a WAV file's samples (8-bit ones as their 16-bit
+// values), from its data chunk; `channels` is set from the header.
+std::vector<int> WavSamples(const Bytes& wav, int& channels);
+
 // `count` 16-bit samples counting up by `step` from `first`, as WAV data.
 Bytes Ramp16(int first, int count, int step);
 

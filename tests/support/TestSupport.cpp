@@ -1,9 +1,5 @@
 #include "tests/support/TestSupport.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <ostream>
 
 #include "engine/ConverterState.h"
@@ -32,19 +28,6 @@ std::vector<std::string> FormTest::MessageTexts() const {
   std::vector<std::string> texts;
   for (const auto& call : backend_->messages) texts.push_back(call.text);
   return texts;
-}
-
-bool HasTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix) {
-  TempDir dir;
-  std::string command = (prefix.empty() ? "" : prefix + " ") + TOLVANE_CLI;
-  for (const auto& arg : args) command += " '" + arg + "'";
-  command += " >" + (dir / "out") + " 2>" + (dir / "err");
-  int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "err"), ReadText(dir / "out")};
 }
 
 }  // namespace testing_support

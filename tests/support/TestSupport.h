@@ -1,5 +1,5 @@
-// Shared fixtures: the main form on the headless backend, and running
-// tolvane-cli; byte files and WAV headers come with ByteFiles.h.
+// The main form on the headless backend, for the window's tests; byte files
+// and WAV headers come with ByteFiles.h, other programs with Programs.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "tests/support/ByteFiles.h"
 #include "tests/support/FreshProgram.h"
+#include "tests/support/Programs.h"
 #include "ui/MyUnitTolvane.h"
 #include "vcl/Headless.h"
 
@@ -34,18 +35,6 @@ class FormTest : public ::testing::Test {
  private:
   vcl::Headless* backend_ = nullptr;
 };
-
-// Whether the command `name` (sox, ffmpeg...) is on the PATH.
-bool HasTool(const std::string& name);
-
-struct CliResult {
-  int status;
-  std::string err;
-  std::string out;
-};
-// Runs tolvane-cli with `args`, each passed as one word; `prefix` (a command and
-// its words, such as "setpriv ...") runs it.
-CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix = "");
 
 }  // namespace testing_support
 

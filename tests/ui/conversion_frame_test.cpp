@@ -144,3 +144,69 @@ TEST_F(ConversionFrameTest, AReadOnlyInputIsReadNormally) {
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_FALSE(ConverterState.WavFile.IsOpen());
 }
+
+// Every kind of run in the window, in each mode: a success, line 1 or the
+// header refused before the busy cursor, and a failure after it. Each leaves
+// the window idle, shows at most its one warning box, the form's cursor back to
+// normal before a late box, the hourglass only once the run is under way (the
+// text modes' without WriteButton), and the run's progress on the bar.
+TEST_F(ConversionFrameTest, EveryKindOfRunInTheWindow) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "1234\r\n";
+  Bytes ramp(40000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i * 7);
+  struct Row {
+    const char* name;
+    int mode;
+    std::string input;  // text, or WAV bytes
+    std::string message;
+    std::vector<std::string> form_cursor_then_box;
+    std::vector<std::string> hourglass;
+    std::vector<std::string> positions;
+  };
+  const std::vector<std::string> text_busy = {"MyFormTolvane", "OkButton", "ProgressBar1", "Label1", "Label2",
+                                              "ReadButton"};
+  std::vector<std::string> wav_busy = text_busy;
+  wav_busy.push_back("WriteButton");
+  const auto wav = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  const std::vector<Row> rows = {
+      {"integer text", engine::IntTextToWav, text, "", {"crHourGlass", "crDefault"}, text_busy,
+       {"0", "15", "41", "67", "93"}},
+      {"floating-point text", engine::FloatTextToWav, text, "", {"crHourGlass", "crDefault"}, text_busy,
+       {"0", "15", "41", "67", "93"}},
+      {"line 1 refused", engine::IntTextToWav, "", "Too short line no.1", {"box", "crDefault"}, {}, {"0"}},
+      {"a bad value", engine::FloatTextToWav, "1\nx\n", "Disk error", {"crHourGlass", "box", "crDefault"}, text_busy,
+       {"0"}},
+      {"wav", engine::WavToText, wav(MakeWav(2, 16, 44100, Bytes(400, 7))), "", {"crHourGlass", "crDefault"},
+       wav_busy, {"0"}},
+      {"header refused", engine::WavToText, "RIFF", "Not a valid PCM WAV file", {"box", "crDefault"}, {}, {"0"}},
+      {"input short of its data size", engine::WavToText, wav(MakeWav(1, 16, 44100, ramp, 100000)),
+       "Disk error reading input file 1 100", {"crHourGlass", "crDefault", "box", "crDefault"}, wav_busy,
+       {"0", "0", "1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string input = dir / (row.mode == engine::WavToText ? "in.wav" : "in.txt");
+    WriteText(input, row.input);
+    Choose(row.mode, input, dir / "out");
+    Run();
+    EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
+    EXPECT_EQ(MessageTexts(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+    for (const auto& call : ui().messages) {
+      EXPECT_EQ(call.caption, "Tolvane Converter");
+      EXPECT_EQ(call.flags, 0x30u);
+    }
+    std::vector<std::string> form_cursor_then_box, hourglass, positions;
+    for (const auto& entry : ui().log) {
+      if ((entry.control == "MyFormTolvane" && entry.what == "Cursor") || entry.control == "MessageBox") {
+        form_cursor_then_box.push_back(entry.control == "MessageBox" ? "box" : entry.value);
+      }
+      if (entry.value == "crHourGlass") hourglass.push_back(entry.control);
+      if (entry.control == "ProgressBar1" && entry.what == "Position") positions.push_back(entry.value);
+    }
+    EXPECT_EQ(form_cursor_then_box, row.form_cursor_then_box);
+    EXPECT_EQ(hourglass, row.hourglass);
+    EXPECT_EQ(positions, row.positions);
+  }
+}

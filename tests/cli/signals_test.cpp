@@ -1,0 +1,318 @@
+// tolvane-cli stopped by a signal (SIGINT, SIGTERM, SIGHUP) in every mode and
+// however its output drains, and ended by a file-size limit: the exit status
+// of the signal, the reason and "Interrupted" as the last lines, an output cut
+// at a frame boundary that is the start of the whole output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/support/ByteFiles.h"
+#include "tests/support/Programs.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testing_support;
+
+// Starts tolvane-cli with `args`, stdin and stdout from the given paths (empty:
+// /dev/null), stderr to `err_path`, the stop signals caught by default.
+pid_t StartCli(const std::vector<std::string>& args, const std::string& in_path, const std::string& out_path,
+               const std::string& err_path) {
+  std::vector<std::string> words = {TOLVANE_CLI};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in_path.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out_path.empty() ? "/dev/null" : out_path.c_str(),
+                                   O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&signals, signal);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &files, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  return pid;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The last `count` lines of `text`, each with its line end.
+std::string LastLines(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start) + "\n");
+  }
+  std::string last;
+  for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) last += lines[i];
+  return last;
+}
+
+// tolvane-cli writing into a FIFO that the test drains: the signal comes once
+// the run has written `signal_after` bytes, a second one (when `times` is 2)
+// right after it, as a user's second Ctrl-C or a supervisor's follow-up may;
+// the rest is read until the run ends.
+struct SignalledRun {
+  int status = -1;
+  std::string err;
+  Bytes output;
+};
+
+SignalledRun RunAndSignal(const std::vector<std::string>& args, const std::string& fifo, size_t signal_after,
+                          int signal, int times, const std::string& err_path) {
+  SignalledRun run;
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GE(fd, 0);
+  const pid_t pid = StartCli(args, "", "", err_path);
+  bool signalled = false;
+  bool exited = false;
+  std::vector<uint8_t> block(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got > 0) {
+      run.output.insert(run.output.end(), block.begin(), block.begin() + got);
+      if (!signalled && run.output.size() >= signal_after) {
+        // Until it is reaped the program is at least a zombie, so a kill
+        // reaches the run or nothing, never another process.
+        for (int sent = 0; sent < times; ++sent) {
+          if (sent > 0) ::usleep(2000);
+          ::kill(pid, signal);
+        }
+        signalled = true;
+      }
+      continue;
+    }
+    if (got < 0 && errno == EAGAIN) {
+      pollfd wait{fd, POLLIN, 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    // No writer: not yet there, or gone. Gone once the program has ended.
+    if (exited) break;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      exited = true;  // one more read takes what is left in the FIFO
+      continue;
+    }
+    pollfd wait{fd, POLLIN, 0};
+    ::poll(&wait, 1, 10);
+  }
+  ::close(fd);
+  EXPECT_TRUE(signalled) << "the run ended before it had written " << signal_after << " bytes";
+  run.err = ReadText(err_path);
+  return run;
+}
+
+// SIGINT and SIGTERM during long runs in each mode: the exit status 130 or 143,
+// the reason and "Interrupted" as the last two lines, and an output cut at a
+// frame boundary that is the start of the whole output.
+TEST(CliInterruptionTest, SignalsStopEveryModeAtAFrameBoundary) {
+  TempDir dir;
+  // 32 chunks of 16-bit mono, and two million text frames: each far more than
+  // the pipe, the output buffers and one chunk's lines hold together.
+  WriteBytes(dir / "long.wav", MakeWav(1, 16, 8000, Ramp16(0, 32 * 16384, 7)));
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "long.wav", dir / "long-whole.txt"}).status, 0);
+  const Bytes whole_text = ReadBytes(dir / "long-whole.txt");
+  std::string text;
+  Bytes whole_wav(44, 0);  // as far as a stopped run writes it
+  for (int i = 0; i < 2000000; ++i) {
+    const int value = i % 20000 - 10000;
+    text += std::to_string(value) + "\n";
+    whole_wav.push_back(static_cast<uint8_t>(value));
+    whole_wav.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+  }
+  WriteText(dir / "long.txt", text);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    int times;  // 2: a second signal while the run stops
+    int status;
+    bool wav_output;
+  };
+  const std::string out = dir / "out.fifo";
+  const Row rows[] = {
+      {"wav-to-ascii, SIGINT", {"wav-to-ascii", dir / "long.wav", out}, SIGINT, 1, 130, false},
+      {"wav-to-ascii, SIGTERM twice", {"wav-to-ascii", dir / "long.wav", out}, SIGTERM, 2, 143, false},
+      {"int-to-wav, SIGINT twice", {"int-to-wav", dir / "long.txt", out}, SIGINT, 2, 130, true},
+      {"float-to-wav, SIGTERM", {"float-to-wav", "--rate", "8000", dir / "long.txt", out}, SIGTERM, 1, 143, true},
+  };
+  for (const auto& row : rows) {
+    ::unlink(out.c_str());
+    const SignalledRun run = RunAndSignal(row.args, out, row.wav_output ? 45 : 1, row.signal, row.times, dir / "err");
+    EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.err;
+    const char* signal_name = row.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    const std::string reason = row.wav_output
+                                   ? " holds whole frames under a zero header and is no finished WAV file"
+                                   : " ends with the last whole line";
+    EXPECT_EQ(LastLines(run.err, 2), "tolvane-cli: stopped by " + std::string(signal_name) + ": " + out + reason +
+                                         "\nInterrupted\n")
+        << row.name;
+    const Bytes& whole = row.wav_output ? whole_wav : whole_text;
+    ASSERT_LT(run.output.size(), whole.size()) << row.name;
+    EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), whole.begin())) << row.name;
+    if (row.wav_output) {
+      EXPECT_GE(run.output.size(), 44u) << row.name;  // the zero placeholder, compared above
+      EXPECT_EQ((run.output.size() - 44) % 2, 0u) << row.name;
+    } else {
+      ASSERT_GE(run.output.size(), 2u) << row.name;
+      EXPECT_EQ(std::string(run.output.end() - 2, run.output.end()), "\r\n") << row.name;
+    }
+  }
+}
+
+// How the output of "wav to ascii" drains while the stop comes.
+enum class Drain {
+  File,     // a regular file
+  Stalled,  // a FIFO whose reader stops reading before the signal and never goes on
+  Slow,     // a FIFO read a little at a time until the program ends
+};
+
+// Every stop signal in each way the output drains: the run ends, with the
+// status of its signal and the reason before "Interrupted"; the text is the
+// start of the whole text and ends with a whole line, or the reason says that
+// the output did not take the rest of its last line (a stalled FIFO may not).
+TEST(CliInterruptionTest, EveryStopSignalEndsAWholeLineHoweverTheOutputDrains) {
+  TempDir dir;
+  WriteBytes(dir / "long.wav", MakeWav(2, 16, 8000, Ramp16(0, 64 * 16384, 7)));
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "long.wav", dir / "whole.txt"}).status, 0);
+  const Bytes whole = ReadBytes(dir / "whole.txt");
+  struct Row {
+    const char* name;
+    int signal;
+    const char* signal_name;
+    Drain drain;
+  };
+  const Row rows[] = {
+      {"SIGINT, file", SIGINT, "SIGINT", Drain::File},
+      {"SIGTERM, file", SIGTERM, "SIGTERM", Drain::File},
+      {"SIGHUP, file", SIGHUP, "SIGHUP", Drain::File},
+      {"SIGINT, stalled FIFO", SIGINT, "SIGINT", Drain::Stalled},
+      {"SIGTERM, stalled FIFO", SIGTERM, "SIGTERM", Drain::Stalled},
+      {"SIGHUP, stalled FIFO", SIGHUP, "SIGHUP", Drain::Stalled},
+      {"SIGINT, slow pipe", SIGINT, "SIGINT", Drain::Slow},
+      {"SIGTERM, slow pipe", SIGTERM, "SIGTERM", Drain::Slow},
+      {"SIGHUP, slow pipe", SIGHUP, "SIGHUP", Drain::Slow},
+  };
+  for (const auto& row : rows) {
+    const std::string out = dir / (row.drain == Drain::File ? "out.txt" : "out.fifo");
+    ::unlink(out.c_str());
+    int fd = -1;
+    if (row.drain != Drain::File) {
+      ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+      fd = ::open(out.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+    }
+    const pid_t pid = StartCli({"wav-to-ascii", dir / "long.wav", out}, "", "", dir / "err");
+    Bytes output;
+    std::vector<uint8_t> block(512);
+    auto take = [&](bool all) {
+      for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got > 0) output.insert(output.end(), block.begin(), block.begin() + got);
+        if (got <= 0 || !all) return got;
+      }
+    };
+    // The signal comes once some text is out.
+    for (;;) {
+      if (row.drain == Drain::File) {
+        struct stat info {};
+        if (::stat(out.c_str(), &info) == 0 && info.st_size > 100000) break;
+      } else if (take(false) > 0 && output.size() > 100000) {
+        break;
+      }
+      ::usleep(1000);
+    }
+    ::kill(pid, row.signal);
+    int status = -1;
+    if (row.drain == Drain::Slow) {
+      // Read on, a little at a time, until the program has ended and the pipe is empty.
+      for (;;) {
+        const ssize_t got = take(false);
+        if (got == 0) break;  // no writer left
+        if (got < 0) ::usleep(1000);
+      }
+      status = WaitForExit(pid);
+    } else {
+      status = WaitForExit(pid);  // a stalled FIFO is read only once the program has ended
+      if (row.drain == Drain::Stalled) take(true);
+    }
+    if (fd >= 0) ::close(fd);
+    if (row.drain == Drain::File) output = ReadBytes(out);
+
+    const std::string err = ReadText(dir / "err");
+    EXPECT_EQ(status, 128 + row.signal) << row.name << "\n" << err;
+    ASSERT_LT(output.size(), whole.size()) << row.name;
+    EXPECT_TRUE(std::equal(output.begin(), output.end(), whole.begin())) << row.name;
+    const bool whole_line = output.size() >= 2 && output[output.size() - 2] == '\r' && output.back() == '\n';
+    const std::string reason = whole_line ? " ends with the last whole line" : " did not take the rest of its last line";
+    EXPECT_EQ(LastLines(err, 2), "tolvane-cli: stopped by " + std::string(row.signal_name) + ": " + out + reason +
+                                     "\nInterrupted\n")
+        << row.name;
+    if (row.drain != Drain::Stalled) {
+      EXPECT_TRUE(whole_line) << row.name;
+    }
+  }
+}
+
+// A file-size limit (ulimit -f) makes a write fail as a full disk does: exit 1,
+// the reason with "File too large", the window's message; no signal kills the run.
+TEST(CliInterruptionTest, AFileSizeLimitEndsTheRunAsAFullDisk) {
+  TempDir dir;
+  WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Ramp16(0, 100000, 7)));
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i % 20000 - 10000) + "\n";
+  WriteText(dir / "in.txt", text);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string out = dir / "out";
+  const Row rows[] = {
+      {"wav-to-ascii", {"wav-to-ascii", dir / "in.wav", out}, "Disk error reading input file 1 "},
+      {"int-to-wav", {"int-to-wav", dir / "in.txt", out}, "Disk error"},
+      {"float-to-wav", {"float-to-wav", dir / "in.txt", out}, "Disk error"},
+  };
+  for (const auto& row : rows) {
+    // 100 blocks of 512 bytes: far less than either output.
+    const CliResult result = RunCli(row.args, "sh -c 'ulimit -f 100; exec \"$@\"' sh");
+    EXPECT_EQ(result.status, 1) << row.name << "\n" << result.err;
+    EXPECT_NE(result.err.find("tolvane-cli: cannot write the output " + out + ": File too large\n" + row.message),
+              std::string::npos)
+        << row.name << "\n" << result.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "tests/support/Programs.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/support/ByteFiles.h"
+
+namespace testing_support {
+
+bool HasTool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix) {
+  TempDir dir;
+  std::string command = (prefix.empty() ? "" : prefix + " ") + TOLVANE_CLI;
+  for (const auto& arg : args) command += " '" + arg + "'";
+  command += " >" + (dir / "out") + " 2>" + (dir / "err");
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "err"), ReadText(dir / "out")};
+}
+
+}  // namespace testing_support
