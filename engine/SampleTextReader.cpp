@@ -16,6 +16,7 @@
 #include "engine/ConverterState.h"
 #include "engine/FailureDetail.h"
 #include "engine/NumberGrammar.h"
+#include "engine/RunNotes.h"
 
 namespace engine {
 namespace {
@@ -122,7 +123,7 @@ uint32_t DigitsValue(uint64_t x, int n) {
 }
 
 // Past the digits from `s`, never past `end`.
-const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
+[[gnu::always_inline]] inline const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
   for (; end - s >= 8; s += 8) {
     const uint64_t marks = NonDigits(Load8(s));
     if (marks != 0) return s + (std::countr_zero(marks) >> 3);
@@ -133,7 +134,7 @@ const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end
 
 // A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
 // in the buffer: its length and value, or 0.
-int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
+[[gnu::always_inline]] inline int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
   if (end - s < 8) return 0;
   const uint64_t x = Load8(s);
   const uint64_t marks = NonDigits(x);
@@ -143,81 +144,179 @@ int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& va
   return n;
 }
 
-// Whether the 24 characters at `s` begin with a time field as "wav to ascii"
-// writes it, less its sign, d.ddddddddddddddE+dddd, and a separator. Its 15
-// digits stay below 10^10000: it converts unless its exponent is positive and
-// over 307.
-bool IsWrittenTimeField(const unsigned char* s) {
+// The length of a time field as "wav to ascii" writes it, less its sign,
+// d.ddddddddddddddE+dddd, or as numpy's savetxt writes it with %.14E, two
+// exponent digits: 1 to 4 of them, then a separator, among the 24 characters
+// at `s`; 0 for any other token. Its 15 digits stay below 10^10000: it
+// converts unless its exponent is positive and over 307.
+[[gnu::always_inline]] inline int WrittenTimeFieldLength(const unsigned char* s) {
   const uint64_t head = Load8(s);
   if (NonDigits(head) != 0x8000 || static_cast<unsigned char>(head >> 8) != '.' || NonDigits(Load8(s + 8)) != 0) {
-    return false;
+    return 0;
   }
-  const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, 4 digits, the separator
-  const uint64_t exponent = (tail >> 16) & 0xFFFFFFFF;
+  const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, its digits, the separator
   const bool negative = (tail & 0xFFFF) == ('E' | '-' << 8);
-  if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8)) || NonDigits(exponent | 0x3030303000000000) != 0 ||
-      static_cast<unsigned char>(tail >> 48) > Separator) {
-    return false;
-  }
-  return negative || DigitsValue(exponent, 4) <= 307;
+  if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8))) return 0;
+  const uint64_t exponent = tail >> 16;  // its two top bytes are zeros, no digits
+  const int digits = std::countr_zero(NonDigits(exponent)) >> 3;
+  if (digits == 0 || digits > 4 || static_cast<unsigned char>(exponent >> (8 * digits)) > Separator) return 0;
+  if (!negative && DigitsValue(exponent, digits) > 307) return 0;
+  return 18 + digits;
 }
 
-const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s, const unsigned char* end) {
+// The end of a real of a common written form that surely converts, the
+// separator after it lying in the buffer; nullptr for any other token, which
+// the judge of the real grammar takes instead. The form: an optional sign,
+// digits, optionally a point and digits, optionally an exponent letter, an
+// optional sign and 1 to 4 digits (printf's %e and %f, numpy's savetxt). It
+// clears what RealScan::SurelyConverts clears, by the same counts.
+[[gnu::always_inline]] inline const unsigned char* ShortRealEnd(const unsigned char* s, const unsigned char* end) {
+  s += s < end && (*s == '+' || *s == '-');
+  const unsigned char* p = SkipDigits(s, end);
+  const int64_t whole_digits = p - s;
+  if (whole_digits == 0) return nullptr;  // ".5", "e5" and stray characters the judge sorts out
+  int64_t fraction_digits = 0;
+  if (p < end && *p == '.') {
+    const unsigned char* const fraction = p + 1;
+    p = SkipDigits(fraction, end);
+    fraction_digits = p - fraction;
+  }
+  int64_t exponent = 0;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    const bool negative = p < end && *p == '-';
+    p += p < end && (*p == '+' || *p == '-');
+    const unsigned char* const digits = p;
+    p = SkipDigits(digits, end);
+    if (p == digits || p - digits > 4) return nullptr;
+    for (const unsigned char* d = digits; d < p; ++d) exponent = exponent * 10 + (*d - '0');
+    if (negative) exponent = -exponent;
+  }
+  if (p == end || *p > Separator) return nullptr;
+  if (whole_digits + fraction_digits > 4000 || whole_digits + exponent > 308) return nullptr;
+  return p;
+}
+
+[[gnu::always_inline]] inline const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s,
+                                                                        const unsigned char* end) {
   while (s < end && IsSeparator(*s)) ++s;
   return s;
+}
+
+
+// The short forms, matched at a token's first character `s` where the token
+// and the separator after it lie in the buffer, which ends at `end`: each gives
+// the end of the token and its value, or nullptr for a token of any other form,
+// which is left to the general way.
+
+// A plain decimal of 1 to 7 digits with an optional sign.
+[[gnu::always_inline]] inline const unsigned char* ShortInteger(const unsigned char* s, const unsigned char* end,
+                                                              int32_t& value) {
+  if (s >= end) return nullptr;
+  const uint32_t negative = *s == '-';
+  s += negative | (*s == '+');
+  uint32_t magnitude = 0;
+  const int n = ShortDigitRun(s, end, magnitude);
+  if (n == 0) return nullptr;
+  value = static_cast<int32_t>((magnitude ^ -negative) + negative);
+  return s + n;
+}
+
+// 1 to 7 digits, optionally a point and up to 7 digits, with an optional sign.
+[[gnu::always_inline]] inline const unsigned char* ShortReal(const unsigned char* s, const unsigned char* end,
+                                                           double& value) {
+  if (s >= end) return nullptr;
+  const bool negative = *s == '-';
+  s += negative | (*s == '+');
+  uint32_t whole = 0;
+  if (const int n = ShortDigitRun(s, end, whole)) {
+    value = WithSign(whole, negative);
+    return s + n;
+  }
+  const unsigned char* p = SkipDigits(s, end);
+  if (p > s && p - s < 8 && end - p >= 16 && *p == '.') {
+    // The 8 characters after the point hold the fraction digits and the
+    // separator, or the separator alone ("5.").
+    whole = DigitsValue(Load8(s), static_cast<int>(p - s));
+    uint32_t fraction = 0;
+    const int taken = p[1] <= Separator ? 0 : ShortDigitRun(p + 1, end, fraction);
+    if (taken != 0 || p[1] <= Separator) {
+      constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+      ScaleDigits(negative, uint64_t{whole} * Scales[taken] + fraction, -taken, value);
+      return p + 1 + taken;
+    }
+  }
+  return nullptr;
+}
+
+// A first column that surely converts, its value not built: a time field as
+// we or numpy write it, or another short form of a real.
+[[gnu::always_inline]] inline const unsigned char* ShortFirstColumn(const unsigned char* s, const unsigned char* end) {
+  if (end - s >= 24) {
+    if (const int length = WrittenTimeFieldLength(s)) return s + length;
+  }
+  return ShortRealEnd(s, end);
+}
+
+// A frame whose tokens all have short forms, read at once; see ShortFrameReaderFor.
+template <int Channels, bool FirstColumn, bool Integers>
+bool ReadShortFrameOf(int32_t* values) {
+  // A pending failure is met by the checks between the tokens.
+  if (rtl::PendingIoError.code != 0) return false;
+  auto& file = Text();
+  const unsigned char* const start = file.Unread();
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* s = start;
+  if constexpr (FirstColumn) {
+    s = ShortFirstColumn(SkipSeparatorsInBuffer(s, end), end);
+    if (s == nullptr) return false;
+  }
+  for (int channel = 0; channel < Channels; ++channel) {
+    s = SkipSeparatorsInBuffer(s, end);
+    if constexpr (Integers) {
+      s = ShortInteger(s, end, values[channel]);
+      if (s == nullptr) return false;
+    } else {
+      double real = 0;
+      s = ShortReal(s, end, real);
+      if (s == nullptr) return false;
+      values[channel] = RoundRealToInt32(real);  // below 10^7: it always converts
+    }
+    if (Wraps::Outside(values[channel])) return false;  // noted with its line by the reader of single tokens
+  }
+  // Through the line end as SkipToNextLine goes: it and the character after a
+  // CR must be in the buffer.
+  while (s < end && *s != '\n' && *s != '\r' && *s != EndOfDataChar) ++s;
+  if (end - s < 2 || *s == EndOfDataChar) return false;
+  s += 1 + (*s == '\r' && s[1] == '\n');
+  file.Consume(static_cast<size_t>(s - start));
+  return true;
 }
 
 }  // namespace
 
 int32_t ReadIntegerField() {
   auto& file = Text();
-  // The common token: a plain decimal of 1 to 7 digits, and a separator after
-  // it in the buffer. Anything else goes the general way, from the same position.
+  // The common token in the buffer as it is; anything else goes the general
+  // way, from the same position.
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
-  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
-  if (s < end) {
-    const uint32_t negative = *s == '-';
-    s += negative | (*s == '+');
-    uint32_t magnitude = 0;
-    if (const int n = ShortDigitRun(s, end, magnitude)) {
-      file.Consume(static_cast<size_t>(s + n - start));
-      return static_cast<int32_t>((magnitude ^ -negative) + negative);
-    }
+  int32_t value = 0;
+  if (const unsigned char* stop = ShortInteger(SkipSeparatorsInBuffer(start, end), end, value)) {
+    file.Consume(static_cast<size_t>(stop - start));
+    return value;
   }
   return ReadToken<IntegerScan, int32_t>(file);
 }
 
 double ReadRealField() {
   auto& file = Text();
-  // The common tokens: 1 to 7 digits, optionally a point and up to 7 digits,
-  // and a separator after it in the buffer. Anything else goes the general way.
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
-  const unsigned char* s = SkipSeparatorsInBuffer(start, end);
-  if (s < end) {
-    const bool negative = *s == '-';
-    s += negative | (*s == '+');
-    uint32_t whole = 0;
-    if (const int n = ShortDigitRun(s, end, whole)) {
-      file.Consume(static_cast<size_t>(s + n - start));
-      return WithSign(whole, negative);
-    }
-    const unsigned char* p = SkipDigits(s, end);
-    if (p > s && p - s < 8 && end - p >= 16 && *p == '.') {
-      // The 8 characters after the point hold the fraction digits and the
-      // separator, or the separator alone ("5.").
-      whole = DigitsValue(Load8(s), static_cast<int>(p - s));
-      uint32_t fraction = 0;
-      const int taken = p[1] <= Separator ? 0 : ShortDigitRun(p + 1, end, fraction);
-      if (taken != 0 || p[1] <= Separator) {
-        constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-        double value = 0;
-        ScaleDigits(negative, uint64_t{whole} * Scales[taken] + fraction, -taken, value);
-        file.Consume(static_cast<size_t>(p + 1 + taken - start));
-        return value;
-      }
-    }
+  double value = 0;
+  if (const unsigned char* stop = ShortReal(SkipSeparatorsInBuffer(start, end), end, value)) {
+    file.Consume(static_cast<size_t>(stop - start));
+    return value;
   }
   return ReadToken<RealScan, double>(file);
 }
@@ -229,8 +328,8 @@ void SkipFirstColumnField() {
   const unsigned char* const start = file.Unread();
   const unsigned char* const end = start + file.UnreadCount();
   const unsigned char* s = SkipSeparatorsInBuffer(start, end);
-  if (end - s >= 24 && IsWrittenTimeField(s)) {
-    file.Consume(static_cast<size_t>(s + 22 - start));
+  if (const unsigned char* stop = ShortFirstColumn(s, end)) {
+    file.Consume(static_cast<size_t>(stop - start));
     return;
   }
   RealScan judge(true);
@@ -240,6 +339,16 @@ void SkipFirstColumnField() {
     return;
   }
   ReadRealField();
+}
+
+ShortFrameReader ShortFrameReaderFor(int channels, bool first_column_set_aside, bool integers) {
+  // By channels, first column set aside, integers.
+  static constexpr ShortFrameReader Readers[2][2][2] = {
+      {{ReadShortFrameOf<1, false, false>, ReadShortFrameOf<1, false, true>},
+       {ReadShortFrameOf<1, true, false>, ReadShortFrameOf<1, true, true>}},
+      {{ReadShortFrameOf<2, false, false>, ReadShortFrameOf<2, false, true>},
+       {ReadShortFrameOf<2, true, false>, ReadShortFrameOf<2, true, true>}}};
+  return Readers[channels == 2][first_column_set_aside][integers];
 }
 
 void SkipToNextLine() {

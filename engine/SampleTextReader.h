@@ -31,6 +31,16 @@ void SkipToNextLine();
 // left, or a character 26 next, which stays unread).
 bool AtEndOfText();
 
+// A whole frame at once where all of it has the short forms that fast number
+// parsers take: the first column if it is set aside, then each channel's
+// value, none outside -32768..32767, and the line end, all lying in the
+// buffer. It ends exactly where reading it token by token (the first column,
+// the values, SkipToNextLine) ends, with the same values; for anything else
+// it returns false and consumes nothing, and the frame is read token by token.
+// No error is set either way.
+using ShortFrameReader = bool (*)(int32_t* values);
+ShortFrameReader ShortFrameReaderFor(int channels, bool first_column_set_aside, bool integers);
+
 // A real value as the floating-point mode's sample value: rounded to nearest,
 // ties to even. Sets 106 when the rounded magnitude is 2^63 or more.
 int32_t RoundRealToInt32(double value);

@@ -156,35 +156,41 @@ void ConvertBody(ConversionMode mode) {
   int64_t file_size = WavHeaderSize;
 
   ColumnRate told;
+  ShortFrameReader read_short_frame = ShortFrameReaderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav);
+  // The times of the first column are kept for the rate: every frame token by token.
+  if (RunSettings.RateFromText) read_short_frame = [](int32_t*) { return false; };
   uint32_t FrameCounter = 0;
   for (;;) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
     if (View().StopRequested()) {
       return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
     }
-    if (state.IgnoreFirstColumn) {
-      if (RunSettings.RateFromText) {
-        told.Note(ReadRealField(), LineOfValue);
-      } else {
-        SkipFirstColumnField();
+    // The common frame at once; any other, and one that fails, token by token.
+    if (!read_short_frame(state.FrameValues.data())) {
+      if (state.IgnoreFirstColumn) {
+        if (RunSettings.RateFromText) {
+          told.Note(ReadRealField(), LineOfValue);
+        } else {
+          SkipFirstColumnField();
+        }
+        if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+          return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
+                             ReadFailure(io, true), frame_bytes);
+        }
       }
-      if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-        return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
-                           ReadFailure(io, true), frame_bytes);
+      state.FrameValues[0] = ReadValue(mode);
+      if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
+      if (channels == 2) {
+        if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+          return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
+        }
+        state.FrameValues[1] = ReadValue(mode);
+        if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
       }
-    }
-    state.FrameValues[0] = ReadValue(mode);
-    if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
-    if (channels == 2) {
+      SkipToNextLine();
       if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
         return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
       }
-      state.FrameValues[1] = ReadValue(mode);
-      if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
-    }
-    SkipToNextLine();
-    if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-      return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
     }
 
     if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {

@@ -122,7 +122,7 @@ IoFailure BinaryFile::TrySize(int64_t& size) {
   return {os_.Size(size), IoOp::Query, path_};
 }
 
-void BinaryFile::Write(const void* source, size_t count) {
+void BinaryFile::WriteSlow(const void* source, size_t count) {
   if (!Require(IoOp::Write)) return;
   if (buffer_.empty()) {
     ReportIo(os_.Write(source, count).Outcome(count, ShortWrite), IoOp::Write, path_);

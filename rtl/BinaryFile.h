@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,15 @@ class BinaryFile {
   IoFailure TrySize(int64_t& size);
   // With a write buffer (below) the bytes may reach the file only at the next
   // Flush, Seek, Size, Position or Close, and a failure is set then.
-  void Write(const void* source, size_t count);
+  void Write(const void* source, size_t count) {
+    // A write that the buffer takes whole, as a text mode's frame is: no call.
+    if (!buffer_.empty() && count <= buffer_.size() - buffered_ && IsOpen()) {
+      std::memcpy(buffer_.data() + buffered_, source, count);
+      buffered_ += count;
+    } else {
+      WriteSlow(source, count);
+    }
+  }
   void Flush();
   void Seek(int64_t position);
   int64_t Size();
@@ -63,6 +72,7 @@ class BinaryFile {
   Transfer ReadIn(void* destination, size_t count);
   int32_t SeekIn(int64_t position);
   void Forget();
+  void WriteSlow(const void* source, size_t count);
 
   std::string path_;
   OsFile os_;

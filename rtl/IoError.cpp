@@ -12,6 +12,6 @@ void NoteIoFailure(int32_t code, IoOp op, const std::string& path) {
   PendingIoError.path = path;
 }
 
-IoFailure TakeIoFailure() { return std::exchange(PendingIoError, {}); }
+IoFailure TakePendingIoFailure() { return std::exchange(PendingIoError, {}); }
 
 }  // namespace rtl

@@ -49,8 +49,15 @@ inline void ReportIo(const IoFailure& failure) {
   if (failure) PendingIoError = failure;
 }
 
-// The pending failure, whole; nothing is pending afterwards.
-IoFailure TakeIoFailure();
+// Out of line: the failure's path is moved out.
+IoFailure TakePendingIoFailure();
+
+// The pending failure, whole; nothing is pending afterwards. Loops ask this
+// after every step, and nothing is pending nearly always: that costs no call.
+inline IoFailure TakeIoFailure() {
+  if (PendingIoError.code == 0) return {};
+  return TakePendingIoFailure();
+}
 
 // The pending code; nothing is pending afterwards.
 inline int32_t TakeIoError() {

@@ -1,8 +1,9 @@
 #include "rtl/TextFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "rtl/IoError.h"
 
@@ -10,27 +11,34 @@ namespace rtl {
 
 namespace {
 
-// A high bit in each byte of `x` that equals `byte`, exactly.
-uint64_t BytesEqual(uint64_t x, unsigned char byte) {
-  const uint64_t t = x ^ (0x0101010101010101ULL * byte);
-  return ~(((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | t) & 0x8080808080808080ULL;
-}
-
 // Line ends among `count` characters at `p`: every CR, and every LF that no CR
 // comes right before; `after_cr` carries a CR at the end over to what follows.
+// Every refill passes here, so it goes 16 characters at a time.
 uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
   uint64_t ends = 0;
   size_t i = 0;
-  uint64_t carry = after_cr ? 0x80 : 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, p + i, 8);
-    const uint64_t cr = BytesEqual(x, '\r');
-    const uint64_t lf = BytesEqual(x, '\n') & ~(cr << 8 | carry);
-    ends += static_cast<uint64_t>(std::popcount(cr) + std::popcount(lf));
-    carry = cr >> 56;
+  bool cr_before = after_cr;
+  if (count > 16) {
+    // The first character alone: each later one has the one before it at hand.
+    ends += p[0] == '\r' || (p[0] == '\n' && !cr_before);
+    i = 1;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= count) {
+      // Each byte counts its column's ends, up to 255 of them, and then the
+      // columns are summed.
+      __m128i columns = _mm_setzero_si128();
+      for (int round = 0; round < 255 && i + 16 <= count; ++round, i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(x, lf));
+        columns = _mm_sub_epi8(columns, _mm_or_si128(_mm_cmpeq_epi8(x, cr), lone_lf));  // a match is -1
+      }
+      const __m128i sums = _mm_sad_epu8(columns, _mm_setzero_si128());
+      ends += static_cast<uint64_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    cr_before = p[i - 1] == '\r';
   }
-  bool cr_before = carry != 0;
   for (; i < count; ++i) {
     ends += p[i] == '\r' || (p[i] == '\n' && !cr_before);
     cr_before = p[i] == '\r';

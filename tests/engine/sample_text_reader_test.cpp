@@ -436,6 +436,14 @@ std::vector<std::string> AllTokens(bool long_ones) {
       "12.0000000000000E+0000", ".00000000000000E+0000", "1.00000000000000E+0000\x1a", "1.5", "-12345.25",
       "1.000000x0000000E+0000", "1.00000000000000E+00x0", "1.00000000000000E-0x00", "1234567.1234567",
       "12345678.5", "1.12345678", "5.", "-0", "0.5e1", "1e-", "2.5E-", "$10",
+      // Other programs' reals (numpy's %.14E, printf's %e), and the bounds of
+      // what is judged at a glance: the exponent's digits and the power of ten.
+      "2.26757369614512E-05", "-2.26757369614512E-05", "+1.5e+3", "1.234560e+02", "4.94065645841247E-324",
+      "1.79769313486232E+308", "9.99999999999999E+307", "1.0E+309", "12E306", "123E306", "99E306", "1e-9999",
+      "1e-99999", "1e+00000", "1.e5", "1.", "10e", "1e+", "1e5x", "1.5.5", "1e5.5", "1e5e5", "-", "+.", "e5",
+      "1E+\x1a", "7e1\x1a", "0." + std::string(3999, '0'), "0." + std::string(4000, '0'),
+      "1" + std::string(3999, '0') + "e-4000", "1.00000000000000E+307", "1.00000000000000E+308", "1.00000000000000E-5",
+      "1.00000000000000E+3x", "1.00000000000000E+", "1.00000000000000E-00001",
   };
   for (const IntegerRow& row : IntegerRows()) tokens.push_back(row.token);
   for (const RealRow& row : RealRows()) tokens.push_back(row.token);
@@ -521,6 +529,67 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
       }
     }
   }
+}
+
+// A frame read at once must end exactly as the same frame read token by token
+// (the first column if set aside, the values, SkipToNextLine): the same values
+// and position, no error; or it reads nothing and leaves the frame to them.
+// Frames of our text and numpy's, short reals, values across line ends, CR,
+// LF and CR LF, extra columns, character 26, the end of the file, values
+// outside 16 bits, forms only the general way reads, each after "1" and 1 to
+// 47 blanks, so that the end of a 48-byte buffer falls at every point of it.
+TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
+  const std::vector<std::string> frames = {
+      "0.00000000000000E+0000\t60\t1914\r\n", "-2.26757369614512E-0005\t-1825\t5435\r\n",
+      "2.26757369614512E-05 1825 -5435\n", "1.79769313486231E+0308 1 2\n", "1.00000000000000E+0308 1 2\n",
+      "-1.5e3 -12 +7\r3 4\n", "5 6\r\n", "5\t6\n", "5\n6\n7\n", "5\r\n\r\n6 7\r\n", "1.5 2.25 3\n", "1. -0.5 +3.\n",
+      "1 40000 2\n", "1 -32769 2\n", "1 32767 -32768\n", "1 2 3 4 5\n", "1 2\x1a\n", "1 2 \x1a", "1 2\x1a",
+      "12 34", "12 34 56", "1 0x10 2\n", "9999999 1 1\n", "1 12345678 1\n", "1e5 1 2\n", "x 1 2\n", "1 2 3\r",
+  };
+  int at_once = 0;
+  for (const std::string& frame : frames) {
+    for (int blanks = 1; blanks <= 47; ++blanks) {
+      const std::string text = "1" + std::string(static_cast<size_t>(blanks), ' ') + frame + Padding;
+      for (const int channels : {1, 2}) {
+        for (const bool first_column : {false, true}) {
+          for (const bool integers : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(frame) + " after " + std::to_string(blanks) + " blanks, " +
+                         std::to_string(channels) + " channels" + (first_column ? ", first column" : "") +
+                         (integers ? ", integers" : ", reals"));
+            const auto read_value = [integers] {
+              return integers ? ReadIntegerField() : RoundRealToInt32(ReadRealField());
+            };
+            for (const size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
+              Open(text, buffer);
+              ASSERT_EQ(ReadIntegerField(), 1);
+              const uint64_t before = Text().Consumed();
+              int32_t quick[2] = {0, 0};
+              if (!ShortFrameReaderFor(channels, first_column, integers)(quick)) {
+                EXPECT_EQ(Text().Consumed(), before);
+                EXPECT_EQ(TakeIoError(), 0);
+                Text().Close();
+                continue;
+              }
+              ++at_once;
+              const uint64_t quick_end = Text().Consumed();
+              Text().OpenForReading();
+              ASSERT_EQ(ReadIntegerField(), 1);
+              if (first_column) SkipFirstColumnField();
+              int32_t slow[2] = {0, 0};
+              for (int channel = 0; channel < channels; ++channel) slow[channel] = read_value();
+              SkipToNextLine();
+              EXPECT_EQ(TakeIoError(), 0);
+              EXPECT_EQ(quick_end, Text().Consumed()) << "buffer " << buffer;
+              EXPECT_EQ(quick[0], slow[0]) << "buffer " << buffer;
+              EXPECT_EQ(quick[1], slow[1]) << "buffer " << buffer;
+              Text().Close();
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(at_once, 1000);  // the common frames are read at once
 }
 
 // A value that does not convert is noted with its token and the characters

@@ -298,6 +298,46 @@ TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
   text.Close();
 }
 
+// Line numbers come from counting line ends a buffer at a time: the count must
+// not depend on where refills fall, on a CR LF split between two buffers, or
+// on how long a buffer is (a long one is counted in blocks of characters).
+TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
+  std::string text;
+  uint32_t noise = 12345;
+  for (int i = 0; i < 9000; ++i) {
+    noise = noise * 1103515245 + 12345;
+    const char kinds[] = {'a', 'b', '\r', '\n', 'c', '\r', '7', '\n'};
+    text += kinds[(noise >> 16) % 8];
+  }
+  WriteText(dir / "t", text);
+  // The line of character k: one more than the line ends before it, a CR or
+  // an LF that no CR comes right before.
+  std::vector<uint64_t> lines(text.size());
+  uint64_t ends = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    lines[k] = 1 + ends;
+    ends += text[k] == '\r' || (text[k] == '\n' && (k == 0 || text[k - 1] != '\r'));
+  }
+  for (const size_t buffer : {size_t{1}, size_t{2}, size_t{16}, size_t{17}, size_t{4097}, size_t{65536}}) {
+    SCOPED_TRACE(buffer);
+    rtl::TextFile file;
+    file.SetBufferSize(buffer);
+    file.Assign(dir / "t");
+    file.OpenForReading();
+    size_t k = 0;
+    for (; file.Peek() >= 0; ++k) {
+      file.Advance();
+      if (file.LineOfLastConsumed() != lines[k]) {
+        ADD_FAILURE() << "character " << k;
+        break;
+      }
+    }
+    EXPECT_EQ(k, text.size());
+    EXPECT_EQ(TakeIoError(), 0);
+    file.Close();
+  }
+}
+
 TEST_F(FileLayerTest, DevicesTakeAnyNumberOfWriters) {
   rtl::BinaryFile first;
   rtl::TextFile second;
