@@ -336,7 +336,10 @@ std::string ExplainRate(const RateNotTold& f, Audience audience) {
     case RateNotTold::OffItsPlace:
       break;
   }
-  return said + span + "which suggests " + Number(f.rate) + " Hz (" + Number(f.suggested, 7) + "), but line " +
+  // The steps over the span before rounding, where they are not whole to 7 digits.
+  const std::string unrounded = Number(f.suggested, 7);
+  const std::string before = unrounded == Number(f.rate) ? "" : " (" + unrounded + " before rounding)";
+  return said + span + "which suggests " + Number(f.rate) + " Hz" + before + ", but line " +
          std::to_string(f.line) + "'s time, " + Number(f.time) + ", lies more than half a frame period from its place " +
          "at that rate, " + Number(f.place) + give;
 }

@@ -570,13 +570,16 @@ TEST(CliTest, AFirstColumnThatTellsNoRate) {
   const Row rows[] = {
       {"one line", " 0.00000000000000E+0000\t5\r\n", "the text has one line; give it with --rate HZ"},
       {"unevenly spaced", "0 1\n0.1 2\n0.2 3\n0.36 4\n0.4 5\n",
-       "its 5 lines span 0 to 0.4 s, which suggests 10 Hz (10), but line 4's time, 0.36, lies more than half a "
+       "its 5 lines span 0 to 0.4 s, which suggests 10 Hz, but line 4's time, 0.36, lies more than half a "
        "frame period from its place at that rate, 0.3; give it with --rate HZ"},
+      {"a span of no whole rate", "0 1\n0.1 2\n0.2 3\n0.42 4\n0.43 5\n",
+       "its 5 lines span 0 to 0.43 s, which suggests 9 Hz (9.302326 before rounding), but line 4's time, 0.42, "
+       "lies more than half a frame period from its place at that rate, 0.333333333333333; give it with --rate HZ"},
       {"a time that goes back", "0 1\n0.1 2\n0.05 3\n0.3 4\n",
-       "its 4 lines span 0 to 0.3 s, which suggests 10 Hz (10), but line 3's time, 0.05, lies more than half a "
+       "its 4 lines span 0 to 0.3 s, which suggests 10 Hz, but line 3's time, 0.05, lies more than half a "
        "frame period from its place at that rate, 0.2; give it with --rate HZ"},
       {"a spreadsheet's second", sheet,
-       "its 44100 lines span 0 to 1 s, which suggests 44099 Hz (44099), but line 443's time, 0.01, lies more "
+       "its 44100 lines span 0 to 1 s, which suggests 44099 Hz, but line 443's time, 0.01, lies more "
        "than half a frame period from its place at that rate, 0.0100229030136738; give it with --rate HZ"},
       {"times that do not grow", "1 1\n2 2\n1 3\n",
        "the times of its first and last lines, 1 and 1, do not grow; give it with --rate HZ"},
