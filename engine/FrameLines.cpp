@@ -1,44 +1,50 @@
 #include "engine/FrameLines.h"
 
-#include <bit>
+#include <array>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "engine/ConverterState.h"
-#include "engine/DecimalDigits.h"
 
 namespace engine {
 namespace {
 
 inline void Store(char* out, uint64_t word) { std::memcpy(out, &word, 8); }
 
-// A tab, "-" for a negative value, then the value's digits (8 digit values,
-// leading zeros kept, the first lowest) without leading zeros. Stores whole
-// words: the 10 characters from `out` on may change.
-inline char* PutValue(int16_t value, uint64_t digits, char* out) {
-  std::memcpy(out, "\t-", 2);
-  out += 1 + (value < 0);
-  const unsigned zeros = std::countr_zero(digits | uint64_t{1} << 56);  // 8 for each leading zero digit, and less
-  Store(out, (digits | 0x3030303030303030ULL) >> (zeros & 56));
-  return (out + 8) - (zeros >> 3);
+// A tab, "-" for a negative value and the value's digits, from the lowest byte
+// on, with the length of that text (at most 7) in the highest byte.
+constexpr uint64_t ValueText(int value) {
+  uint64_t text = '\t';
+  int length = 1;
+  if (value < 0) text |= uint64_t{'-'} << (8 * length++);
+  int magnitude = value < 0 ? -value : value;
+  int digits = 1;
+  for (int rest = magnitude / 10; rest > 0; rest /= 10) ++digits;
+  for (int i = digits; i-- > 0; magnitude /= 10) {
+    text |= static_cast<uint64_t>('0' + magnitude % 10) << (8 * (length + i));
+  }
+  return text | static_cast<uint64_t>(length + digits) << 56;
+}
+
+// The text of every 16-bit value, by its bits (512 KiB): one load per value
+// costs less than working its digits out.
+constexpr auto ValueTexts = [] {
+  std::array<uint64_t, 65536> texts{};
+  for (int bits = 0; bits < 65536; ++bits) texts[bits] = ValueText(static_cast<int16_t>(bits));
+  return texts;
+}();
+
+// The value's text at `out`, as one word: the 8 characters from `out` on may
+// change. Returns the end of the text.
+inline char* PutValue(int16_t value, char* out) {
+  const uint64_t text = ValueTexts[static_cast<uint16_t>(value)];
+  Store(out, text);
+  return out + (text >> 56);
 }
 
 // The line after its time field.
 inline char* PutValues(int16_t first, int16_t second, int channels, char* out) {
-  // Both values at once in 16-bit lanes: the magnitude |x| = (x ^ s) − s with
-  // s the sign mask (−32768 gives 32768), split into x / 10^4 (x × 26844 / 2^28
-  // below 2^16) and the 4 digits below.
-  const __m128i values = _mm_cvtsi32_si128(static_cast<uint16_t>(first) | static_cast<uint16_t>(second) << 16);
-  const __m128i signs = _mm_srai_epi16(values, 15);
-  const __m128i magnitudes = _mm_sub_epi16(_mm_xor_si128(values, signs), signs);
-  const __m128i over = _mm_srli_epi16(_mm_mulhi_epu16(magnitudes, _mm_set1_epi16(26844)), 12);
-  const __m128i under = _mm_sub_epi16(magnitudes, _mm_mullo_epi16(over, Opaque(_mm_set1_epi16(10000))));
-  const __m128i digits = DigitsOfFours(_mm_unpacklo_epi16(over, under));
-  out = PutValue(first, static_cast<uint64_t>(_mm_cvtsi128_si64(digits)), out);
-  if (channels == 2) {
-    out = PutValue(second, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits))), out);
-  }
+  out = PutValue(first, out);
+  if (channels == 2) out = PutValue(second, out);
   std::memcpy(out, "\r\n", 2);
   return out + 2;
 }
@@ -69,12 +75,12 @@ inline int16_t Sample(const uint8_t* bytes) {
 template <int Channels, int Bits>
 char* PutLines(const uint8_t* frame, int frames, double& time, double step, char* out) {
   constexpr int FrameBytes = Channels * Bits / 8;
-  for (int j = 0; j < frames; ++j, frame += FrameBytes) {
-    const int16_t first = Sample<Bits>(frame);
+  double seconds = time;  // in a register: the lines' stores of char could alias a reference
+  for (int j = 0; j < frames; ++j, frame += FrameBytes, seconds += step) {
     const int16_t second = Channels == 2 ? Sample<Bits>(frame + Bits / 8) : 0;
-    out = PutFrameLine(time, first, second, Channels, out);
-    time += step;
+    out = PutLine(seconds, Sample<Bits>(frame), second, Channels, out);
   }
+  time = seconds;
   return out;
 }
 

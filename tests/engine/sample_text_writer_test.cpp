@@ -492,3 +492,59 @@ TEST(PutFrameLine, EveryValueAndNothingBeyondTheRoom) {
 }
 
 }  // namespace
+
+// Lines of many frames at once against the same frames one line at a time:
+// every sample value of each layout, as whole runs and as runs that end inside
+// a batch of lines, from a first time of zero (the exact steps) and from one
+// the shortcut settles. Nothing is stored past the room of the lines.
+TEST(PutFrameLines, AsLineByLine) {
+  struct Layout {
+    const char* name;
+    int channels;
+    int bits;
+  };
+  const Layout layouts[] = {{"mono 8-bit", 1, 8}, {"stereo 8-bit", 2, 8}, {"mono 16-bit", 1, 16},
+                            {"stereo 16-bit", 2, 16}};
+  for (const Layout& layout : layouts) {
+    const int values = 1 << layout.bits;
+    const int bytes_per_sample = layout.bits / 8;
+    // Every value once in each column, the second column running backwards.
+    const int frames = values;
+    std::vector<uint8_t> bytes(static_cast<size_t>(frames) * layout.channels * bytes_per_sample);
+    for (int f = 0; f < frames; ++f) {
+      for (int c = 0; c < layout.channels; ++c) {
+        const int value = c == 0 ? f : values - 1 - f;
+        uint8_t* sample = &bytes[(static_cast<size_t>(f) * layout.channels + c) * bytes_per_sample];
+        sample[0] = static_cast<uint8_t>(value);
+        if (bytes_per_sample == 2) sample[1] = static_cast<uint8_t>(value >> 8);
+      }
+    }
+    const engine::SampleLayout sample_layout{layout.channels, layout.bits, 44100, 8192};
+    const double step = 1.0 / 44100;
+    for (const double first_time : {0.0, 13.0}) {
+      for (const int count : {frames, 1, 63, 65, 200}) {
+        std::string expected;
+        double time = first_time;
+        char line[engine::FrameLineRoom];
+        for (int f = 0; f < count; ++f, time += step) {
+          const uint8_t* frame = &bytes[static_cast<size_t>(f) * layout.channels * bytes_per_sample];
+          auto sample = [&](int c) {
+            const uint8_t* s = frame + c * bytes_per_sample;
+            return static_cast<int16_t>(bytes_per_sample == 1 ? (s[0] - 128) * 256 : s[0] | s[1] << 8);
+          };
+          const int16_t second = layout.channels == 2 ? sample(1) : 0;
+          expected.append(line, engine::PutFrameLine(time, sample(0), second, layout.channels, line));
+        }
+        const size_t room = static_cast<size_t>(count) * engine::FrameLineRoom;
+        std::vector<char> text(room + 8, '#');
+        double end_time = first_time;
+        char* end = engine::PutFrameLines(sample_layout, bytes.data(), count, end_time, step, text.data());
+        SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(count) + " frames from " +
+                     std::to_string(first_time));
+        EXPECT_EQ(std::string(text.data(), end), expected);
+        EXPECT_EQ(end_time, time);
+        EXPECT_EQ(std::string(text.data() + room, 8), "########");
+      }
+    }
+  }
+}
