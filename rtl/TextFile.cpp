@@ -181,6 +181,15 @@ void TextFile::Flush() {
   filled_ = 0;  // what the device refused is lost, as on the original platform
 }
 
+void TextFile::WriteAndFlush(const char* text, size_t count) {
+  if (writing_ && filled_ == 0 && count > 0 && count <= buffer_.size()) {
+    PutOut(reinterpret_cast<const unsigned char*>(text), count);
+    return;
+  }
+  Write(text, count);
+  Flush();
+}
+
 void TextFile::PutOut(const unsigned char* bytes, size_t count) {
   if (stopped_) return;
   const Transfer done = os_.Write(bytes, count);

@@ -263,6 +263,47 @@ TEST_F(FileLayerTest, WritingInPlaceActsAsWrite) {
   }
 }
 
+// WriteAndFlush acts as Write and then Flush: pieces that find the buffer
+// empty, shorter than it, as long and longer, and after some text left in it;
+// the same bytes and the same codes, after each call and at the close, whichever
+// write fails; on a file not open for writing, the same code.
+TEST_F(FileLayerTest, WriteAndFlushActsAsWriteThenFlush) {
+  const std::vector<std::string> pieces = {"abc", "defghijk", "x", "", "a longer piece than the buffer", "yz"};
+  auto write = [&](bool together, bool open, int failing) {
+    rtl::TextFile text;
+    text.SetBufferSize(8);
+    text.Assign(dir / "out");
+    if (open) text.Create();
+    if (failing > 0) rtl::faults::FailNth(rtl::faults::Op::Write, failing, EIO);
+    std::vector<int32_t> codes;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const std::string& piece = pieces[i];
+      // Every other piece stays in the buffer, for the next one to find there.
+      if (i % 2 == 1) {
+        text.Write(piece);
+      } else if (together) {
+        text.WriteAndFlush(piece.data(), piece.size());
+      } else {
+        text.Write(piece);
+        text.Flush();
+      }
+      codes.push_back(TakeIoError());
+    }
+    if (open) text.Close();
+    codes.push_back(TakeIoError());
+    rtl::faults::Reset();
+    std::string outcome = open ? ReadText(dir / "out") : "";
+    for (int32_t code : codes) outcome.append(" ").append(std::to_string(code));
+    return outcome;
+  };
+  for (bool open : {true, false}) {
+    for (int failing = 0; failing <= 9; ++failing) {
+      EXPECT_EQ(write(true, open, failing), write(false, open, failing))
+          << (open ? "" : "not open, ") << "write " << failing << " failing";
+    }
+  }
+}
+
 TEST_F(FileLayerTest, InjectedFaultsHitTheChosenCall) {
   WriteText(dir / "in", "0123456789");
   rtl::BinaryFile file;
