@@ -15,6 +15,7 @@ namespace engine {
 // exact.
 constexpr int64_t DefaultMaxWavFileSize = 0xFFFFFFFF;
 constexpr size_t DefaultWavOutputBufferSize = 1 << 20;
+constexpr size_t DefaultTextOutputBufferSize = 512 << 10;
 
 // One per core, and at least two.
 int DefaultFormatThreads();
@@ -26,6 +27,11 @@ struct TRunSettings {
   // The text modes collect this many bytes of frames (whole frames, at least
   // one) before they go to the file.
   size_t WavOutputBufferSize = DefaultWavOutputBufferSize;
+  // "wav to ascii" collects up to this many characters of lines, and no more
+  // than a chunk makes, before they go to the file: a chunk's lines go out at
+  // each chunk in one write where they fit, and a file system takes a few large
+  // writes for less than many small ones.
+  size_t TextOutputBufferSize = DefaultTextOutputBufferSize;
   // Whether the window loads and saves the remembered-folders file.
   bool RememberFolders = true;
   // "wav to ascii" refuses more than 256 MB of samples and reads the data size

@@ -126,16 +126,21 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
       ++next_read;
     }
   };
-  auto write_oldest = [&] {
+  // In the loop a chunk's lines go out at once instead of at the flush just
+  // after (or the close of a stop): the same write with nothing in between,
+  // made from the ring's buffer rather than copied into the text's. The last
+  // chunk's lines wait in the text's buffer, as in turn.
+  auto write_oldest = [&](bool flush) {
     const ChunkFormatter::Lines lines = formatter.WaitForOldest();
-    state.SampleTextFile.Write(lines.text.data(), lines.text.size());
+    if (flush) state.SampleTextFile.WriteAndFlush(lines.text.data(), lines.text.size());
+    else state.SampleTextFile.Write(lines.text.data(), lines.text.size());
     FrameTime = lines.end_time;
     formatter.ReleaseOldest();
   };
 
   // On an early end the workers are joined before anything is closed or shown.
   for (int32_t i = 0; i < chunks; ++i) {
-    if (i > 0) write_oldest();  // chunk i - 1's lines, where in turn they would be by now
+    if (i > 0) write_oldest(true);  // chunk i - 1's lines, where in turn they would be by now
     if (View().StopRequested()) {
       formatter.Stop();
       Interrupt();
@@ -152,7 +157,7 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
       return false;
     }
   }
-  write_oldest();
+  write_oldest(false);
   return true;
 }
 
@@ -199,6 +204,7 @@ void WriteSampleText() {
   if (state.WavChannels == 2) FramesPerChunk /= 2;
   View().SetBusyCursor(WavToText);
   const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
+  text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullChunkTextSize(layout)));
   double FrameTime = 0;
 
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
@@ -247,6 +253,8 @@ void WriteSampleText() {
 void ConvertWavToText() {
   View().OpeningSequence(WavToText);
   if (FirstChecksPass(WavToText) && ReadWavHeader()) WriteSampleText();
+  // Both files are closed by now; the text modes read through the usual buffer.
+  ConverterState.SampleTextFile.SetBufferSize(rtl::TextFile::DefaultBufferSize);
   View().ClosingSequence();
 }
 

@@ -142,6 +142,7 @@ RunResult Run(engine::ConversionMode mode, const std::string& input, const std::
   state.OutputPath = output;
   state.OutputChosen = true;
   state.SampleTextFile.SetBufferSize(text_buffer);
+  engine::RunSettings.TextOutputBufferSize = text_buffer;  // "wav to ascii" sets its own
 
   switch (mode) {
     case engine::WavToText: engine::ConvertWavToText(); break;
