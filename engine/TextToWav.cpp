@@ -199,7 +199,9 @@ void ConvertBody(ConversionMode mode) {
     uint8_t frame[4];
     PutSample(frame, state.FrameValues[0]);
     PutSample(frame + 2, state.FrameValues[1]);
-    state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
+    // Of a size known here, the copy into the buffer is a move of one word.
+    if (frame_bytes == 4) state.WavFile.Write(frame, 4);
+    else state.WavFile.Write(frame, 2);
     if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
     file_size += frame_bytes;
     if (++frames_buffered == frames_per_flush) {
