@@ -1,6 +1,7 @@
 #include "engine/TextToWav.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/ColumnRate.h"
@@ -10,6 +11,7 @@
 #include "engine/Messages.h"
 #include "engine/RunNotes.h"
 #include "engine/SampleTextReader.h"
+#include "engine/ShortFrameWorkers.h"
 #include "engine/WavFormat.h"
 
 namespace engine {
@@ -159,6 +161,13 @@ void ConvertBody(ConversionMode mode) {
   ShortFrameReader read_short_frame = ShortFrameReaderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav);
   // The times of the first column are kept for the rate: every frame token by token.
   if (RunSettings.RateFromText) read_short_frame = [](int32_t*) { return false; };
+  // The common frames found ahead on other cores, in a file with a name.
+  std::optional<ShortFrameWorkers> workers;
+  if (RunSettings.ParseThreads > 1 && !RunSettings.RateFromText && !state.SampleTextFile.IsStream()) {
+    workers.emplace(read_short_frame, ShortFrameFinderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav),
+                    RunSettings.ParseThreads);
+    if (workers->Workers() == 0) workers.reset();
+  }
   uint32_t FrameCounter = 0;
   for (;;) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
@@ -166,7 +175,8 @@ void ConvertBody(ConversionMode mode) {
       return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
     }
     // The common frame at once; any other, and one that fails, token by token.
-    if (!read_short_frame(state.FrameValues.data())) {
+    int32_t* const values = state.FrameValues.data();
+    if (!(workers ? workers->ReadShortFrame(values) : read_short_frame(values))) {
       if (state.IgnoreFirstColumn) {
         if (RunSettings.RateFromText) {
           told.Note(ReadRealField(), LineOfValue);
@@ -211,7 +221,7 @@ void ConvertBody(ConversionMode mode) {
 
     if ((FrameCounter & 0xFF) == 128) RefreshProgress();
     ++FrameCounter;
-    if (AtEndOfText()) break;
+    if (workers ? workers->AtEndOfText() : AtEndOfText()) break;
   }
 
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);

@@ -29,6 +29,8 @@ class WorkerRing {
 
   // Used by the run's thread only. A free slot, to be filled and submitted.
   bool HasRoom() const { return held_ < slots_; }
+  // Slots submitted and not yet released.
+  size_t Held() const { return held_; }
   size_t NextFree() const { return (oldest_ + held_) % slots_; }
   // The slot NextFree gave goes to the workers.
   void Submit();
