@@ -7,7 +7,7 @@ set(TOLVANE_RTL_SOURCES
 set(TOLVANE_ENGINE_SOURCES
   engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FailureDetail.cpp
   engine/FirstLine.cpp engine/FrameLines.cpp engine/NumberGrammar.cpp engine/RunSettings.cpp engine/RunView.cpp engine/SampleTextReader.cpp
-  engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp engine/WavFormat.cpp engine/WavToText.cpp)
+  engine/ShortFrameWorkers.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp engine/WavFormat.cpp engine/WavToText.cpp engine/WorkerRing.cpp)
 set(TOLVANE_VCL_SOURCES
   vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)
 set(TOLVANE_UI_SOURCES

@@ -6,35 +6,29 @@
 // everything the run shows stay with the run's own thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/FrameLines.h"
+#include "engine/WorkerRing.h"
 
 namespace engine {
 
-// The worker threads of one run, and a fixed ring of slots for the chunks in
-// flight: each slot a copy of one chunk's bytes and the buffer of its lines.
-// Used by the run's own thread only; chunks go in in order and come out in the
-// same order.
+// The worker threads of one run over a ring of chunk slots: each slot a copy
+// of one chunk's bytes and the buffer of its lines. Used by the run's own
+// thread only; chunks go in in order and come out in the same order.
 class ChunkFormatter {
  public:
   // Starts up to `workers` threads (fewer if the system refuses more; see
   // Workers) with `slots` slots, at least 2.
   ChunkFormatter(const SampleLayout& layout, int workers, int slots);
-  ~ChunkFormatter();
-  ChunkFormatter(const ChunkFormatter&) = delete;
-  ChunkFormatter& operator=(const ChunkFormatter&) = delete;
 
-  int Workers() const { return static_cast<int>(threads_.size()); }
+  int Workers() const { return ring_.Workers(); }
   // A free slot for Submit.
-  bool HasRoom() const { return held_ < slots_.size(); }
+  bool HasRoom() const { return ring_.HasRoom(); }
   // A copy of chunk `index`'s 32768 bytes goes to the workers.
   void Submit(int32_t index, const uint8_t* bytes);
 
@@ -45,11 +39,11 @@ class ChunkFormatter {
   // The lines of the oldest chunk submitted and not yet released, once they
   // are done; they stay valid until ReleaseOldest.
   Lines WaitForOldest();
-  void ReleaseOldest();
+  void ReleaseOldest() { ring_.ReleaseOldest(); }
 
   // Lets every worker finish the chunk in its hands and joins them all;
   // chunks not yet begun are dropped. The destructor does it too.
-  void Stop();
+  void Stop() { ring_.Stop(); }
 
  private:
   struct Slot {
@@ -58,24 +52,13 @@ class ChunkFormatter {
     std::unique_ptr<char[]> text;
     size_t length = 0;
     double end_time = 0;
-    bool done = false;  // guarded by mutex_
   };
 
-  void Work();
+  void Format(Slot& slot) const;
 
   const SampleLayout layout_;
   std::vector<Slot> slots_;
-  // The run's thread alone: the oldest slot in use and how many are in use.
-  size_t oldest_ = 0;
-  size_t held_ = 0;
-
-  std::mutex mutex_;
-  std::condition_variable work_to_do_;
-  std::condition_variable chunk_done_;
-  size_t next_job_ = 0;  // slot of the next chunk a worker takes
-  size_t queued_ = 0;    // chunks submitted and not yet taken
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  WorkerRing ring_;  // last: its workers use the slots
 };
 
 }  // namespace engine

@@ -258,6 +258,36 @@ uint32_t DigitsValue(uint64_t x, int n) {
   return ShortRealEnd(s, end);
 }
 
+// A frame whose tokens all have short forms, its line end and the character
+// after it lying before `end`, from `s`: its end, after the line end, and its
+// values; nullptr for any other frame (`values` may then be changed).
+template <int Channels, bool FirstColumn, bool Integers>
+[[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
+                                                              int32_t* values) {
+  if constexpr (FirstColumn) {
+    s = ShortFirstColumn(SkipSeparatorsInBuffer(s, end), end);
+    if (s == nullptr) return nullptr;
+  }
+  for (int channel = 0; channel < Channels; ++channel) {
+    s = SkipSeparatorsInBuffer(s, end);
+    if constexpr (Integers) {
+      s = ShortInteger(s, end, values[channel]);
+      if (s == nullptr) return nullptr;
+    } else {
+      double real = 0;
+      s = ShortReal(s, end, real);
+      if (s == nullptr) return nullptr;
+      values[channel] = RoundRealToInt32(real);  // below 10^7: it always converts
+    }
+    if (Wraps::Outside(values[channel])) return nullptr;  // noted with its line by the reader of single tokens
+  }
+  // Through the line end as SkipToNextLine goes: it and the character after a
+  // CR must be in the buffer.
+  while (s < end && *s != '\n' && *s != '\r' && *s != EndOfDataChar) ++s;
+  if (end - s < 2 || *s == EndOfDataChar) return nullptr;
+  return s + 1 + (*s == '\r' && s[1] == '\n');
+}
+
 // A frame whose tokens all have short forms, read at once; see ShortFrameReaderFor.
 template <int Channels, bool FirstColumn, bool Integers>
 bool ReadShortFrameOf(int32_t* values) {
@@ -265,32 +295,38 @@ bool ReadShortFrameOf(int32_t* values) {
   if (rtl::PendingIoError.code != 0) return false;
   auto& file = Text();
   const unsigned char* const start = file.Unread();
-  const unsigned char* const end = start + file.UnreadCount();
-  const unsigned char* s = start;
-  if constexpr (FirstColumn) {
-    s = ShortFirstColumn(SkipSeparatorsInBuffer(s, end), end);
-    if (s == nullptr) return false;
-  }
-  for (int channel = 0; channel < Channels; ++channel) {
-    s = SkipSeparatorsInBuffer(s, end);
-    if constexpr (Integers) {
-      s = ShortInteger(s, end, values[channel]);
-      if (s == nullptr) return false;
-    } else {
-      double real = 0;
-      s = ShortReal(s, end, real);
-      if (s == nullptr) return false;
-      values[channel] = RoundRealToInt32(real);  // below 10^7: it always converts
-    }
-    if (Wraps::Outside(values[channel])) return false;  // noted with its line by the reader of single tokens
-  }
-  // Through the line end as SkipToNextLine goes: it and the character after a
-  // CR must be in the buffer.
-  while (s < end && *s != '\n' && *s != '\r' && *s != EndOfDataChar) ++s;
-  if (end - s < 2 || *s == EndOfDataChar) return false;
-  s += 1 + (*s == '\r' && s[1] == '\n');
-  file.Consume(static_cast<size_t>(s - start));
+  const unsigned char* const stop = ShortFrameAt<Channels, FirstColumn, Integers>(start, start + file.UnreadCount(), values);
+  if (stop == nullptr) return false;
+  file.Consume(static_cast<size_t>(stop - start));
   return true;
+}
+
+// The short frames of a piece of text; see ShortFrameFinderFor. From a frame
+// read at once the search goes on after it; from anything else, after the next
+// line end.
+template <int Channels, bool FirstColumn, bool Integers>
+void FindShortFramesOf(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames) {
+  frames.clear();
+  const unsigned char* const end = text + count;
+  const unsigned char* p = text;
+  bool follows = false;
+  for (;;) {
+    const unsigned char* s = SkipSeparatorsInBuffer(p, end);
+    if (s == end || *s == EndOfDataChar) return;
+    int32_t values[2] = {0, 0};
+    if (const unsigned char* stop = ShortFrameAt<Channels, FirstColumn, Integers>(s, end, values)) {
+      // Within -32768..32767: no short frame has a value that wraps.
+      frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
+                        {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows});
+      p = stop;
+      follows = true;
+      continue;
+    }
+    while (s < end && *s != '\n' && *s != '\r' && *s != EndOfDataChar) ++s;
+    if (s == end || *s == EndOfDataChar) return;
+    p = s + 1;
+    follows = false;
+  }
 }
 
 }  // namespace
@@ -349,6 +385,15 @@ ShortFrameReader ShortFrameReaderFor(int channels, bool first_column_set_aside, 
       {{ReadShortFrameOf<2, false, false>, ReadShortFrameOf<2, false, true>},
        {ReadShortFrameOf<2, true, false>, ReadShortFrameOf<2, true, true>}}};
   return Readers[channels == 2][first_column_set_aside][integers];
+}
+
+ShortFrameFinder ShortFrameFinderFor(int channels, bool first_column_set_aside, bool integers) {
+  static constexpr ShortFrameFinder Finders[2][2][2] = {
+      {{FindShortFramesOf<1, false, false>, FindShortFramesOf<1, false, true>},
+       {FindShortFramesOf<1, true, false>, FindShortFramesOf<1, true, true>}},
+      {{FindShortFramesOf<2, false, false>, FindShortFramesOf<2, false, true>},
+       {FindShortFramesOf<2, true, false>, FindShortFramesOf<2, true, true>}}};
+  return Finders[channels == 2][first_column_set_aside][integers];
 }
 
 void SkipToNextLine() {

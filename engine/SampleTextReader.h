@@ -4,7 +4,9 @@
 // token to the general scan of its grammar (NumberGrammar.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -40,6 +42,23 @@ bool AtEndOfText();
 // No error is set either way.
 using ShortFrameReader = bool (*)(int32_t* values);
 ShortFrameReader ShortFrameReaderFor(int channels, bool first_column_set_aside, bool integers);
+
+// The frames a ShortFrameReader would read at once in a piece of text, were
+// the piece the file's buffer: found from its start and from after every line
+// end, at the first token that follows (a frame read at once may pass line
+// ends; the search goes on after it). Where the text is read at one of these
+// starts, the frame found there is exactly what the reader reads. Touches
+// nothing but its arguments, so it may run on any thread.
+struct ShortFrame {
+  uint32_t start;  // its first token, an index in the piece
+  uint32_t end;    // after its line end
+  int16_t values[2];
+  // Its start is where the separators after the frame before it end, so that
+  // AtEndOfText there would say false and stop here.
+  bool follows;
+};
+using ShortFrameFinder = void (*)(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames);
+ShortFrameFinder ShortFrameFinderFor(int channels, bool first_column_set_aside, bool integers);
 
 // A real value as the floating-point mode's sample value: rounded to nearest,
 // ties to even. Sets 106 when the rounded magnitude is 2^63 or more.

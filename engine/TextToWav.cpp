@@ -1,6 +1,7 @@
 #include "engine/TextToWav.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/ColumnRate.h"
@@ -10,6 +11,7 @@
 #include "engine/Messages.h"
 #include "engine/RunNotes.h"
 #include "engine/SampleTextReader.h"
+#include "engine/ShortFrameWorkers.h"
 #include "engine/WavFormat.h"
 
 namespace engine {
@@ -159,6 +161,13 @@ void ConvertBody(ConversionMode mode) {
   ShortFrameReader read_short_frame = ShortFrameReaderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav);
   // The times of the first column are kept for the rate: every frame token by token.
   if (RunSettings.RateFromText) read_short_frame = [](int32_t*) { return false; };
+  // The common frames found ahead on other cores, in a file with a name.
+  std::optional<ShortFrameWorkers> workers;
+  if (RunSettings.ParseThreads > 1 && !RunSettings.RateFromText && !state.SampleTextFile.IsStream()) {
+    workers.emplace(read_short_frame, ShortFrameFinderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav),
+                    RunSettings.ParseThreads);
+    if (workers->Workers() == 0) workers.reset();
+  }
   uint32_t FrameCounter = 0;
   for (;;) {
     // Stopped between frames: the output keeps its zero placeholder and whole frames.
@@ -166,7 +175,8 @@ void ConvertBody(ConversionMode mode) {
       return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
     }
     // The common frame at once; any other, and one that fails, token by token.
-    if (!read_short_frame(state.FrameValues.data())) {
+    int32_t* const values = state.FrameValues.data();
+    if (!(workers ? workers->ReadShortFrame(values) : read_short_frame(values))) {
       if (state.IgnoreFirstColumn) {
         if (RunSettings.RateFromText) {
           told.Note(ReadRealField(), LineOfValue);
@@ -199,7 +209,9 @@ void ConvertBody(ConversionMode mode) {
     uint8_t frame[4];
     PutSample(frame, state.FrameValues[0]);
     PutSample(frame + 2, state.FrameValues[1]);
-    state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
+    // Of a size known here, the copy into the buffer is a move of one word.
+    if (frame_bytes == 4) state.WavFile.Write(frame, 4);
+    else state.WavFile.Write(frame, 2);
     if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
     file_size += frame_bytes;
     if (++frames_buffered == frames_per_flush) {
@@ -209,7 +221,7 @@ void ConvertBody(ConversionMode mode) {
 
     if ((FrameCounter & 0xFF) == 128) RefreshProgress();
     ++FrameCounter;
-    if (AtEndOfText()) break;
+    if (workers ? workers->AtEndOfText() : AtEndOfText()) break;
   }
 
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);

@@ -57,6 +57,10 @@ void TextFile::ResetBuffer() {
   filled_ = 0;
   in_line_ = false;
   stopped_ = false;
+  refills_ = 0;
+  for (ReadBeforeItsTurn& ahead : ahead_) spare_.push_back(std::move(ahead.bytes));
+  ahead_.clear();
+  ahead_ended_ = false;
 }
 
 void TextFile::OpenForReading() {
@@ -103,6 +107,7 @@ void TextFile::Close() {
   keeping_ = false;
   std::vector<unsigned char>().swap(kept_);
   ResetBuffer();
+  spare_.clear();
 }
 
 int TextFile::Underflow() {
@@ -117,13 +122,37 @@ int TextFile::Underflow() {
     keeping_ = false;
     std::vector<unsigned char>().swap(kept_);
   }
-  const Transfer done = os_.Read(buffer_.data(), buffer_.size());
+  Transfer done;
+  if (!ahead_.empty()) {
+    ReadBeforeItsTurn& ahead = ahead_.front();
+    buffer_.swap(ahead.bytes);
+    spare_.push_back(std::move(ahead.bytes));
+    done = ahead.done;
+    ahead_.pop_front();
+  } else {
+    done = os_.Read(buffer_.data(), buffer_.size());
+  }
+  ++refills_;
   ReportIo(done.error, IoOp::Read, path_);  // the end of the file is no failure
   const size_t got = done.count;
   next_ = 0;
   end_ = got;
   fetched_ += got;
   return got > 0 ? buffer_[0] : -1;
+}
+
+std::span<const unsigned char> TextFile::ReadAhead() {
+  if (!reading_ || os_.IsStream() || ahead_ended_) return {};
+  std::vector<unsigned char> bytes;
+  if (!spare_.empty()) {
+    bytes = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  bytes.resize(buffer_.size());
+  const Transfer done = os_.Read(bytes.data(), bytes.size());
+  ahead_ended_ = done.error != 0 || done.count < bytes.size();
+  ahead_.push_back({std::move(bytes), done});
+  return {ahead_.back().bytes.data(), done.count};
 }
 
 uint64_t TextFile::LineOfLastConsumed() const {

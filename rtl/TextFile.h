@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,21 @@ class TextFile {
   // stream, the characters it has given so far.
   int64_t Size();
   bool IsStream() const { return os_.IsStream(); }
+  // The index in the buffer of the next character.
+  size_t Offset() const { return next_; }
+  // The buffers taken since the file was opened (each refill takes one, even an
+  // empty one at the end): the number of the buffer being read, from 1.
+  uint64_t Refills() const { return refills_; }
+
+  // --- Reading ahead, so that other threads may look at the text before it is
+  // read. ReadAhead reads the next buffer's worth from the file now and keeps
+  // it; the refill that would have read it takes it instead, and only then
+  // reports how its read went. So the reads come in the same order, of the
+  // same sizes, and each failure is met where it would have been met without.
+  // Nothing is read ahead of a stream, nor after a read that failed or came
+  // short. Gives the characters read, valid until the next call on the file,
+  // or none.
+  std::span<const unsigned char> ReadAhead();
 
   // --- Writing. On a file not open for writing every call sets 105. A failure
   // of the device is set when the buffer goes out: when it is full, at Flush and
@@ -123,6 +140,14 @@ class TextFile {
   bool stopped_ = false;   // writing: a stop ended the writing
   std::vector<unsigned char> kept_;  // reading a stream: the buffers before this one
   bool keeping_ = false;             // reading a stream: all it gave is kept
+  uint64_t refills_ = 0;             // reading: buffers taken
+  struct ReadBeforeItsTurn {
+    std::vector<unsigned char> bytes;
+    Transfer done;
+  };
+  std::deque<ReadBeforeItsTurn> ahead_;             // reading: the next buffers, in order
+  std::vector<std::vector<unsigned char>> spare_;  // reading: buffers to read ahead into
+  bool ahead_ended_ = false;  // reading: the last read ahead failed or came short
 };
 
 }  // namespace rtl

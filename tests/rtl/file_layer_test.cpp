@@ -11,7 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -476,4 +478,57 @@ TEST_F(FileLayerTest, TheLastFailureNamesItsFile) {
   }
   input.Close();
   TakeIoError();
+}
+
+// Reading ahead changes nothing the reader sees: the same characters, counts,
+// line numbers and buffer numbers, and a failing read met at the same
+// character, however far ahead the reads went and whichever read fails. What
+// a read ahead gives is what its refill takes.
+TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += std::to_string(i * 37) + (i % 3 == 0 ? "\r\n" : "\n");
+  WriteText(dir / "t", text);
+  struct Step {
+    int c;
+    int32_t error;
+    uint64_t consumed, line, refills;
+    bool operator==(const Step&) const = default;
+  };
+  // Every 5 characters the reader reads up to `ahead` buffers ahead.
+  auto read_all = [&](int failing_read, size_t ahead) {
+    if (failing_read > 0) rtl::faults::FailNth(rtl::faults::Op::Read, failing_read, EIO);
+    rtl::TextFile file;
+    file.SetBufferSize(7);
+    file.Assign(dir / "t");
+    file.OpenForReading();
+    std::vector<Step> steps;
+    std::deque<std::string> given;  // what the reads ahead gave, by buffer
+    for (size_t k = 0; steps.size() < text.size() + 3; ++k) {
+      const uint64_t refills = file.Refills();
+      const int c = file.Peek();
+      if (file.Refills() != refills && !given.empty()) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Unread()), file.UnreadCount()), given.front());
+        given.pop_front();
+      }
+      file.Advance();
+      steps.push_back({c, TakeIoError(), file.Consumed(), file.LineOfLastConsumed(), file.Refills()});
+      if (k % 5 == 0) {
+        while (given.size() < ahead) {
+          const std::span<const unsigned char> read = file.ReadAhead();
+          if (read.empty()) break;
+          given.emplace_back(reinterpret_cast<const char*>(read.data()), read.size());
+        }
+      }
+    }
+    file.Close();
+    TakeIoError();
+    rtl::faults::Reset();
+    return steps;
+  };
+  for (const int failing_read : {0, 1, 2, 3, 20, 56, 57, 80}) {
+    const std::vector<Step> reference = read_all(failing_read, 0);
+    for (const size_t ahead : {size_t{1}, size_t{3}, size_t{100}}) {
+      EXPECT_TRUE(read_all(failing_read, ahead) == reference) << "read " << failing_read << " fails, " << ahead;
+    }
+  }
 }

@@ -25,10 +25,12 @@ class RecordingView final : public engine::RunView {
   void ResetFormCursor() override;
   void ClosingSequence() override;
   bool StopRequested() override;
+  void ShowNotes(const engine::RunNotes& shown) override { notes = shown; }
 
   std::vector<std::string> log;
   std::vector<std::string> messages;
   engine::Failure failure;  // of the last box
+  engine::RunNotes notes;   // of a run that succeeded
   long stop_at = 0;
   // Whether the run is between its opening and its closing sequence, and
   // whether its busy cursor is still set.

@@ -1,0 +1,104 @@
+// The buffers of the sample text read ahead and searched for short frames on
+// worker threads, in a ring of slots.
+#include "engine/ShortFrameWorkers.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+#include "engine/ConverterState.h"
+
+namespace engine {
+
+namespace {
+
+rtl::TextFile& Text() { return ConverterState.SampleTextFile; }
+
+// The buffer being read and a few ahead of it for the workers: at least one
+// ahead, at most eight slots of 64 KiB and the frames found in them.
+int SlotsFor(int workers) { return std::clamp(2 * workers, 3, 8); }
+
+}  // namespace
+
+ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int workers)
+    : read_(read),
+      find_(find),
+      slots_(static_cast<size_t>(SlotsFor(workers))),
+      ring_(std::min(workers, SlotsFor(workers) - 1), SlotsFor(workers), [this](size_t i) {
+        Slot& slot = slots_[i];
+        find_(slot.text.data(), slot.text.size(), slot.frames);
+      }) {
+  if (Workers() == 0) return;
+  // The buffer being read now, whole, and those after it.
+  auto& file = Text();
+  const uint64_t buffer = file.Refills();
+  Submit(buffer, file.Unread() - file.Offset(), file.Offset() + file.UnreadCount());
+  next_ahead_ = buffer + 1;
+  ReadAhead();
+  current_ = std::numeric_limits<uint64_t>::max();  // its frames are taken at the first frame
+}
+
+bool ShortFrameWorkers::ReadShortFrame(int32_t* values) {
+  auto& file = Text();
+  const uint64_t buffer = file.Refills();
+  if (buffer != current_) MoveTo(buffer);
+  const size_t offset = file.Offset();
+  while (next_frame_ != frames_end_ && next_frame_->start < offset) ++next_frame_;
+  // A pending failure is met by the reader, as without workers.
+  if (next_frame_ == frames_end_ || next_frame_->start != offset || rtl::PendingIoError.code != 0) {
+    taken_end_ = NoFrameTaken;
+    return read_(values);
+  }
+  values[0] = next_frame_->values[0];
+  values[1] = next_frame_->values[1];
+  taken_end_ = next_frame_->end;
+  file.Consume(taken_end_ - offset);
+  ++next_frame_;
+  return true;
+}
+
+bool ShortFrameWorkers::AtEndOfText() {
+  auto& file = Text();
+  if (file.Offset() == taken_end_ && next_frame_ != frames_end_ && next_frame_->follows) {
+    file.Consume(next_frame_->start - taken_end_);
+    return false;
+  }
+  return engine::AtEndOfText();
+}
+
+// The file has refilled its buffer, maybe more than once within a frame: the
+// slots of the buffers passed go back to the ring, and the frames of the new
+// one are waited for; then reading ahead goes on into the free slots.
+void ShortFrameWorkers::MoveTo(uint64_t buffer) {
+  current_ = buffer;
+  next_frame_ = frames_end_ = nullptr;
+  taken_end_ = NoFrameTaken;
+  while (ring_.Held() > 0) {
+    // Waited for even when passed: a slot is filled again only once its worker is done.
+    const Slot& slot = slots_[ring_.WaitForOldest()];
+    if (slot.buffer == buffer) {
+      next_frame_ = slot.frames.data();
+      frames_end_ = next_frame_ + slot.frames.size();
+    }
+    if (slot.buffer >= buffer) break;
+    ring_.ReleaseOldest();
+  }
+  ReadAhead();
+}
+
+void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_t count) {
+  Slot& slot = slots_[ring_.NextFree()];
+  slot.buffer = buffer;
+  slot.text.assign(text, text + count);
+  ring_.Submit();
+}
+
+void ShortFrameWorkers::ReadAhead() {
+  while (ring_.HasRoom()) {
+    const std::span<const unsigned char> read = Text().ReadAhead();
+    if (read.empty()) return;  // nothing more is read ahead
+    Submit(next_ahead_++, read.data(), read.size());
+  }
+}
+
+}  // namespace engine

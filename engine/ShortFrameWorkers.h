@@ -1,0 +1,57 @@
+// The text modes on several cores: the buffers of the sample text read ahead
+// of their turn (rtl::TextFile::ReadAhead), a copy of each searched for short
+// frames on worker threads (ShortFrameFinder), and the frames found taken by
+// the run's own thread as it comes to them. Only the reading at once of short
+// frames moves to the workers, and it gives exactly what it gives on the run's
+// thread; every other token, the files, the failures, the stops and the view
+// stay with the run's thread, in the same order as without workers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/SampleTextReader.h"
+#include "engine/WorkerRing.h"
+
+namespace engine {
+
+class ShortFrameWorkers {
+ public:
+  // Up to `workers` threads (see Workers) for ConverterState.SampleTextFile,
+  // open on a file with a name, whose frames `read` and `find` read at once.
+  ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int workers);
+
+  // None when the system gave no thread: the run then reads on its own.
+  int Workers() const { return ring_.Workers(); }
+
+  // In place of the ShortFrameReader, with the same outcome: the frame at the
+  // read position, taken from what a worker found there, or else read here.
+  bool ReadShortFrame(int32_t* values);
+  // In place of AtEndOfText, with the same outcome; after a frame taken from
+  // the workers, where the next one was found, it only passes to it.
+  bool AtEndOfText();
+
+ private:
+  struct Slot {
+    uint64_t buffer = 0;  // the file's number for it (rtl::TextFile::Refills)
+    std::vector<unsigned char> text;
+    std::vector<ShortFrame> frames;
+  };
+
+  void MoveTo(uint64_t buffer);
+  void Submit(uint64_t buffer, const unsigned char* text, size_t count);
+  void ReadAhead();
+
+  const ShortFrameReader read_;
+  const ShortFrameFinder find_;
+  std::vector<Slot> slots_;
+  uint64_t current_ = 0;       // the buffer whose frames are at hand
+  uint64_t next_ahead_ = 0;    // the number of the next buffer read ahead
+  const ShortFrame* next_frame_ = nullptr;  // of those at hand, the first not passed
+  const ShortFrame* frames_end_ = nullptr;
+  size_t taken_end_ = NoFrameTaken;  // where the frame last taken from the workers ended
+  static constexpr size_t NoFrameTaken = ~size_t{0};
+  WorkerRing ring_;  // last: its workers use the slots
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// Work done on several cores and handed back in order: a fixed ring of slots,
+// each job filled in by the run's own thread, worked on by whichever worker
+// thread takes it, and taken back by the run's thread in the order it went in.
+// The ring holds no data of its own: its owner keeps one slot of data per
+// index and says, in `work`, what a worker does with slot i. The workers touch
+// only their slot: no file, no pending error, no view.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class WorkerRing {
+ public:
+  // Starts up to `workers` threads (fewer if the system refuses more; the
+  // owner copes with none) over `slots` slots, at least 2.
+  WorkerRing(int workers, int slots, std::function<void(size_t slot)> work);
+  ~WorkerRing();
+  WorkerRing(const WorkerRing&) = delete;
+  WorkerRing& operator=(const WorkerRing&) = delete;
+
+  int Workers() const { return static_cast<int>(threads_.size()); }
+  size_t Slots() const { return slots_; }
+
+  // Used by the run's thread only. A free slot, to be filled and submitted.
+  bool HasRoom() const { return held_ < slots_; }
+  // Slots submitted and not yet released.
+  size_t Held() const { return held_; }
+  size_t NextFree() const { return (oldest_ + held_) % slots_; }
+  // The slot NextFree gave goes to the workers.
+  void Submit();
+  // The oldest slot submitted and not yet released, once its work is done;
+  // the owner may read it until ReleaseOldest.
+  size_t WaitForOldest();
+  void ReleaseOldest();
+
+  // Lets every worker finish the slot in its hands and joins them all; slots
+  // not yet begun are dropped. The destructor does it too.
+  void Stop();
+
+ private:
+  void Work();
+
+  const size_t slots_;
+  const std::function<void(size_t)> work_;
+  // The run's thread alone: the oldest slot in use and how many are in use.
+  size_t oldest_ = 0;
+  size_t held_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable work_to_do_;
+  std::condition_variable slot_done_;
+  std::vector<char> done_;  // per slot, guarded by mutex_
+  size_t next_job_ = 0;     // slot of the next job a worker takes
+  size_t queued_ = 0;       // slots submitted and not yet taken
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace engine
