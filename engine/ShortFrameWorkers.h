@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/SampleTextReader.h"
+#include "engine/WorkerRing.h"
 #include "rtl/IoError.h"
 #include "rtl/TextFile.h"
-#include "engine/WorkerRing.h"
 
 namespace engine {
 
