@@ -28,7 +28,8 @@
 #   PEERS="sox" LONG_RUNS=1 bash bench/floor.sh
 #
 # Environment: RUNS (rounds per row, default 5), LONG_RUNS (rounds for the
-# 10-minute input, default 3), SKIP_LONG, PEERS (any of sox numpy pandas,
+# 10-minute input, default 3), SKIP_LONG, THREADS (tolvane-cli --threads;
+# THREADS=1 measures the run's thread alone), PEERS (any of sox numpy pandas,
 # default all three), BUILD_DIR (default build: tolvane-cli is built there,
 # configured as Release if the folder is new), WORK_DIR (inputs and outputs;
 # default a temporary folder removed at the end; the 10-minute input needs
@@ -61,6 +62,7 @@ cmake --build "$build" -j2 --target tolvane-cli >"$work/build.log" 2>&1 || { cat
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ "$build_type" = Release ] || echo "note: $build is a $build_type build, not Release" >&2
 cli=$build/tolvane-cli
+threads=(${THREADS:+--threads "$THREADS"})
 
 # --- Inputs.
 sound() {  # name seconds sox-format-options...
@@ -138,7 +140,7 @@ row() {  # label rounds
 # "wav to ascii" of one sound, whose text is name.txt.
 wav_to_text_row() {  # label rounds name
   local label=$1 rounds=$2 wav=$work/$3.wav
-  run_tolvane=("$work/out.txt" "$cli" wav-to-ascii "$wav" "$work/out.txt")
+  run_tolvane=("$work/out.txt" "$cli" wav-to-ascii "${threads[@]}" "$wav" "$work/out.txt")
   run_floor=("$work/out.cat" ">$work/out.cat" cat "$work/$3.txt")
   run_sox=("$work/out.dat" sox "$wav" "$work/out.dat")
   run_numpy=("$work/out.np" "${py[@]}" savetxt "$wav" "$work/out.np")
@@ -151,7 +153,7 @@ text_rows() {  # duration rounds name
   for mode in int float; do
     kind=$([ $mode = int ] && echo integer || echo "floating point")
     for text in txt np.txt; do
-      run_tolvane=("$work/out.wav" "$cli" $mode-to-wav --ignore-first-column "$work/$name.$text" "$work/out.wav")
+      run_tolvane=("$work/out.wav" "$cli" $mode-to-wav "${threads[@]}" --ignore-first-column "$work/$name.$text" "$work/out.wav")
       run_floor=(/dev/null cat "$work/$name.$text")
       run_sox=("$work/out.sox.wav" sox "$work/$name.dat" -b 16 "$work/out.sox.wav")
       run_numpy=("$work/out.np.wav" "${py[@]}" loadtxt $mode 44100 "$work/$name.$text" "$work/out.np.wav")
@@ -186,5 +188,5 @@ done
 echo
 echo "wall time per run, medians of $runs rounds ($long_runs for 10 min); ratios: the median of the rounds';" \
   "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; tolvane-cli" \
-  "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?') ($build_type);" \
+  "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?') ($build_type${THREADS:+, --threads $THREADS});" \
   "$(sox --version | sed 's/^sox: *//'); $(/usr/bin/python3 -c 'import numpy, pandas; print("numpy", numpy.__version__, "pandas", pandas.__version__)')"

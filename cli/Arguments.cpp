@@ -38,6 +38,9 @@ const char* const Help =
     "                         aside, as the times of a text that wav-to-ascii wrote\n"
     "  --no-size-limit        wav-to-ascii: take more than 256 MiB of samples, up to\n"
     "                         4 GiB - 1 bytes, the data size read as unsigned\n"
+    "  --threads N            convert on N threads, 1 to 256: with 1 the run does all\n"
+    "                         its work itself (default: one per core, at least 2);\n"
+    "                         the result is the same\n"
     "  --quiet                print nothing but failures: no warnings (progress is\n"
     "                         drawn on stderr only when it is a terminal)\n"
     "  -h, --help             print this help and exit\n"
@@ -74,18 +77,20 @@ Parsed Bad(const std::string& problem) {
   return parsed;
 }
 
-// A whole number from 1 to the largest rate, in decimal digits only.
-bool ParseRate(const std::string& text, int32_t& rate) {
+// A whole number from 1 to `most`, in decimal digits only.
+bool ParseWhole(const std::string& text, int64_t most, int32_t& whole) {
   if (text.empty() || text.size() > 12) return false;
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value < 1 || value > engine::MaxSampleRate) return false;
-  rate = static_cast<int32_t>(value);
+  if (value < 1 || value > most) return false;
+  whole = static_cast<int32_t>(value);
   return true;
 }
+
+constexpr int MostThreads = 256;
 
 }  // namespace
 
@@ -113,6 +118,14 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       if (arg == "--rate" && ++i == args.size()) return Bad("--rate needs a value");
       rate_text = arg == "--rate" ? args[i] : arg.substr(7);
       rate_given = true;
+    } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
+      if (request.threads != 0) return Bad("--threads is given twice");
+      if (arg == "--threads" && ++i == args.size()) return Bad("--threads needs a value");
+      const std::string count = arg == "--threads" ? args[i] : arg.substr(10);
+      if (!ParseWhole(count, MostThreads, request.threads)) {
+        return Bad("unsupported thread count '" + count + "': give a whole number from 1 to " +
+                   std::to_string(MostThreads));
+      }
     } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet") {
       bool& flag = arg == "--quiet" ? request.quiet
                    : arg == "--no-size-limit" ? request.no_size_limit
@@ -139,7 +152,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (rate_text == "from-text") {
       if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");
       request.rate_from_text = true;
-    } else if (rate_given && !ParseRate(rate_text, request.rate)) {
+    } else if (rate_given && !ParseWhole(rate_text, engine::MaxSampleRate, request.rate)) {
       return Bad("unsupported rate '" + rate_text + "': give a whole number from 1 to " +
                  std::to_string(engine::MaxSampleRate) + ", or from-text");
     }

@@ -17,6 +17,7 @@ struct Request {
   bool ignore_first_column = false;
   bool no_size_limit = false;
   bool quiet = false;
+  int32_t threads = 0;  // 0: the engine's default
   std::string input;
   std::string output;
 };

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   state.IgnoreFirstColumn = request.ignore_first_column;
   engine::RunSettings.LimitDataSize = !request.no_size_limit;
   engine::RunSettings.RateFromText = request.rate_from_text;
+  if (request.threads != 0) engine::RunSettings.FormatThreads = engine::RunSettings.ParseThreads = request.threads;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);
   switch (request.mode) {

@@ -12,8 +12,6 @@ namespace engine {
 
 namespace {
 
-rtl::TextFile& Text() { return ConverterState.SampleTextFile; }
-
 // The buffer being read and a few ahead of it for the workers: at least one
 // ahead, at most eight slots of 64 KiB and the frames found in them.
 int SlotsFor(int workers) { return std::clamp(2 * workers, 3, 8); }
@@ -21,7 +19,8 @@ int SlotsFor(int workers) { return std::clamp(2 * workers, 3, 8); }
 }  // namespace
 
 ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int workers)
-    : read_(read),
+    : file_(ConverterState.SampleTextFile),
+      read_(read),
       find_(find),
       slots_(static_cast<size_t>(SlotsFor(workers))),
       ring_(std::min(workers, SlotsFor(workers) - 1), SlotsFor(workers), [this](size_t i) {
@@ -30,40 +29,22 @@ ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder fin
       }) {
   if (Workers() == 0) return;
   // The buffer being read now, whole, and those after it.
-  auto& file = Text();
-  const uint64_t buffer = file.Refills();
-  Submit(buffer, file.Unread() - file.Offset(), file.Offset() + file.UnreadCount());
+  const uint64_t buffer = file_.Refills();
+  Submit(buffer, file_.Unread() - file_.Offset(), file_.Offset() + file_.UnreadCount());
   next_ahead_ = buffer + 1;
   ReadAhead();
   current_ = std::numeric_limits<uint64_t>::max();  // its frames are taken at the first frame
 }
 
-bool ShortFrameWorkers::ReadShortFrame(int32_t* values) {
-  auto& file = Text();
-  const uint64_t buffer = file.Refills();
+bool ShortFrameWorkers::ReadShortFrameElsewhere(int32_t* values) {
+  const uint64_t buffer = file_.Refills();
   if (buffer != current_) MoveTo(buffer);
-  const size_t offset = file.Offset();
+  const size_t offset = file_.Offset();
   while (next_frame_ != frames_end_ && next_frame_->start < offset) ++next_frame_;
   // A pending failure is met by the reader, as without workers.
-  if (next_frame_ == frames_end_ || next_frame_->start != offset || rtl::PendingIoError.code != 0) {
-    taken_end_ = NoFrameTaken;
-    return read_(values);
-  }
-  values[0] = next_frame_->values[0];
-  values[1] = next_frame_->values[1];
-  taken_end_ = next_frame_->end;
-  file.Consume(taken_end_ - offset);
-  ++next_frame_;
-  return true;
-}
-
-bool ShortFrameWorkers::AtEndOfText() {
-  auto& file = Text();
-  if (file.Offset() == taken_end_ && next_frame_ != frames_end_ && next_frame_->follows) {
-    file.Consume(next_frame_->start - taken_end_);
-    return false;
-  }
-  return engine::AtEndOfText();
+  if (next_frame_ != frames_end_ && next_frame_->start == offset && rtl::PendingIoError.code == 0) return Take(values);
+  taken_end_ = NoFrameTaken;
+  return read_(values);
 }
 
 // The file has refilled its buffer, maybe more than once within a frame: the
@@ -95,7 +76,7 @@ void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_
 
 void ShortFrameWorkers::ReadAhead() {
   while (ring_.HasRoom()) {
-    const std::span<const unsigned char> read = Text().ReadAhead();
+    const std::span<const unsigned char> read = file_.ReadAhead();
     if (read.empty()) return;  // nothing more is read ahead
     Submit(next_ahead_++, read.data(), read.size());
   }

@@ -12,6 +12,8 @@
 
 #include "engine/SampleTextReader.h"
 #include "engine/WorkerRing.h"
+#include "rtl/IoError.h"
+#include "rtl/TextFile.h"
 
 namespace engine {
 
@@ -26,10 +28,23 @@ class ShortFrameWorkers {
 
   // In place of the ShortFrameReader, with the same outcome: the frame at the
   // read position, taken from what a worker found there, or else read here.
-  bool ReadShortFrame(int32_t* values);
+  // The common case inline: the next frame found stands at the read position.
+  bool ReadShortFrame(int32_t* values) {
+    if (next_frame_ != frames_end_ && next_frame_->start == file_.Offset() && file_.Refills() == current_ &&
+        rtl::PendingIoError.code == 0) {
+      return Take(values);
+    }
+    return ReadShortFrameElsewhere(values);
+  }
   // In place of AtEndOfText, with the same outcome; after a frame taken from
   // the workers, where the next one was found, it only passes to it.
-  bool AtEndOfText();
+  bool AtEndOfText() {
+    if (next_frame_ != frames_end_ && next_frame_->follows && file_.Offset() == taken_end_) {
+      file_.Consume(next_frame_->start - taken_end_);
+      return false;
+    }
+    return engine::AtEndOfText();
+  }
 
  private:
   struct Slot {
@@ -38,10 +53,20 @@ class ShortFrameWorkers {
     std::vector<ShortFrame> frames;
   };
 
+  bool Take(int32_t* values) {
+    values[0] = next_frame_->values[0];
+    values[1] = next_frame_->values[1];
+    taken_end_ = next_frame_->end;
+    file_.Consume(taken_end_ - next_frame_->start);
+    ++next_frame_;
+    return true;
+  }
+  bool ReadShortFrameElsewhere(int32_t* values);
   void MoveTo(uint64_t buffer);
   void Submit(uint64_t buffer, const unsigned char* text, size_t count);
   void ReadAhead();
 
+  rtl::TextFile& file_;  // ConverterState.SampleTextFile
   const ShortFrameReader read_;
   const ShortFrameFinder find_;
   std::vector<Slot> slots_;

@@ -124,12 +124,13 @@ size_t SmallTextBuffer(const uint8_t* data, size_t size) {
 }
 
 RunResult Run(engine::ConversionMode mode, const std::string& input, const std::string& output,
-              bool ignore_first_column, size_t text_buffer) {
+              bool ignore_first_column, size_t text_buffer, int parse_threads) {
   testing_support::ResetConverterState();
   engine::RunSettings.RememberFolders = false;
   // The window's 1 MB of frames is a fresh mapping to fault in on every run;
   // a few kilobytes meet the flush of whole buffers just as well, and more often.
   engine::RunSettings.WavOutputBufferSize = OutputBuffer;
+  engine::RunSettings.ParseThreads = parse_threads;
   RecordingView& view = View();
   view.Clear();
   // What the window's handlers leave in the state: the form's start, the check

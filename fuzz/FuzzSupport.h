@@ -45,8 +45,10 @@ struct RunResult {
 // facts of why and those facts put into words. `text_buffer` is the size of
 // the text file's buffer: a small one makes every token, line end and
 // character 26 meet a refill somewhere, and must change nothing of the result.
+// `parse_threads` is the text modes' RunSettings.ParseThreads: 1, the default,
+// reads every frame on the run's thread.
 RunResult Run(engine::ConversionMode mode, const std::string& input, const std::string& output,
-              bool ignore_first_column, size_t text_buffer = DefaultTextBuffer);
+              bool ignore_first_column, size_t text_buffer = DefaultTextBuffer, int parse_threads = 1);
 
 // Checks a WAV file written by a text mode: 44 + k whole frames of `channels`
 // 16-bit samples (k >= 1), and a header that matches its size, the channel

@@ -5,8 +5,8 @@
 // finished output must be a consistent WAV file of whole frames, and a failed
 // one the zero placeholder and whole frames. A refused line 1 and a value that
 // does not convert come with their facts. Each run is made twice, the second
-// time through a small text buffer, and both must end alike to the byte, facts
-// included. The integer target also checks that every text the integer reader
+// time through a small text buffer with the frames found ahead on worker
+// threads, and both must end alike to the byte, facts included. The integer target also checks that every text the integer reader
 // accepts, written without hex forms, gives the very same file in the
 // floating-point mode.
 #include <string>
@@ -62,9 +62,10 @@ void RequireModelledSamples(const Bytes& wav, const ModelRun& model) {
 
 // A run, with what it showed left in `run`.
 Bytes Convert(engine::ConversionMode mode, const std::string& input, const std::string& output,
-              bool ignore_first_column, const Bytes& original, RunResult& run, size_t text_buffer) {
+              bool ignore_first_column, const Bytes& original, RunResult& run, size_t text_buffer,
+              int parse_threads = 1) {
   Remove(output);
-  run = Run(mode, input, output, ignore_first_column, text_buffer);
+  run = Run(mode, input, output, ignore_first_column, text_buffer, parse_threads);
   Require(ReadBytes(input) == original, "the input is left unchanged");
 
   std::string rejection;
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunResult run;
     const Bytes wav = Convert(mode, input, output, ignore_first_column, original, run, DefaultTextBuffer);
     RunResult small_run;
-    const Bytes small_wav = Convert(mode, input, output, ignore_first_column, original, small_run, small);
+    const Bytes small_wav = Convert(mode, input, output, ignore_first_column, original, small_run, small, 2);
     Require(small_run.messages == run.messages, "the same message through a small buffer",
             MessageOf(small_run) + " | " + MessageOf(run));
     Require(small_run.failure == run.failure, "the same failure through a small buffer", MessageOf(run));

@@ -64,6 +64,11 @@ TEST(CliTest, ArgumentContract) {
       {{"wav-to-ascii", "--ignore-first-column", "a", "b"}, 2, "--ignore-first-column is for"},
       {{"int-to-wav", "--no-size-limit", "a", "b"}, 2, "--no-size-limit is for wav-to-ascii"},
       {{"wav-to-ascii", "--verbose", "a", "b"}, 2, "unknown option '--verbose'"},
+      {{"int-to-wav", "--threads", "0", "a", "b"}, 2, "unsupported thread count '0'"},
+      {{"wav-to-ascii", "--threads=257", "a", "b"}, 2, "unsupported thread count '257'"},
+      {{"wav-to-ascii", "--threads=2x", "a", "b"}, 2, "unsupported thread count '2x'"},
+      {{"wav-to-ascii", "a", "b", "--threads"}, 2, "--threads needs a value"},
+      {{"int-to-wav", "--threads=2", "--threads", "2", "a", "b"}, 2, "--threads is given twice"},
       {{"wav-to-ascii", "a", "b", "--", "--help"}, 2, "give exactly one INPUT and one OUTPUT"},
       // Past the options, each of these is a path that names no file.
       {{"wav-to-ascii", "--", "-h", "b"}, 1, "cannot open the input -h: No such file or directory\n"},
@@ -109,6 +114,31 @@ TEST(CliTest, OptionsBeforeOrAfterThePaths) {
   EXPECT_EQ(ReadBytes(dir / "a.wav"), MakeWav(1, 16, 8000, {0xF4, 0xFF, 0x2C, 0x01}));
   EXPECT_EQ(ReadBytes(dir / "b.wav"), ReadBytes(dir / "a.wav"));
   EXPECT_EQ(ReadBytes(dir / "c.wav"), ReadBytes(dir / "a.wav"));
+}
+
+// --threads changes how the work is shared out, never the result: a WAV of
+// many chunks to text and back on one thread, on three, and on the default.
+TEST(CliTest, AnyNumberOfThreadsGivesTheSameFiles) {
+  TempDir dir;
+  Bytes samples(400000);
+  uint32_t noise = 1;
+  for (auto& byte : samples) byte = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+  WriteBytes(dir / "in.wav", MakeWav(2, 16, 44100, samples));
+  for (const std::string threads : {"1", "3", ""}) {
+    const std::string text = dir / ("text" + threads), wav = dir / ("wav" + threads);
+    std::vector<std::string> there = {"wav-to-ascii", dir / "in.wav", text};
+    std::vector<std::string> back = {"float-to-wav", "--ignore-first-column", text, wav};
+    if (!threads.empty()) {
+      there.push_back("--threads=" + threads);
+      back.insert(back.begin() + 1, {"--threads", threads});
+    }
+    for (const auto& args : {there, back}) {
+      const CliResult result = RunCli(args);
+      EXPECT_EQ(result.status, 0) << threads << result.err;
+    }
+    EXPECT_EQ(ReadBytes(text), ReadBytes(dir / "text1")) << threads;
+    EXPECT_EQ(ReadBytes(wav), ReadBytes(dir / "in.wav")) << threads;
+  }
 }
 
 // A failure ends with the window's message as the last line, and the line
