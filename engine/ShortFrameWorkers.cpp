@@ -31,7 +31,6 @@ ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder fin
   // The buffer being read now, whole, and those after it.
   const uint64_t buffer = file_.Refills();
   Submit(buffer, file_.Unread() - file_.Offset(), file_.Offset() + file_.UnreadCount());
-  next_ahead_ = buffer + 1;
   ReadAhead();
   current_ = std::numeric_limits<uint64_t>::max();  // its frames are taken at the first frame
 }
@@ -78,7 +77,9 @@ void ShortFrameWorkers::ReadAhead() {
   while (ring_.HasRoom()) {
     const std::span<const unsigned char> read = file_.ReadAhead();
     if (read.empty()) return;  // nothing more is read ahead
-    Submit(next_ahead_++, read.data(), read.size());
+    // Numbered by the file: reading may have passed every buffer read ahead
+    // and gone on reading for itself.
+    Submit(file_.Refills() + file_.BuffersAhead(), read.data(), read.size());
   }
 }
 

@@ -71,7 +71,6 @@ class ShortFrameWorkers {
   const ShortFrameFinder find_;
   std::vector<Slot> slots_;
   uint64_t current_ = 0;       // the buffer whose frames are at hand
-  uint64_t next_ahead_ = 0;    // the number of the next buffer read ahead
   const ShortFrame* next_frame_ = nullptr;  // of those at hand, the first not passed
   const ShortFrame* frames_end_ = nullptr;
   size_t taken_end_ = NoFrameTaken;  // where the frame last taken from the workers ended

@@ -73,6 +73,9 @@ class TextFile {
   // short. Gives the characters read, valid until the next call on the file,
   // or none.
   std::span<const unsigned char> ReadAhead();
+  // The buffers read ahead and not yet taken: the one ReadAhead just read is
+  // taken by refill number Refills() + BuffersAhead().
+  size_t BuffersAhead() const { return ahead_.size(); }
 
   // --- Writing. On a file not open for writing every call sets 105. A failure
   // of the device is set when the buffer goes out: when it is full, at Flush and

@@ -100,6 +100,13 @@ const std::vector<Text>& Texts() {
                 [](int i) {
                   return i % 3 == 0 ? "0." + std::string(5000, '1') + "e4\n" : std::to_string(i) + "\n";
                 })},
+      // Reading passes all the buffers read ahead, and more: by one buffer or by several.
+      {"tokens longer than the buffers read ahead", engine::FloatTextToWav, false,
+       "1\n" + Numbered(12,
+                         [](int i) {
+                           return "0." + std::string(static_cast<size_t>(9000 + 4096 * i), '7') + "\n" +
+                                  Numbered(9000, [](int k) { return std::to_string(k % 97) + "\n"; });
+                         })},
       {"a missing value at the end, no last line end", engine::IntTextToWav, false,
        "1 2\n" + Numbered(9000, [](int i) { return std::to_string(i) + " " + std::to_string(-i) + "\n"; }) + "7"},
   };

@@ -483,7 +483,7 @@ TEST_F(FileLayerTest, TheLastFailureNamesItsFile) {
 // Reading ahead changes nothing the reader sees: the same characters, counts,
 // line numbers and buffer numbers, and a failing read met at the same
 // character, however far ahead the reads went and whichever read fails. What
-// a read ahead gives is what its refill takes.
+// a read ahead gives is what its refill takes, and the refill it said.
 TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += std::to_string(i * 37) + (i % 3 == 0 ? "\r\n" : "\n");
@@ -503,12 +503,15 @@ TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
     file.OpenForReading();
     std::vector<Step> steps;
     std::deque<std::string> given;  // what the reads ahead gave, by buffer
+    std::deque<uint64_t> numbers;   // the refill that is to take each
     for (size_t k = 0; steps.size() < text.size() + 3; ++k) {
       const uint64_t refills = file.Refills();
       const int c = file.Peek();
       if (file.Refills() != refills && !given.empty()) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Unread()), file.UnreadCount()), given.front());
+        EXPECT_EQ(file.Refills(), numbers.front());
         given.pop_front();
+        numbers.pop_front();
       }
       file.Advance();
       steps.push_back({c, TakeIoError(), file.Consumed(), file.LineOfLastConsumed(), file.Refills()});
@@ -517,6 +520,7 @@ TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
           const std::span<const unsigned char> read = file.ReadAhead();
           if (read.empty()) break;
           given.emplace_back(reinterpret_cast<const char*>(read.data()), read.size());
+          numbers.push_back(file.Refills() + file.BuffersAhead());
         }
       }
     }
