@@ -7,7 +7,9 @@
 // stay with the run's thread, in the same order as without workers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/SampleTextReader.h"
@@ -35,6 +37,25 @@ class ShortFrameWorkers {
       return Take(values);
     }
     return ReadShortFrameElsewhere(values);
+  }
+  // The frames found ahead that the run would take one after another from the
+  // read position, through ReadShortFrame and AtEndOfText, were nothing else
+  // done between them: at most `most`, none when the next one is not at hand.
+  // TakeFrames takes the first `count` (at least one) of them, as those calls would.
+  std::span<const ShortFrame> FramesAtHand(size_t most) const {
+    if (most == 0 || next_frame_ == frames_end_ || next_frame_->start != file_.Offset() ||
+        file_.Refills() != current_ || rtl::PendingIoError.code != 0) {
+      return {};
+    }
+    const ShortFrame* const limit = next_frame_ + std::min<size_t>(most, static_cast<size_t>(frames_end_ - next_frame_));
+    const ShortFrame* last = next_frame_ + 1;
+    while (last < limit && last->follows) ++last;
+    return {next_frame_, last};
+  }
+  void TakeFrames(size_t count) {
+    next_frame_ += count;
+    taken_end_ = next_frame_[-1].end;
+    file_.Consume(taken_end_ - file_.Offset());
   }
   // In place of AtEndOfText, with the same outcome; after a frame taken from
   // the workers, where the next one was found, it only passes to it.

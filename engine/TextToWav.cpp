@@ -1,7 +1,9 @@
 #include "engine/TextToWav.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/ColumnRate.h"
@@ -107,6 +109,17 @@ void PutSample(uint8_t* out, int32_t value) {
   out[1] = static_cast<uint8_t>(bits >> 8);
 }
 
+// The samples of `frames` found ahead, at `out`: their size in bytes.
+size_t PutSamples(std::span<const ShortFrame> frames, int channels, uint8_t* out) {
+  uint8_t* const start = out;
+  for (const ShortFrame& frame : frames) {
+    PutSample(out, frame.values[0]);
+    if (channels == 2) PutSample(out + 2, frame.values[1]);
+    out += 2 * channels;
+  }
+  return static_cast<size_t>(out - start);
+}
+
 // Line 1 refused for `why`.
 RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
   auto& state = ConverterState;
@@ -170,57 +183,84 @@ void ConvertBody(ConversionMode mode) {
   }
   uint32_t FrameCounter = 0;
   for (;;) {
-    // Stopped between frames: the output keeps its zero placeholder and whole frames.
-    if (View().StopRequested()) {
-      return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
-    }
-    // The common frame at once; any other, and one that fails, token by token.
-    int32_t* const values = state.FrameValues.data();
-    if (!(workers ? workers->ReadShortFrame(values) : read_short_frame(values))) {
-      if (state.IgnoreFirstColumn) {
-        if (RunSettings.RateFromText) {
-          told.Note(ReadRealField(), LineOfValue);
-        } else {
-          SkipFirstColumnField();
-        }
-        if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-          return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
-                             ReadFailure(io, true), frame_bytes);
-        }
+    size_t taken = 1;  // frames this round
+    // A run of frames found ahead, taken at once, each asked to stop before it
+    // as below. It ends before any frame that does more than be written, or
+    // with it: the one that fills the buffer, or shows progress, or would pass
+    // the size limit.
+    const auto room = static_cast<uint64_t>(std::max<int64_t>(RunSettings.MaxWavFileSize - file_size, 0)) /
+                      static_cast<uint64_t>(frame_bytes);
+    const std::span<const ShortFrame> run =
+        workers ? workers->FramesAtHand(std::min(
+                      {frames_per_flush - frames_buffered, size_t{(128 - FrameCounter) & 0xFF} + 1, room}))
+                : std::span<const ShortFrame>();
+    if (!run.empty()) {
+      taken = 0;
+      while (taken < run.size() && !View().StopRequested()) ++taken;
+      if (taken > 0) {
+        uint8_t samples[256 * 4];  // a run stops at the next progress, within 256 frames
+        const size_t bytes = PutSamples(run.first(taken), channels, samples);
+        workers->TakeFrames(taken);
+        state.WavFile.Write(samples, bytes);
+        if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
+        file_size += static_cast<int64_t>(bytes);
       }
-      state.FrameValues[0] = ReadValue(mode);
-      if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
-      if (channels == 2) {
+      if (taken < run.size()) return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
+    } else {
+      // Stopped between frames: the output keeps its zero placeholder and whole frames.
+      if (View().StopRequested()) {
+        return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
+      }
+      // The common frame at once; any other, and one that fails, token by token.
+      int32_t* const values = state.FrameValues.data();
+      if (!(workers ? workers->ReadShortFrame(values) : read_short_frame(values))) {
+        if (state.IgnoreFirstColumn) {
+          if (RunSettings.RateFromText) {
+            told.Note(ReadRealField(), LineOfValue);
+          } else {
+            SkipFirstColumnField();
+          }
+          if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+            return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
+                               ReadFailure(io, true), frame_bytes);
+          }
+        }
+        state.FrameValues[0] = ReadValue(mode);
+        if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
+        if (channels == 2) {
+          if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+            return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
+          }
+          state.FrameValues[1] = ReadValue(mode);
+          if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
+        }
+        SkipToNextLine();
         if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
           return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
         }
-        state.FrameValues[1] = ReadValue(mode);
-        if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
       }
-      SkipToNextLine();
-      if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-        return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
+
+      if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
+        return FailureExit(MsgTooManySamples, TooManySamples{RunSettings.MaxWavFileSize, state.OutputPath},
+                           frame_bytes);
       }
+      uint8_t frame[4];
+      PutSample(frame, state.FrameValues[0]);
+      PutSample(frame + 2, state.FrameValues[1]);
+      // Of a size known here, the copy into the buffer is a move of one word.
+      if (frame_bytes == 4) state.WavFile.Write(frame, 4);
+      else state.WavFile.Write(frame, 2);
+      if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
+      file_size += frame_bytes;
     }
 
-    if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
-      return FailureExit(MsgTooManySamples, TooManySamples{RunSettings.MaxWavFileSize, state.OutputPath}, frame_bytes);
-    }
-    uint8_t frame[4];
-    PutSample(frame, state.FrameValues[0]);
-    PutSample(frame + 2, state.FrameValues[1]);
-    // Of a size known here, the copy into the buffer is a move of one word.
-    if (frame_bytes == 4) state.WavFile.Write(frame, 4);
-    else state.WavFile.Write(frame, 2);
-    if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
-    file_size += frame_bytes;
-    if (++frames_buffered == frames_per_flush) {
+    frames_buffered += taken;
+    if (frames_buffered == frames_per_flush) {
       if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
       frames_buffered = 0;
     }
-
-    if ((FrameCounter & 0xFF) == 128) RefreshProgress();
-    ++FrameCounter;
+    FrameCounter += static_cast<uint32_t>(taken);
+    if (((FrameCounter - 1) & 0xFF) == 128) RefreshProgress();
     if (workers ? workers->AtEndOfText() : AtEndOfText()) break;
   }
 
