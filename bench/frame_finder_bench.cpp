@@ -1,0 +1,76 @@
+// The workers' search for short frames over 64 KiB pieces of text as the two
+// writers write it: Tolvane's time field and numpy's %.14E, with values of
+// every width and sign, so that the branches meet what real text gives them.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/SampleTextReader.h"
+
+namespace {
+
+using namespace engine;
+
+// A 64 KiB piece of lines of a sine with noise, the time field as `time_format`
+// writes it ("" for none), the values apart by `separator`.
+std::string Piece(const char* time_format, const char* separator) {
+  std::string text;
+  uint32_t noise = 12345;
+  char line[96];
+  for (int frame = 0; text.size() < 64 * 1024; ++frame) {
+    noise = noise * 1664525 + 1013904223;
+    const double time = frame / 44100.0;
+    const int left = static_cast<int>(12000 * std::sin(frame * 0.05)) + static_cast<int>(noise >> 20) - 2048;
+    const int right = static_cast<int>(noise >> 17) - 16384;
+    int n = std::snprintf(line, sizeof line, time_format, time);
+    n += std::snprintf(line + n, sizeof line - n, "%s%d%s%d\n", separator, left, separator, right);
+    text.append(line, static_cast<size_t>(n));
+  }
+  text.resize(64 * 1024);
+  return text;
+}
+
+void FindFrames(benchmark::State& state, const std::string& text, bool first_column, bool integers) {
+  const ShortFrameFinder find = ShortFrameFinderFor(2, first_column, integers);
+  std::vector<ShortFrame> frames;
+  for (auto _ : state) {
+    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), frames);
+    benchmark::DoNotOptimize(frames.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["frames"] = static_cast<double>(frames.size());
+}
+
+void BM_FindFrames_OwnText_Integer(benchmark::State& state) {
+  FindFrames(state, Piece(" %.14E", "\t"), true, true);
+}
+BENCHMARK(BM_FindFrames_OwnText_Integer);
+
+void BM_FindFrames_NumpyText_Integer(benchmark::State& state) {
+  FindFrames(state, Piece("%.14E", " "), true, true);
+}
+BENCHMARK(BM_FindFrames_NumpyText_Integer);
+
+void BM_FindFrames_OwnText_Float(benchmark::State& state) {
+  FindFrames(state, Piece(" %.14E", "\t"), true, false);
+}
+BENCHMARK(BM_FindFrames_OwnText_Float);
+
+void BM_FindFrames_ValuesOnly_Integer(benchmark::State& state) {
+  FindFrames(state, Piece("", "\t"), false, true);
+}
+BENCHMARK(BM_FindFrames_ValuesOnly_Integer);
+
+// One line over and over: the branches always go the same way.
+void BM_FindFrames_SameLine_Integer(benchmark::State& state) {
+  std::string text;
+  while (text.size() < 64 * 1024) text += " 2.26757369614512E-0005\t-12345\t678\n";
+  text.resize(64 * 1024);
+  FindFrames(state, text, true, true);
+}
+BENCHMARK(BM_FindFrames_SameLine_Integer);
+
+}  // namespace
