@@ -33,42 +33,52 @@ constexpr auto ValueTexts = [] {
   return texts;
 }();
 
-// The value's text at `out`, as one word: the 8 characters from `out` on may
+// The texts of 8-bit samples, by their byte (2 KiB): unsigned around 128 and
+// scaled by 256, their 256 values side by side rather than one to a cache line
+// of the table above.
+constexpr auto ByteTexts = [] {
+  std::array<uint64_t, 256> texts{};
+  for (int byte = 0; byte < 256; ++byte) texts[byte] = ValueText((byte - 128) * 256);
+  return texts;
+}();
+
+// A value's text at `out`, as one word: the 8 characters from `out` on may
 // change. Returns the end of the text.
-inline char* PutValue(int16_t value, char* out) {
-  const uint64_t text = ValueTexts[static_cast<uint16_t>(value)];
+inline char* PutText(uint64_t text, char* out) {
   Store(out, text);
   return out + (text >> 56);
 }
 
-// The line after its time field.
-inline char* PutValues(int16_t first, int16_t second, int channels, char* out) {
-  out = PutValue(first, out);
-  if (channels == 2) out = PutValue(second, out);
+// The line after its time field, from the values' texts.
+inline char* PutValues(uint64_t first, uint64_t second, int channels, char* out) {
+  out = PutText(first, out);
+  if (channels == 2) out = PutText(second, out);
   std::memcpy(out, "\r\n", 2);
   return out + 2;
 }
 
 // Out of line, so that the common way calls nothing and saves no registers.
-[[gnu::noinline]] char* PutFrameLineExact(double seconds, int16_t first, int16_t second, int channels, char* out) {
+[[gnu::noinline]] char* PutFrameLineExact(double seconds, uint64_t first, uint64_t second, int channels, char* out) {
   return PutValues(first, second, channels, PutTimeFieldExact(seconds, out));
 }
 
 // PutFrameLine's body, inline in WriteFrameLine too.
-[[gnu::always_inline]] inline char* PutLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
+[[gnu::always_inline]] inline char* PutLine(double seconds, uint64_t first, uint64_t second, int channels,
+                                            char* out) {
   char* end = PutTimeFieldShortcut(seconds, out);
   if (end == nullptr) [[unlikely]] return PutFrameLineExact(seconds, first, second, channels, out);
   return PutValues(first, second, channels, end);
 }
 
-// One sample as a 16-bit value: 8-bit samples are unsigned around 128 and
-// scaled by 256, 16-bit ones are taken as they are.
+inline uint64_t TextOf(int16_t value) { return ValueTexts[static_cast<uint16_t>(value)]; }
+
+// One sample's text, from its bytes.
 template <int Bits>
-inline int16_t Sample(const uint8_t* bytes) {
+inline uint64_t SampleText(const uint8_t* bytes) {
   if constexpr (Bits == 8) {
-    return static_cast<int16_t>((bytes[0] - 128) * 256);
+    return ByteTexts[bytes[0]];
   } else {
-    return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+    return ValueTexts[bytes[0] | bytes[1] << 8];
   }
 }
 
@@ -77,8 +87,8 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
   constexpr int FrameBytes = Channels * Bits / 8;
   double seconds = time;  // in a register: the lines' stores of char could alias a reference
   for (int j = 0; j < frames; ++j, frame += FrameBytes, seconds += step) {
-    const int16_t second = Channels == 2 ? Sample<Bits>(frame + Bits / 8) : 0;
-    out = PutLine(seconds, Sample<Bits>(frame), second, Channels, out);
+    const uint64_t second = Channels == 2 ? SampleText<Bits>(frame + Bits / 8) : 0;
+    out = PutLine(seconds, SampleText<Bits>(frame), second, Channels, out);
   }
   time = seconds;
   return out;
@@ -87,12 +97,13 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
 }  // namespace
 
 char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
-  return PutLine(seconds, first, second, channels, out);
+  return PutLine(seconds, TextOf(first), channels == 2 ? TextOf(second) : 0, channels, out);
 }
 
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels) {
   auto& file = ConverterState.SampleTextFile;
-  file.Commit(PutLine(seconds, first, second, channels, file.Reserve(FrameLineRoom)));
+  const uint64_t second_text = channels == 2 ? TextOf(second) : 0;
+  file.Commit(PutLine(seconds, TextOf(first), second_text, channels, file.Reserve(FrameLineRoom)));
 }
 
 char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
