@@ -65,7 +65,7 @@ inline char* PutValues(uint64_t first, uint64_t second, int channels, char* out)
 // PutFrameLine's body, inline in WriteFrameLine too.
 [[gnu::always_inline]] inline char* PutLine(double seconds, uint64_t first, uint64_t second, int channels,
                                             char* out) {
-  char* end = PutTimeFieldShortcut(seconds, out);
+  char* end = PutTimeFieldShortcut<true>(seconds, out);  // the values are stored over what it overruns
   if (end == nullptr) [[unlikely]] return PutFrameLineExact(seconds, first, second, channels, out);
   return PutValues(first, second, channels, end);
 }

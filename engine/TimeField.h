@@ -59,7 +59,9 @@ constexpr uint64_t ExponentText(int e) {
 // are those of z (N + 500, below 1.6 × 10^18 + 501, v = z / 1000): d1..d16 are
 // the 16 leading digits with d17's carry. With d1 non-zero the 15 digits are
 // d1..d15 (d16 dropped, not rounded) and the exponent text exponents[1], else
-// d2..d16 and exponents[0].
+// d2..d16 and exponents[0]. With `Overrun`, the exponent goes in one store
+// of a word: the 2 characters after the field may change.
+template <bool Overrun>
 inline char* PutDigits(char sign, uint64_t z, uint64_t v, const uint64_t exponents[2], char* out) {
   const uint64_t high = z / 100000000000;  // v / 10^8, not waiting for v
   const __m128i digits = _mm_or_si128(
@@ -81,7 +83,7 @@ inline char* PutDigits(char sign, uint64_t z, uint64_t v, const uint64_t exponen
     exponent = exponents[0];
   }
   std::memcpy(out, &start, 4);
-  std::memcpy(out + 17, &exponent, 6);
+  std::memcpy(out + 17, &exponent, Overrun ? 8 : 6);
   return out + TimeFieldLength;
 }
 
@@ -130,7 +132,9 @@ inline constexpr auto Binades = [] {
 }  // namespace time_field
 
 // The field by the shortcut: its end, or nullptr where the shortcut cannot
-// decide (nothing written then).
+// decide (nothing written then). With `Overrun` (a frame line's values follow)
+// the 2 characters after the field may change too.
+template <bool Overrun = false>
 inline char* PutTimeFieldShortcut(double seconds, char* out) {
   using namespace time_field;
   const auto bits = std::bit_cast<uint64_t>(seconds);
@@ -150,7 +154,7 @@ inline char* PutTimeFieldShortcut(double seconds, char* out) {
   constexpr uint64_t Lowest = 100000000000000001ULL;
   constexpr uint64_t Highest = 1599999999999999998ULL;
   if ((y - Lowest > Highest - Lowest) | (z - v * 1000 - 1 > 997)) [[unlikely]] return nullptr;
-  return PutDigits(' ', z, v, binade.exponents, out);
+  return PutDigits<Overrun>(' ', z, v, binade.exponents, out);
 }
 
 }  // namespace engine
