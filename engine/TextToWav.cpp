@@ -199,7 +199,8 @@ void ConvertBody(ConversionMode mode) {
                 : std::span<const ShortFrame>();
     if (!run.empty()) {
       taken = 0;
-      while (taken < run.size() && !View().StopRequested()) ++taken;
+      RunView& view = View();
+      while (taken < run.size() && !view.StopRequested()) ++taken;
       if (taken > 0) {
         uint8_t samples[256 * 4];  // a run stops at the next progress, within 256 frames
         const size_t bytes = PutSamples(run.first(taken), channels, samples);
