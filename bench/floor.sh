@@ -185,8 +185,11 @@ for text in txt np.txt; do
     echo "note: int-to-wav of stereo.$text differs from the source samples" >&2
 done
 
+# The commit the measured build was made from, which BUILD_DIR may take from
+# another checkout than this one.
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 echo
 echo "wall time per run, medians of $runs rounds ($long_runs for 10 min); ratios: the median of the rounds';" \
   "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; tolvane-cli" \
-  "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?') ($build_type${THREADS:+, --threads $THREADS});" \
+  "$(git -C "$source" describe --always --dirty 2>/dev/null || echo '?') ($build_type${THREADS:+, --threads $THREADS});" \
   "$(sox --version | sed 's/^sox: *//'); $(/usr/bin/python3 -c 'import numpy, pandas; print("numpy", numpy.__version__, "pandas", pandas.__version__)')"

@@ -27,11 +27,13 @@ ConversionMode Running = IntTextToWav;
 
 // The bar shows the share of the text consumed, counted in whole blocks of 128
 // bytes as if the text came in such blocks: the block holding the end of the
-// frame just written counts as fetched.
-void RefreshProgress() {
+// frame just written counts as fetched. The text's size is asked once, at the
+// first refresh, and kept in `size` (negative until then): a system call
+// every 256 frames cost more than the bar is worth.
+void RefreshProgress(int64_t& size) {
   auto& text = ConverterState.SampleTextFile;
   if (text.IsStream()) return;  // its size is known only at its end
-  const int64_t size = text.Size();
+  if (size < 0) size = text.Size();
   const auto consumed = static_cast<int64_t>(text.Consumed());
   int64_t fetched = (consumed + ProgressBlock - 1) / ProgressBlock * ProgressBlock;
   if (fetched > size) fetched = size;
@@ -181,6 +183,7 @@ void ConvertBody(ConversionMode mode) {
                     RunSettings.ParseThreads);
     if (workers->Workers() == 0) workers.reset();
   }
+  int64_t text_size = -1;  // for the progress
   uint32_t FrameCounter = 0;
   for (;;) {
     size_t taken = 1;  // frames this round
@@ -196,7 +199,8 @@ void ConvertBody(ConversionMode mode) {
                 : std::span<const ShortFrame>();
     if (!run.empty()) {
       taken = 0;
-      while (taken < run.size() && !View().StopRequested()) ++taken;
+      RunView& view = View();
+      while (taken < run.size() && !view.StopRequested()) ++taken;
       if (taken > 0) {
         uint8_t samples[256 * 4];  // a run stops at the next progress, within 256 frames
         const size_t bytes = PutSamples(run.first(taken), channels, samples);
@@ -260,7 +264,7 @@ void ConvertBody(ConversionMode mode) {
       frames_buffered = 0;
     }
     FrameCounter += static_cast<uint32_t>(taken);
-    if (((FrameCounter - 1) & 0xFF) == 128) RefreshProgress();
+    if (((FrameCounter - 1) & 0xFF) == 128) RefreshProgress(text_size);
     if (workers ? workers->AtEndOfText() : AtEndOfText()) break;
   }
 

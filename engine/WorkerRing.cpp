@@ -43,8 +43,24 @@ void WorkerRing::Submit() {
 
 size_t WorkerRing::WaitForOldest() {
   std::unique_lock lock(mutex_);
+  // Rather than wait, the run's thread does the jobs that no worker has begun,
+  // in order, the oldest first if it is among them.
+  while (done_[oldest_] == 0 && queued_ > 0) {
+    const size_t slot = TakeJob();
+    lock.unlock();
+    work_(slot);
+    lock.lock();
+    done_[slot] = 1;
+  }
   slot_done_.wait(lock, [&] { return done_[oldest_] != 0; });
   return oldest_;
+}
+
+size_t WorkerRing::TakeJob() {
+  const size_t slot = next_job_;
+  next_job_ = (next_job_ + 1) % slots_;
+  --queued_;
+  return slot;
 }
 
 void WorkerRing::ReleaseOldest() {
@@ -59,9 +75,7 @@ void WorkerRing::Work() {
       std::unique_lock lock(mutex_);
       work_to_do_.wait(lock, [&] { return stopping_ || queued_ > 0; });
       if (stopping_) return;
-      slot = next_job_;
-      next_job_ = (next_job_ + 1) % slots_;
-      --queued_;
+      slot = TakeJob();
     }
     work_(slot);
     {

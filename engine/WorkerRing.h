@@ -1,6 +1,7 @@
 // Work done on several cores and handed back in order: a fixed ring of slots,
-// each job filled in by the run's own thread, worked on by whichever worker
-// thread takes it, and taken back by the run's thread in the order it went in.
+// each job filled in by the run's own thread, worked on by whichever thread
+// begins it first (a worker, or the run's thread rather than wait), and taken
+// back by the run's thread in the order it went in.
 // The ring holds no data of its own: its owner keeps one slot of data per
 // index and says, in `work`, what a worker does with slot i. The workers touch
 // only their slot: no file, no pending error, no view.
@@ -35,7 +36,8 @@ class WorkerRing {
   // The slot NextFree gave goes to the workers.
   void Submit();
   // The oldest slot submitted and not yet released, once its work is done;
-  // the owner may read it until ReleaseOldest.
+  // the owner may read it until ReleaseOldest. While it waits, the run's
+  // thread does the jobs that no worker has begun.
   size_t WaitForOldest();
   void ReleaseOldest();
 
@@ -45,6 +47,8 @@ class WorkerRing {
 
  private:
   void Work();
+  // The next job to begin, taken off the queue; under mutex_.
+  size_t TakeJob();
 
   const size_t slots_;
   const std::function<void(size_t)> work_;

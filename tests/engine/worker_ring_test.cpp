@@ -1,0 +1,54 @@
+// The ring that hands jobs to worker threads and takes them back in order:
+// each job is done once, by a worker or, when none has begun it, by the run's
+// own thread, and every slot comes back in the order it went in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/WorkerRing.h"
+
+namespace {
+
+// Jobs of uneven length, so that workers finish out of order and the run's
+// thread sometimes finds the oldest job not yet begun.
+TEST(WorkerRingTest, EveryJobIsDoneOnceAndComesBackInOrder) {
+  for (const int workers : {0, 1, 2, 5}) {
+    for (const int slots : {2, 3, 8}) {
+      SCOPED_TRACE("workers " + std::to_string(workers) + ", slots " + std::to_string(slots));
+      std::vector<int> job(static_cast<size_t>(slots), -1);
+      std::vector<int> result(static_cast<size_t>(slots), -1);
+      std::vector<int> done_by_run(static_cast<size_t>(slots), 0);
+      const std::thread::id run_thread = std::this_thread::get_id();
+      engine::WorkerRing ring(workers, slots, [&](size_t slot) {
+        if (job[slot] % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        result[slot] = job[slot] * 10;
+        if (std::this_thread::get_id() == run_thread) ++done_by_run[slot];
+      });
+      constexpr int Jobs = 200;
+      int submitted = 0;
+      int taken = 0;
+      while (taken < Jobs) {
+        while (submitted < Jobs && ring.HasRoom()) {
+          const size_t slot = ring.NextFree();
+          job[slot] = submitted++;
+          result[slot] = -1;
+          ring.Submit();
+        }
+        const size_t slot = ring.WaitForOldest();
+        EXPECT_EQ(job[slot], taken);
+        EXPECT_EQ(result[slot], taken * 10);
+        ring.ReleaseOldest();
+        ++taken;
+      }
+      // With no worker, every job is the run's own.
+      if (workers == 0) {
+        for (const int count : done_by_run) EXPECT_GT(count, 0);
+      }
+    }
+  }
+}
+
+}  // namespace
