@@ -191,12 +191,13 @@ void ConvertBody(ConversionMode mode) {
     // as below. It ends before any frame that does more than be written, or
     // with it: the one that fills the buffer, or shows progress, or would pass
     // the size limit.
-    const auto room = static_cast<uint64_t>(std::max<int64_t>(RunSettings.MaxWavFileSize - file_size, 0)) /
-                      static_cast<uint64_t>(frame_bytes);
-    const std::span<const ShortFrame> run =
-        workers ? workers->FramesAtHand(std::min(
-                      {frames_per_flush - frames_buffered, size_t{(128 - FrameCounter) & 0xFF} + 1, room}))
-                : std::span<const ShortFrame>();
+    std::span<const ShortFrame> run;
+    if (workers) {
+      const auto room = static_cast<uint64_t>(std::max<int64_t>(RunSettings.MaxWavFileSize - file_size, 0)) /
+                        static_cast<uint64_t>(frame_bytes);
+      run = workers->FramesAtHand(
+          std::min({frames_per_flush - frames_buffered, size_t{(128 - FrameCounter) & 0xFF} + 1, room}));
+    }
     if (!run.empty()) {
       taken = 0;
       RunView& view = View();
