@@ -150,10 +150,10 @@ uint32_t DigitsValue(uint64_t x, int n) {
 // at `s`; 0 for any other token. Its 15 digits stay below 10^10000: it
 // converts unless its exponent is positive and over 307.
 [[gnu::always_inline]] inline int WrittenTimeFieldLength(const unsigned char* s) {
-  const uint64_t head = Load8(s);
-  if (NonDigits(head) != 0x8000 || static_cast<unsigned char>(head >> 8) != '.' || NonDigits(Load8(s + 8)) != 0) {
-    return 0;
-  }
+  // The 16 characters d.dddddddddddddd at once: less '0', a digit is 0..9.
+  const __m128i head = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), _mm_set1_epi8('0'));
+  const int digit_marks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(head, _mm_set1_epi8(9)), head));
+  if (digit_marks != 0xFFFD || s[1] != '.') return 0;
   const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, its digits, the separator
   const bool negative = (tail & 0xFFFF) == ('E' | '-' << 8);
   if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8))) return 0;
@@ -199,6 +199,11 @@ uint32_t DigitsValue(uint64_t x, int n) {
 
 [[gnu::always_inline]] inline const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s,
                                                                         const unsigned char* end) {
+  // Most often a token comes next, or after one separator.
+  if (end - s >= 2) [[likely]] {
+    if (s[0] > Separator) return s;
+    if (s[1] > Separator && s[0] != EndOfDataChar) return s + 1;
+  }
   while (s < end && IsSeparator(*s)) ++s;
   return s;
 }
@@ -258,18 +263,28 @@ uint32_t DigitsValue(uint64_t x, int n) {
   return ShortRealEnd(s, end);
 }
 
+// Past the separators after a token of a short form, which always ends at a
+// character 0..32: most often one separator, and the next token after it.
+[[gnu::always_inline]] inline const unsigned char* SkipSeparatorsAfterToken(const unsigned char* s,
+                                                                          const unsigned char* end) {
+  if (end - s >= 2 && s[1] > Separator && s[0] != EndOfDataChar) [[likely]] return s + 1;
+  return SkipSeparatorsInBuffer(s, end);
+}
+
 // A frame whose tokens all have short forms, its line end and the character
-// after it lying before `end`, from `s`: its end, after the line end, and its
-// values; nullptr for any other frame (`values` may then be changed).
+// after it lying before `end`, from `s`, where the separators before it have
+// been skipped: its end, after the line end, and its values; nullptr for any
+// other frame (`values` may then be changed).
 template <int Channels, bool FirstColumn, bool Integers>
-[[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
-                                                              int32_t* values) {
+[[gnu::always_inline]] inline const unsigned char* ShortFrameAfterSeparators(const unsigned char* s,
+                                                                           const unsigned char* end,
+                                                                           int32_t* values) {
   if constexpr (FirstColumn) {
-    s = ShortFirstColumn(SkipSeparatorsInBuffer(s, end), end);
+    s = ShortFirstColumn(s, end);
     if (s == nullptr) return nullptr;
   }
   for (int channel = 0; channel < Channels; ++channel) {
-    s = SkipSeparatorsInBuffer(s, end);
+    if (FirstColumn || channel > 0) s = SkipSeparatorsAfterToken(s, end);
     if constexpr (Integers) {
       s = ShortInteger(s, end, values[channel]);
       if (s == nullptr) return nullptr;
@@ -282,10 +297,18 @@ template <int Channels, bool FirstColumn, bool Integers>
     if (Wraps::Outside(values[channel])) return nullptr;  // noted with its line by the reader of single tokens
   }
   // Through the line end as SkipToNextLine goes: it and the character after a
-  // CR must be in the buffer.
+  // CR must be in the buffer. Most often an LF follows the last value.
+  if (end - s >= 2 && *s == '\n') [[likely]] return s + 1;
   while (s < end && *s != '\n' && *s != '\r' && *s != EndOfDataChar) ++s;
   if (end - s < 2 || *s == EndOfDataChar) return nullptr;
   return s + 1 + (*s == '\r' && s[1] == '\n');
+}
+
+// The same from anywhere before its separators.
+template <int Channels, bool FirstColumn, bool Integers>
+[[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
+                                                              int32_t* values) {
+  return ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(SkipSeparatorsInBuffer(s, end), end, values);
 }
 
 // A frame whose tokens all have short forms, read at once; see ShortFrameReaderFor.
@@ -314,7 +337,7 @@ void FindShortFramesOf(const unsigned char* text, size_t count, std::vector<Shor
     const unsigned char* s = SkipSeparatorsInBuffer(p, end);
     if (s == end || *s == EndOfDataChar) return;
     int32_t values[2] = {0, 0};
-    if (const unsigned char* stop = ShortFrameAt<Channels, FirstColumn, Integers>(s, end, values)) {
+    if (const unsigned char* stop = ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(s, end, values)) {
       // Within -32768..32767: no short frame has a value that wraps.
       frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
                         {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows});

@@ -535,9 +535,11 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
 // (the first column if set aside, the values, SkipToNextLine): the same values
 // and position, no error; or it reads nothing and leaves the frame to them.
 // Frames of our text and numpy's, short reals, values across line ends, CR,
-// LF and CR LF, extra columns, character 26, the end of the file, values
-// outside 16 bits, forms only the general way reads, each after "1" and 1 to
-// 47 blanks, so that the end of a 48-byte buffer falls at every point of it.
+// LF and CR LF, extra columns, character 26 (also right before a token), the
+// end of the file, values outside 16 bits, time fields that are not quite (a
+// comma, two points, none and too large), forms only the general way reads,
+// each after "1" and 1 to 47 blanks, so that the end of a 48-byte buffer falls
+// at every point of it.
 TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
   const std::vector<std::string> frames = {
       "0.00000000000000E+0000\t60\t1914\r\n", "-2.26757369614512E-0005\t-1825\t5435\r\n",
@@ -545,6 +547,8 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
       "-1.5e3 -12 +7\r3 4\n", "5 6\r\n", "5\t6\n", "5\n6\n7\n", "5\r\n\r\n6 7\r\n", "1.5 2.25 3\n", "1. -0.5 +3.\n",
       "1 40000 2\n", "1 -32769 2\n", "1 32767 -32768\n", "1 2 3 4 5\n", "1 2\x1a\n", "1 2 \x1a", "1 2\x1a",
       "12 34", "12 34 56", "1 0x10 2\n", "9999999 1 1\n", "1 12345678 1\n", "1e5 1 2\n", "x 1 2\n", "1 2 3\r",
+      "5\x1a" "6 7\n", "5 6\x1a" "7\n", "1234567890123456E+0300 1 2\n", "1.2.345678901234E-0005 1 2\n",
+      "1,23456789012345E-0005 1 2\n",
   };
   int at_once = 0;
   for (const std::string& frame : frames) {
@@ -676,6 +680,14 @@ TEST_F(SampleTextReaderTest, SeparatorsLineEndsAndEndOfData) {
   EXPECT_EQ(ReadIntegerField(), 0);
   EXPECT_TRUE(AtEndOfText());
   SkipToNextLine();  // stops at character 26
+  EXPECT_TRUE(AtEndOfText());
+  EXPECT_EQ(TakeIoError(), 0);
+  Text().Close();
+
+  Open("5\x1a" "6 7\n" + Padding);  // a token right after character 26 is past the end
+  EXPECT_EQ(ReadIntegerField(), 5);
+  EXPECT_EQ(ReadIntegerField(), 0);
+  EXPECT_EQ(ReadRealField(), 0.0);
   EXPECT_TRUE(AtEndOfText());
   EXPECT_EQ(TakeIoError(), 0);
   Text().Close();
