@@ -32,10 +32,7 @@ class ShortFrameWorkers {
   // read position, taken from what a worker found there, or else read here.
   // The common case inline: the next frame found stands at the read position.
   bool ReadShortFrame(int32_t* values) {
-    if (next_frame_ != frames_end_ && next_frame_->start == file_.Offset() && file_.Refills() == current_ &&
-        rtl::PendingIoError.code == 0) {
-      return Take(values);
-    }
+    if (NextFrameAtHand()) return Take(values);
     return ReadShortFrameElsewhere(values);
   }
   // The frames found ahead that the run would take one after another from the
@@ -43,10 +40,7 @@ class ShortFrameWorkers {
   // done between them: at most `most`, none when the next one is not at hand.
   // TakeFrames takes the first `count` (at least one) of them, as those calls would.
   std::span<const ShortFrame> FramesAtHand(size_t most) const {
-    if (most == 0 || next_frame_ == frames_end_ || next_frame_->start != file_.Offset() ||
-        file_.Refills() != current_ || rtl::PendingIoError.code != 0) {
-      return {};
-    }
+    if (most == 0 || !NextFrameAtHand()) return {};
     const ShortFrame* const limit = next_frame_ + std::min<size_t>(most, static_cast<size_t>(frames_end_ - next_frame_));
     const ShortFrame* last = next_frame_ + 1;
     while (last < limit && last->follows) ++last;
@@ -74,12 +68,16 @@ class ShortFrameWorkers {
     std::vector<ShortFrame> frames;
   };
 
+  // The next frame found stands at the read position, in the buffer at hand,
+  // with no failure pending that the reader would meet first.
+  bool NextFrameAtHand() const {
+    return next_frame_ != frames_end_ && next_frame_->start == file_.Offset() && file_.Refills() == current_ &&
+           rtl::PendingIoError.code == 0;
+  }
   bool Take(int32_t* values) {
     values[0] = next_frame_->values[0];
     values[1] = next_frame_->values[1];
-    taken_end_ = next_frame_->end;
-    file_.Consume(taken_end_ - next_frame_->start);
-    ++next_frame_;
+    TakeFrames(1);
     return true;
   }
   bool ReadShortFrameElsewhere(int32_t* values);
