@@ -137,17 +137,11 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
   // after (or the close of a stop): the same buffer-sized writes with nothing
   // in between, each made from the ring's buffer rather than copied into the
   // text's. The last chunk's lines wait in the text's buffer, as in turn.
-  const size_t piece = TextBufferSize(layout);
   auto write_oldest = [&](bool flush) {
     const ChunkFormatter::Lines lines = formatter.WaitForOldest();
     const std::string_view text = lines.text;
-    if (flush) {
-      for (size_t done = 0; done < text.size(); done += piece) {
-        state.SampleTextFile.WriteAndFlush(text.data() + done, std::min(piece, text.size() - done));
-      }
-    } else {
-      state.SampleTextFile.Write(text.data(), text.size());
-    }
+    if (flush) state.SampleTextFile.WriteAndFlush(text.data(), text.size());
+    else state.SampleTextFile.Write(text.data(), text.size());
     FrameTime = lines.end_time;
     formatter.ReleaseOldest();
   };

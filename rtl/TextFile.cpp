@@ -211,12 +211,20 @@ void TextFile::Flush() {
 }
 
 void TextFile::WriteAndFlush(const char* text, size_t count) {
-  if (writing_ && filled_ == 0 && count > 0 && count <= buffer_.size()) {
-    PutOut(reinterpret_cast<const unsigned char*>(text), count);
+  if (!writing_ || filled_ != 0) {
+    Write(text, count);
+    Flush();
     return;
   }
-  Write(text, count);
-  Flush();
+  // From an empty buffer, Write and Flush would put the text out in
+  // buffer-sized pieces and then the rest: the same writes go out from where
+  // the text stands.
+  while (count > 0) {
+    const size_t take = std::min(count, buffer_.size());
+    PutOut(reinterpret_cast<const unsigned char*>(text), take);
+    text += take;
+    count -= take;
+  }
 }
 
 void TextFile::PutOut(const unsigned char* bytes, size_t count) {

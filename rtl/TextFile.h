@@ -111,9 +111,9 @@ class TextFile {
   // completes the line it has begun if the output takes it, and sets Stopped,
   // else StoppedMidLine; nothing is written after it.
   void Flush();
-  // Write, then Flush: a text that finds the buffer empty and would fit it goes
-  // out from where it stands, in the one write that Flush would make of it,
-  // without being copied into the buffer first.
+  // Write, then Flush: a text that finds the buffer empty goes out from where
+  // it stands, in the buffer-sized writes that Write and Flush would make of
+  // it, without being copied into the buffer first.
   void WriteAndFlush(const char* text, size_t count);
 
   bool IsOpen() const { return os_.IsOpen(); }

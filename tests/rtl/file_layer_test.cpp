@@ -266,11 +266,13 @@ TEST_F(FileLayerTest, WritingInPlaceActsAsWrite) {
 }
 
 // WriteAndFlush acts as Write and then Flush: pieces that find the buffer
-// empty, shorter than it, as long and longer, and after some text left in it;
-// the same bytes and the same codes, after each call and at the close, whichever
-// write fails; on a file not open for writing, the same code.
+// empty, shorter than it, as long, longer and twice as long, and after some
+// text left in it; the same bytes and the same codes, after each call and at
+// the close, whichever write fails; on a file not open for writing, the same
+// code.
 TEST_F(FileLayerTest, WriteAndFlushActsAsWriteThenFlush) {
-  const std::vector<std::string> pieces = {"abc", "defghijk", "x", "", "a longer piece than the buffer", "yz"};
+  const std::vector<std::string> pieces = {"abc", "defghijk", "x", "", "a longer piece than the buffer", "yz",
+                                          "!", "", "two buffers long"};
   auto write = [&](bool together, bool open, int failing) {
     rtl::TextFile text;
     text.SetBufferSize(8);
@@ -299,7 +301,7 @@ TEST_F(FileLayerTest, WriteAndFlushActsAsWriteThenFlush) {
     return outcome;
   };
   for (bool open : {true, false}) {
-    for (int failing = 0; failing <= 9; ++failing) {
+    for (int failing = 0; failing <= 12; ++failing) {
       EXPECT_EQ(write(true, open, failing), write(false, open, failing))
           << (open ? "" : "not open, ") << "write " << failing << " failing";
     }
