@@ -15,8 +15,9 @@ namespace {
 using namespace engine;
 
 // A 64 KiB piece of lines of a sine with noise, the time field as `time_format`
-// writes it ("" for none), the values apart by `separator`.
-std::string Piece(const char* time_format, const char* separator) {
+// writes it ("" for none), the values apart by `separator`, each line ended by
+// `line_end` (Tolvane's CR LF, numpy's LF).
+std::string Piece(const char* time_format, const char* separator, const char* line_end) {
   std::string text;
   uint32_t noise = 12345;
   char line[96];
@@ -26,7 +27,7 @@ std::string Piece(const char* time_format, const char* separator) {
     const int left = static_cast<int>(12000 * std::sin(frame * 0.05)) + static_cast<int>(noise >> 20) - 2048;
     const int right = static_cast<int>(noise >> 17) - 16384;
     int n = std::snprintf(line, sizeof line, time_format, time);
-    n += std::snprintf(line + n, sizeof line - n, "%s%d%s%d\n", separator, left, separator, right);
+    n += std::snprintf(line + n, sizeof line - n, "%s%d%s%d%s", separator, left, separator, right, line_end);
     text.append(line, static_cast<size_t>(n));
   }
   text.resize(64 * 1024);
@@ -35,9 +36,11 @@ std::string Piece(const char* time_format, const char* separator) {
 
 void FindFrames(benchmark::State& state, const std::string& text, bool first_column, bool integers) {
   const ShortFrameFinder find = ShortFrameFinderFor(2, first_column, integers);
+  std::string padded = text;
+  padded.append(ShortFrameFinderSlack, static_cast<char>(ShortFrameFinderSlackChar));
   std::vector<ShortFrame> frames;
   for (auto _ : state) {
-    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), frames);
+    find(reinterpret_cast<const unsigned char*>(padded.data()), text.size(), frames);
     benchmark::DoNotOptimize(frames.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -45,29 +48,29 @@ void FindFrames(benchmark::State& state, const std::string& text, bool first_col
 }
 
 void BM_FindFrames_OwnText_Integer(benchmark::State& state) {
-  FindFrames(state, Piece(" %.14E", "\t"), true, true);
+  FindFrames(state, Piece(" %.14E", "\t", "\r\n"), true, true);
 }
 BENCHMARK(BM_FindFrames_OwnText_Integer);
 
 void BM_FindFrames_NumpyText_Integer(benchmark::State& state) {
-  FindFrames(state, Piece("%.14E", " "), true, true);
+  FindFrames(state, Piece("%.14E", " ", "\n"), true, true);
 }
 BENCHMARK(BM_FindFrames_NumpyText_Integer);
 
 void BM_FindFrames_OwnText_Float(benchmark::State& state) {
-  FindFrames(state, Piece(" %.14E", "\t"), true, false);
+  FindFrames(state, Piece(" %.14E", "\t", "\r\n"), true, false);
 }
 BENCHMARK(BM_FindFrames_OwnText_Float);
 
 void BM_FindFrames_ValuesOnly_Integer(benchmark::State& state) {
-  FindFrames(state, Piece("", "\t"), false, true);
+  FindFrames(state, Piece("", "\t", "\n"), false, true);
 }
 BENCHMARK(BM_FindFrames_ValuesOnly_Integer);
 
 // One line over and over: the branches always go the same way.
 void BM_FindFrames_SameLine_Integer(benchmark::State& state) {
   std::string text;
-  while (text.size() < 64 * 1024) text += " 2.26757369614512E-0005\t-12345\t678\n";
+  while (text.size() < 64 * 1024) text += " 2.26757369614512E-0005\t-12345\t678\r\n";
   text.resize(64 * 1024);
   FindFrames(state, text, true, true);
 }

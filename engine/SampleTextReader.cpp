@@ -271,14 +271,89 @@ uint32_t DigitsValue(uint64_t x, int n) {
   return SkipSeparatorsInBuffer(s, end);
 }
 
+// --- The frame as the common writers make it, checked for the whole of its
+// values at once: a high bit in each byte of 16 characters for every class a
+// line of values is made of.
+
+// The characters it reads from its start: those of the frame and some after it.
+constexpr ptrdiff_t CommonFrameReach = 40;
+
+// The marks of 16 characters at `s`, bit i for s[i].
+struct CharacterClasses {
+  uint32_t digits;
+  uint32_t signs;
+  uint32_t minus;
+  uint32_t separators;  // 0..32 but a character 26
+  uint32_t line_feeds;
+
+  [[gnu::always_inline]] explicit CharacterClasses(const unsigned char* s) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const auto marks = [](__m128i same) { return static_cast<uint32_t>(_mm_movemask_epi8(same)); };
+    const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    digits = marks(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit));
+    minus = marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+    signs = minus | marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')));
+    separators = marks(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(Separator)), x)) &
+                 ~marks(_mm_cmpeq_epi8(x, _mm_set1_epi8(EndOfDataChar)));
+    line_feeds = marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+  }
+};
+
+// The values of a frame as the common writers put them: each an optional sign
+// and 1 to 5 digits, one separator before each but the first (and before the
+// first too when `AfterSeparator`, `s` then at that separator), an LF or a
+// CR LF right after the last. Their end, after it, and the values; nullptr for
+// any other line. What it takes, the short forms take alike: a separator
+// followed by another character 0..32 leaves no digit where a value must begin.
+template <int Channels, bool AfterSeparator>
+[[gnu::always_inline]] inline const unsigned char* CommonValues(const unsigned char* s, int32_t* values) {
+  const CharacterClasses marks(s);
+  int at = 0;
+  for (int channel = 0; channel < Channels; ++channel) {
+    if (AfterSeparator || channel > 0) {
+      if ((marks.separators >> at & 1) == 0) return nullptr;
+      ++at;
+    }
+    const uint32_t negative = marks.minus >> at & 1;
+    const int first = at + static_cast<int>(marks.signs >> at & 1);
+    const int length = std::countr_zero(~marks.digits >> first);
+    if (static_cast<unsigned>(length - 1) > 4) return nullptr;
+    at = first + length;
+    const uint32_t magnitude = DigitsValue(Load8(s + first), length);
+    values[channel] = static_cast<int32_t>((magnitude ^ -negative) + negative);
+    if (Wraps::Outside(values[channel])) return nullptr;
+  }
+  if (marks.line_feeds >> at & 1) return s + at + 1;
+  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
+  return nullptr;
+}
+
+// The common frame from its first token `s`, CommonFrameReach characters being
+// readable there; nullptr for any other, which the short forms take instead.
+template <int Channels, bool FirstColumn>
+[[gnu::always_inline]] inline const unsigned char* CommonFrame(const unsigned char* s, int32_t* values) {
+  if constexpr (FirstColumn) {
+    const int length = WrittenTimeFieldLength(s);
+    if (length == 0) return nullptr;
+    return CommonValues<Channels, true>(s + length, values);
+  }
+  return CommonValues<Channels, false>(s, values);
+}
+
 // A frame whose tokens all have short forms, its line end and the character
 // after it lying before `end`, from `s`, where the separators before it have
 // been skipped: its end, after the line end, and its values; nullptr for any
-// other frame (`values` may then be changed).
+// other frame (`values` may then be changed). `readable` is where the
+// characters that may be read end: `end`, or later where the text is followed
+// by some that belong to no token.
 template <int Channels, bool FirstColumn, bool Integers>
 [[gnu::always_inline]] inline const unsigned char* ShortFrameAfterSeparators(const unsigned char* s,
                                                                            const unsigned char* end,
+                                                                           const unsigned char* readable,
                                                                            int32_t* values) {
+  if (readable - s >= CommonFrameReach) [[likely]] {
+    if (const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values)) return stop;
+  }
   if constexpr (FirstColumn) {
     s = ShortFirstColumn(s, end);
     if (s == nullptr) return nullptr;
@@ -308,7 +383,7 @@ template <int Channels, bool FirstColumn, bool Integers>
 template <int Channels, bool FirstColumn, bool Integers>
 [[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
                                                               int32_t* values) {
-  return ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(SkipSeparatorsInBuffer(s, end), end, values);
+  return ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(SkipSeparatorsInBuffer(s, end), end, end, values);
 }
 
 // A frame whose tokens all have short forms, read at once; see ShortFrameReaderFor.
@@ -337,7 +412,8 @@ void FindShortFramesOf(const unsigned char* text, size_t count, std::vector<Shor
     const unsigned char* s = SkipSeparatorsInBuffer(p, end);
     if (s == end || *s == EndOfDataChar) return;
     int32_t values[2] = {0, 0};
-    if (const unsigned char* stop = ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(s, end, values)) {
+    if (const unsigned char* stop =
+            ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(s, end, end + ShortFrameFinderSlack, values)) {
       // Within -32768..32767: no short frame has a value that wraps.
       frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
                         {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows});

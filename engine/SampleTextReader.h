@@ -57,7 +57,12 @@ struct ShortFrame {
   // AtEndOfText there would say false and stop here.
   bool follows;
 };
+// The `count` characters of the text are followed by ShortFrameFinderSlack
+// more that may be read, each ShortFrameFinderSlackChar, which belongs to no
+// token.
 using ShortFrameFinder = void (*)(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames);
+constexpr size_t ShortFrameFinderSlack = 64;
+constexpr unsigned char ShortFrameFinderSlackChar = 0xFF;
 ShortFrameFinder ShortFrameFinderFor(int channels, bool first_column_set_aside, bool integers);
 
 // A real value as the floating-point mode's sample value: rounded to nearest,

@@ -25,7 +25,7 @@ ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder fin
       slots_(static_cast<size_t>(SlotsFor(workers))),
       ring_(std::min(workers, SlotsFor(workers) - 1), SlotsFor(workers), [this](size_t i) {
         Slot& slot = slots_[i];
-        find_(slot.text.data(), slot.text.size(), slot.frames);
+        find_(slot.text.data(), slot.text.size() - ShortFrameFinderSlack, slot.frames);
       }) {
   if (Workers() == 0) return;
   // The buffer being read now, whole, and those after it.
@@ -70,6 +70,7 @@ void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_
   Slot& slot = slots_[ring_.NextFree()];
   slot.buffer = buffer;
   slot.text.assign(text, text + count);
+  slot.text.resize(count + ShortFrameFinderSlack, ShortFrameFinderSlackChar);
   ring_.Submit();
 }
 

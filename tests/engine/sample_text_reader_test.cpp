@@ -537,7 +537,8 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
 // Frames of our text and numpy's, short reals, values across line ends, CR,
 // LF and CR LF, extra columns, character 26 (also right before a token), the
 // end of the file, values outside 16 bits, time fields that are not quite (a
-// comma, two points, none and too large), forms only the general way reads,
+// comma, two points, none and too large), values of leading zeros and no
+// digits, more than one separator, forms only the general way reads,
 // each after "1" and 1 to 47 blanks, so that the end of a 48-byte buffer falls
 // at every point of it.
 TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
@@ -548,7 +549,8 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
       "1 40000 2\n", "1 -32769 2\n", "1 32767 -32768\n", "1 2 3 4 5\n", "1 2\x1a\n", "1 2 \x1a", "1 2\x1a",
       "12 34", "12 34 56", "1 0x10 2\n", "9999999 1 1\n", "1 12345678 1\n", "1e5 1 2\n", "x 1 2\n", "1 2 3\r",
       "5\x1a" "6 7\n", "5 6\x1a" "7\n", "1234567890123456E+0300 1 2\n", "1.2.345678901234E-0005 1 2\n",
-      "1,23456789012345E-0005 1 2\n",
+      "1,23456789012345E-0005 1 2\n", "+5 -0\n", "00012 -00007\n", "123456 1\n", "1\t\t2\n", "1 2 \n", "1 -2\r\n",
+      "1 x2\n", "1 -+2\n", "1\x1a" "2\n", "2.26757369614512E-0005\x1a" "1 2\n", "2.26757369614512E-0005  1 2\n",
   };
   int at_once = 0;
   for (const std::string& frame : frames) {
