@@ -47,8 +47,9 @@ bool ShortFrameWorkers::ReadShortFrameElsewhere(int32_t* values) {
 }
 
 // The file has refilled its buffer, maybe more than once within a frame: the
-// slots of the buffers passed go back to the ring, and the frames of the new
-// one are waited for; then reading ahead goes on into the free slots.
+// slots of the buffers passed go back to the ring and are filled again at
+// once, so that the workers have work while the frames of the new one are
+// waited for.
 void ShortFrameWorkers::MoveTo(uint64_t buffer) {
   current_ = buffer;
   next_frame_ = frames_end_ = nullptr;
@@ -62,8 +63,8 @@ void ShortFrameWorkers::MoveTo(uint64_t buffer) {
     }
     if (slot.buffer >= buffer) break;
     ring_.ReleaseOldest();
+    ReadAhead();
   }
-  ReadAhead();
 }
 
 void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_t count) {
