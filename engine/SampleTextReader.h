@@ -47,7 +47,8 @@ ShortFrameReader ShortFrameReaderFor(int channels, bool first_column_set_aside, 
 // the piece the file's buffer: found from its start and from after every line
 // end, at the first token that follows (a frame read at once may pass line
 // ends; the search goes on after it). Where the text is read at one of these
-// starts, the frame found there is exactly what the reader reads. Touches
+// starts, the frame found there is exactly what reading it gives, at once or,
+// near the piece's end where the reader may leave it, token by token. Touches
 // nothing but its arguments, so it may run on any thread.
 struct ShortFrame {
   uint32_t start;  // its first token, an index in the piece

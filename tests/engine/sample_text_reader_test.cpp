@@ -598,6 +598,65 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
   EXPECT_GT(at_once, 1000);  // the common frames are read at once
 }
 
+// The workers' search over a piece of text followed by the slack it is given:
+// every frame found is what reading the piece as the file, from that frame's
+// start, gives token by token (the same values and end, no error), and
+// `follows` says whether it starts right after the frame before and its
+// separators. The pieces are cut at every length, so that a frame's end, its
+// LF, the CR before it and the separator after a value each fall on the
+// piece's end; the frames of both writers' texts and of the reader's test.
+TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
+  const std::vector<std::string> texts = {
+      " 0.00000000000000E+0000\t60\t-1914\r\n 2.26757369614512E-0005\t-32768\t5\r\n"
+      " 4.53514739229025E-0005\t+7\t00012\r\n",
+      "2.26757369614512E-05 1825 -5435\n4.53514739229025E-05 0 -0\n6.80272108843537E-05 12 34 56\n",
+      "5 6\r\n7\t8\n\n  9 10\r11 12\n40000 1\n000000000012 -0000007\n1 2\x1a",
+      "1.5 2.25 3\n1. -0.5 +3.\n-1.5e3 -12 +7\r3 4\n1\n2\n",
+  };
+  for (const std::string& text : texts) {
+    for (const int channels : {1, 2}) {
+      for (const bool first_column : {false, true}) {
+        for (const bool integers : {false, true}) {
+          const ShortFrameFinder find = ShortFrameFinderFor(channels, first_column, integers);
+          for (size_t cut = 1; cut <= text.size(); ++cut) {
+            SCOPED_TRACE(testing::PrintToString(text.substr(0, cut)) + ", " + std::to_string(channels) +
+                         " channels" + (first_column ? ", first column" : "") + (integers ? ", integers" : ", reals"));
+            std::string piece = text.substr(0, cut);
+            piece.append(ShortFrameFinderSlack, static_cast<char>(ShortFrameFinderSlackChar));
+            std::vector<ShortFrame> frames;
+            find(reinterpret_cast<const unsigned char*>(piece.data()), cut, frames);
+            uint32_t last_end = ~0u;
+            for (const ShortFrame& frame : frames) {
+              Open(text.substr(0, cut), cut);
+              Text().Peek();  // the whole piece in the buffer
+              Text().Consume(last_end != ~0u ? last_end : 0);
+              // After the frame before, its separators lead to this one or it does not follow.
+              const bool follows = last_end != ~0u && !AtEndOfText() && Text().Consumed() == frame.start;
+              EXPECT_EQ(frame.follows, follows) << "frame at " << frame.start;
+              Text().Close();
+              Open(text.substr(0, cut), cut);
+              Text().Peek();
+              Text().Consume(frame.start);
+              if (first_column) SkipFirstColumnField();
+              int32_t slow[2] = {0, 0};
+              for (int channel = 0; channel < channels; ++channel) {
+                slow[channel] = integers ? ReadIntegerField() : RoundRealToInt32(ReadRealField());
+              }
+              SkipToNextLine();
+              EXPECT_EQ(TakeIoError(), 0) << "frame at " << frame.start;
+              EXPECT_EQ(Text().Consumed(), frame.end) << "frame at " << frame.start;
+              EXPECT_EQ(frame.values[0], slow[0]) << "frame at " << frame.start;
+              EXPECT_EQ(frame.values[1], slow[1]) << "frame at " << frame.start;
+              Text().Close();
+              last_end = frame.end;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A value that does not convert is noted with its token and the characters
 // consumed through it, whatever the reader's buffer cuts; a real too large for a
 // sample is noted with its value.
