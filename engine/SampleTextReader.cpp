@@ -112,10 +112,14 @@ uint64_t NonDigits(uint64_t x) {
   return (x | ~(low + 0x5050505050505050) | (low + 0x4646464646464646)) & 0x8080808080808080;
 }
 
-// The first `n` (1..7) characters of `x`, all digits, as a number: the rest is
-// shifted out and zeros come in as leading digits.
+// The first `n` (1..8) characters of `x`, all digits, as their values 0..9,
+// the last in the highest byte: the rest is shifted out and zeros come in as
+// leading digits.
+uint64_t AlignedDigits(uint64_t x, int n) { return (x - 0x3030303030303030) << (8 * (8 - n)); }
+
+// The first `n` (1..7) characters of `x`, all digits, as a number.
 uint32_t DigitsValue(uint64_t x, int n) {
-  uint64_t v = (x - 0x3030303030303030) << (8 * (8 - n));
+  uint64_t v = AlignedDigits(x, n);
   v = v * 10 + (v >> 8);
   v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
        (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
@@ -305,22 +309,40 @@ struct CharacterClasses {
 // CR LF right after the last. Their end, after it, and the values; nullptr for
 // any other line. What it takes, the short forms take alike: a separator
 // followed by another character 0..32 leaves no digit where a value must begin.
+// DigitsValue of two runs at once, each given by AlignedDigits.
+[[gnu::always_inline]] inline void TwoDigitsValues(uint64_t first, uint64_t second, uint32_t* values) {
+  const __m128i digits = _mm_set_epi64x(static_cast<int64_t>(second), static_cast<int64_t>(first));
+  // Each 16-bit lane's lower byte is its higher digit, and so on up.
+  const __m128i pairs = _mm_add_epi16(
+      _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)), _mm_srli_epi16(digits, 8));
+  const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | 1 << 16));
+  const __m128i octs = _mm_add_epi64(_mm_mul_epu32(quads, _mm_set1_epi32(10000)), _mm_srli_epi64(quads, 32));
+  values[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(octs));
+  values[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(octs, octs)));
+}
+
 template <int Channels, bool AfterSeparator>
 [[gnu::always_inline]] inline const unsigned char* CommonValues(const unsigned char* s, int32_t* values) {
   const CharacterClasses marks(s);
   int at = 0;
+  uint64_t digits[2] = {0, 0};
+  uint32_t negative[2] = {0, 0};
   for (int channel = 0; channel < Channels; ++channel) {
     if (AfterSeparator || channel > 0) {
       if ((marks.separators >> at & 1) == 0) return nullptr;
       ++at;
     }
-    const uint32_t negative = marks.minus >> at & 1;
+    negative[channel] = marks.minus >> at & 1;
     const int first = at + static_cast<int>(marks.signs >> at & 1);
     const int length = std::countr_zero(~marks.digits >> first);
     if (static_cast<unsigned>(length - 1) > 4) return nullptr;
     at = first + length;
-    const uint32_t magnitude = DigitsValue(Load8(s + first), length);
-    values[channel] = static_cast<int32_t>((magnitude ^ -negative) + negative);
+    digits[channel] = AlignedDigits(Load8(s + first), length);
+  }
+  uint32_t magnitudes[2];
+  TwoDigitsValues(digits[0], digits[1], magnitudes);
+  for (int channel = 0; channel < Channels; ++channel) {
+    values[channel] = static_cast<int32_t>((magnitudes[channel] ^ -negative[channel]) + negative[channel]);
     if (Wraps::Outside(values[channel])) return nullptr;
   }
   if (marks.line_feeds >> at & 1) return s + at + 1;
