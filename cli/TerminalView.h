@@ -23,6 +23,8 @@ class TerminalView final : public engine::RunView {
   void ResetFormCursor() override {}
   void ClosingSequence() override;
   bool StopRequested() override;
+  // A signal is the same news at any of these frames: it is looked at once.
+  size_t FramesBeforeStop(size_t frames) override { return StopRequested() ? 0 : frames; }
   void ShowNotes(const engine::RunNotes& noticed) override { notes = noticed; }
 
   // "" after a successful run.

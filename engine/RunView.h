@@ -2,6 +2,7 @@
 // conversions show everything through this and know nothing else of either.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/ConversionMode.h"
@@ -36,6 +37,14 @@ class RunView {
   // unfinished (whole lines, whole frames, no final header), both files closed,
   // and "Interrupted" shown: Esc or a close in the window, a signal in the CLI.
   virtual bool StopRequested() { return false; }
+  // Of the next `frames` frames, how many go before the run stops: asked
+  // before each, up to the first that stops it. A view whose answer takes
+  // nothing from the frames between may give it once for them all.
+  virtual size_t FramesBeforeStop(size_t frames) {
+    size_t going = 0;
+    while (going < frames && !StopRequested()) ++going;
+    return going;
+  }
 };
 
 // Shows every run from now on; the view must outlive them.

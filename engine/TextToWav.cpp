@@ -199,9 +199,7 @@ void ConvertBody(ConversionMode mode) {
           std::min({frames_per_flush - frames_buffered, size_t{(128 - FrameCounter) & 0xFF} + 1, room}));
     }
     if (!run.empty()) {
-      taken = 0;
-      RunView& view = View();
-      while (taken < run.size() && !view.StopRequested()) ++taken;
+      taken = View().FramesBeforeStop(run.size());
       if (taken > 0) {
         uint8_t samples[256 * 4];  // a run stops at the next progress, within 256 frames
         const size_t bytes = PutSamples(run.first(taken), channels, samples);

@@ -123,6 +123,7 @@ class TextToWavThreadsTest : public ::testing::Test {
     WriteText(dir / "out.wav", "an old output");
     RecordingView view;
     view.stop_at = stop_at;
+    view.answers_at_once = threads > 1 && answers_at_once_;
     auto& state = ConverterState;
     state.InputPath = dir / "in.txt";
     state.OutputPath = dir / "out.wav";
@@ -169,6 +170,7 @@ class TextToWavThreadsTest : public ::testing::Test {
   }
 
   TempDir dir;
+  bool answers_at_once_ = false;  // the threaded runs' view, as tolvane-cli's
 };
 
 TEST_F(TextToWavThreadsTest, EveryKindOfText) {
@@ -183,6 +185,18 @@ TEST_F(TextToWavThreadsTest, StoppedAtAnyFrame) {
   for (const Text& text : Texts()) {
     WriteText(dir / "in.txt", text.text);
     for (const int stop_at : {1, 2, 100, 1029, 4097, 8191}) {
+      ExpectAlike(std::string(text.name) + ", stop " + std::to_string(stop_at), text, stop_at);
+    }
+  }
+}
+
+// A view that answers the asks of a run of frames at once stops it at the
+// same frame as one asked before each.
+TEST_F(TextToWavThreadsTest, StoppedByAViewThatAnswersARunAtOnce) {
+  answers_at_once_ = true;
+  for (const Text& text : Texts()) {
+    WriteText(dir / "in.txt", text.text);
+    for (const int stop_at : {0, 1, 2, 100, 1029, 4097, 8191}) {
       ExpectAlike(std::string(text.name) + ", stop " + std::to_string(stop_at), text, stop_at);
     }
   }

@@ -1,5 +1,8 @@
 #include "tests/support/EngineRun.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/TextToWav.h"
 #include "engine/WavToText.h"
 
@@ -37,6 +40,16 @@ void RecordingView::ClosingSequence() {
 bool RecordingView::StopRequested() {
   log.push_back("stop?");
   return stop_at != 0 && ++asked_ >= stop_at;
+}
+
+size_t RecordingView::FramesBeforeStop(size_t frames) {
+  if (!answers_at_once) return RunView::FramesBeforeStop(frames);
+  const long left = stop_at == 0 ? std::numeric_limits<long>::max() : std::max(stop_at - 1 - asked_, 0L);
+  const size_t going = std::min(frames, static_cast<size_t>(left));
+  const size_t asks = going + (going < frames ? 1 : 0);
+  log.insert(log.end(), asks, "stop?");
+  asked_ += static_cast<long>(asks);
+  return going;
 }
 
 void RunOn(RecordingView& view, int mode) {

@@ -14,7 +14,9 @@ namespace testing_support {
 
 // Every call of a run on its view, as text in `log`, the texts of its boxes in
 // `messages` and the failure of the last box. It asks to stop from its
-// `stop_at`th StopRequested on (0: never).
+// `stop_at`th StopRequested on (0: never). With `answers_at_once`, it gives
+// FramesBeforeStop in one answer, as tolvane-cli does, and logs the asks it
+// stands for.
 class RecordingView final : public engine::RunView {
  public:
   void OpeningSequence(engine::ConversionMode mode) override;
@@ -25,6 +27,7 @@ class RecordingView final : public engine::RunView {
   void ResetFormCursor() override;
   void ClosingSequence() override;
   bool StopRequested() override;
+  size_t FramesBeforeStop(size_t frames) override;
   void ShowNotes(const engine::RunNotes& shown) override { notes = shown; }
 
   std::vector<std::string> log;
@@ -32,6 +35,7 @@ class RecordingView final : public engine::RunView {
   engine::Failure failure;  // of the last box
   engine::RunNotes notes;   // of a run that succeeded
   long stop_at = 0;
+  bool answers_at_once = false;
   // Whether the run is between its opening and its closing sequence, and
   // whether its busy cursor is still set.
   bool opened = false;
