@@ -19,8 +19,10 @@
 # Each row is RUNS rounds; a round runs every program once, each writing a
 # fresh file, in an order that rotates from round to round. Per row: Tolvane's
 # median wall time; the floor's; the median of the rounds' Tolvane/floor; the
-# median of the rounds' peer/Tolvane for each peer; the peak resident memory of
-# each program over all rounds (/usr/bin/time -f %M). The table is Markdown.
+# same from the best round of each, which a host that steals time from this
+# machine disturbs least; the median of the rounds' peer/Tolvane for each
+# peer; the peak resident memory of each program over all rounds
+# (/usr/bin/time -f %M). The table is Markdown.
 #
 #   bash bench/floor.sh
 #   RUNS=11 LONG_RUNS=5 bash bench/floor.sh
@@ -91,9 +93,9 @@ run_once() {  # output-file [>stdout-file] command...
   echo "$start $end $(tail -n 1 "$work/rss")" | awk '{ printf "%.6f %d\n", $2 - $1, $3 }'
 }
 
-printf '| mode, input | rounds | Tolvane ms | floor ms | Tolvane / floor | sox / Tolvane | numpy / Tolvane |'
-printf ' pandas / Tolvane | peak MiB: Tolvane, sox, numpy, pandas |\n'
-printf '|---|---|---|---|---|---|---|---|---|\n'
+printf '| mode, input | rounds | Tolvane ms | floor ms | Tolvane / floor | best / best | sox / Tolvane |'
+printf ' numpy / Tolvane | pandas / Tolvane | peak MiB: Tolvane, sox, numpy, pandas |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
 
 # One row: rounds of every program in turn, then the medians. Each program is
 # the array run_<name> (an output file, then the command); the peers not in
@@ -128,10 +130,16 @@ row() {  # label rounds
       for (i = 0; i < rounds; i++) v[i + 1] = time[i, name] * 1000
       return sprintf("%.0f", median(v, rounds))
     }
+    function best(name,   least, i) {
+      least = time[0, name]
+      for (i = 1; i < rounds; i++) if (time[i, name] < least) least = time[i, name]
+      return least
+    }
     function mib(name) { return seen[name] ? sprintf("%.1f", kb[name] / 1024) : "-" }
     END {
-      printf "| %s | %d | %s | %s | %s | %s | %s | %s | %s, %s, %s, %s |\n", label, rounds, ms("tolvane"), ms("floor"),
-        ratio("tolvane", "floor"), ratio("sox", "tolvane"), ratio("numpy", "tolvane"), ratio("pandas", "tolvane"),
+      printf "| %s | %d | %s | %s | %s | %.1fx | %s | %s | %s | %s, %s, %s, %s |\n", label, rounds, ms("tolvane"),
+        ms("floor"), ratio("tolvane", "floor"), best("tolvane") / best("floor"), ratio("sox", "tolvane"),
+        ratio("numpy", "tolvane"), ratio("pandas", "tolvane"),
         mib("tolvane"), mib("sox"), mib("numpy"), mib("pandas")
     }' "$work/times"
   rm -f "$work"/out.*
@@ -189,7 +197,7 @@ done
 # another checkout than this one.
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 echo
-echo "wall time per run, medians of $runs rounds ($long_runs for 10 min); ratios: the median of the rounds';" \
+echo "wall time per run, medians of $runs rounds ($long_runs for 10 min); ratios: the median of the rounds', best / best: of each program's best round;" \
   "$(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; tolvane-cli" \
   "$(git -C "$source" describe --always --dirty 2>/dev/null || echo '?') ($build_type${THREADS:+, --threads $THREADS});" \
   "$(sox --version | sed 's/^sox: *//'); $(/usr/bin/python3 -c 'import numpy, pandas; print("numpy", numpy.__version__, "pandas", pandas.__version__)')"
