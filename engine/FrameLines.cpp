@@ -62,7 +62,8 @@ inline char* PutValues(uint64_t first, uint64_t second, int channels, char* out)
   return PutValues(first, second, channels, PutTimeFieldExact(seconds, out));
 }
 
-// PutFrameLine's body, inline in WriteFrameLine too.
+// A frame line from its values' texts: PutFrameLine's body, inline in the
+// lines' loop.
 [[gnu::always_inline]] inline char* PutLine(double seconds, uint64_t first, uint64_t second, int channels,
                                             char* out) {
   char* end = PutTimeFieldShortcut<true>(seconds, out);  // the values are stored over what it overruns
@@ -102,8 +103,7 @@ char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, 
 
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels) {
   auto& file = ConverterState.SampleTextFile;
-  const uint64_t second_text = channels == 2 ? TextOf(second) : 0;
-  file.Commit(PutLine(seconds, TextOf(first), second_text, channels, file.Reserve(FrameLineRoom)));
+  file.Commit(PutFrameLine(seconds, first, second, channels, file.Reserve(FrameLineRoom)));
 }
 
 char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,

@@ -112,6 +112,13 @@ uint64_t NonDigits(uint64_t x) {
   return (x | ~(low + 0x5050505050505050) | (low + 0x4646464646464646)) & 0x8080808080808080;
 }
 
+// A bit for each of the 16 characters in `x` that is a digit, bit i for byte i:
+// less '0', a digit is 0..9.
+inline uint32_t DigitMarks(__m128i x) {
+  const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)));
+}
+
 // The first `n` (1..8) characters of `x`, all digits, as their values 0..9,
 // the last in the highest byte: the rest is shifted out and zeros come in as
 // leading digits.
@@ -154,10 +161,8 @@ uint32_t DigitsValue(uint64_t x, int n) {
 // at `s`; 0 for any other token. Its 15 digits stay below 10^10000: it
 // converts unless its exponent is positive and over 307.
 [[gnu::always_inline]] inline int WrittenTimeFieldLength(const unsigned char* s) {
-  // The 16 characters d.dddddddddddddd at once: less '0', a digit is 0..9.
-  const __m128i head = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), _mm_set1_epi8('0'));
-  const int digit_marks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(head, _mm_set1_epi8(9)), head));
-  if (digit_marks != 0xFFFD || s[1] != '.') return 0;
+  // The 16 characters d.dddddddddddddd at once.
+  if (DigitMarks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))) != 0xFFFD || s[1] != '.') return 0;
   const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, its digits, the separator
   const bool negative = (tail & 0xFFFF) == ('E' | '-' << 8);
   if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8))) return 0;
@@ -293,8 +298,7 @@ struct CharacterClasses {
   [[gnu::always_inline]] explicit CharacterClasses(const unsigned char* s) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const auto marks = [](__m128i same) { return static_cast<uint32_t>(_mm_movemask_epi8(same)); };
-    const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    digits = marks(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit));
+    digits = DigitMarks(x);
     minus = marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
     signs = minus | marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')));
     separators = marks(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(Separator)), x)) &
@@ -303,12 +307,6 @@ struct CharacterClasses {
   }
 };
 
-// The values of a frame as the common writers put them: each an optional sign
-// and 1 to 5 digits, one separator before each but the first (and before the
-// first too when `AfterSeparator`, `s` then at that separator), an LF or a
-// CR LF right after the last. Their end, after it, and the values; nullptr for
-// any other line. What it takes, the short forms take alike: a separator
-// followed by another character 0..32 leaves no digit where a value must begin.
 // DigitsValue of two runs at once, each given by AlignedDigits.
 [[gnu::always_inline]] inline void TwoDigitsValues(uint64_t first, uint64_t second, uint32_t* values) {
   const __m128i digits = _mm_set_epi64x(static_cast<int64_t>(second), static_cast<int64_t>(first));
@@ -321,6 +319,12 @@ struct CharacterClasses {
   values[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(octs, octs)));
 }
 
+// The values of a frame as the common writers put them: each an optional sign
+// and 1 to 5 digits, one separator before each but the first (and before the
+// first too when `AfterSeparator`, `s` then at that separator), an LF or a
+// CR LF right after the last. Their end, after it, and the values; nullptr for
+// any other line. What it takes, the short forms take alike: a separator
+// followed by another character 0..32 leaves no digit where a value must begin.
 template <int Channels, bool AfterSeparator>
 [[gnu::always_inline]] inline const unsigned char* CommonValues(const unsigned char* s, int32_t* values) {
   const CharacterClasses marks(s);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "engine/ChunkFormatter.h"
@@ -17,12 +16,6 @@ namespace {
 // The most text of full chunks held at once by the worker threads' slots
 // (8-bit mono, the widest, makes 1 MiB a chunk).
 constexpr size_t TextInFlight = 3u << 20;
-
-// The text output's buffer for a run of this layout: the setting's size, or
-// less when a chunk's lines need less.
-size_t TextBufferSize(const SampleLayout& layout) {
-  return std::min(RunSettings.TextOutputBufferSize, FullChunkTextSize(layout));
-}
 
 // Writes `frames` frames from the start of ChunkBuffer, one line each, the time
 // growing by one double addition of `step` per frame. The lines are put in
@@ -139,9 +132,8 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
   // text's. The last chunk's lines wait in the text's buffer, as in turn.
   auto write_oldest = [&](bool flush) {
     const ChunkFormatter::Lines lines = formatter.WaitForOldest();
-    const std::string_view text = lines.text;
-    if (flush) state.SampleTextFile.WriteAndFlush(text.data(), text.size());
-    else state.SampleTextFile.Write(text.data(), text.size());
+    if (flush) state.SampleTextFile.WriteAndFlush(lines.text.data(), lines.text.size());
+    else state.SampleTextFile.Write(lines.text.data(), lines.text.size());
     FrameTime = lines.end_time;
     formatter.ReleaseOldest();
   };
@@ -212,7 +204,7 @@ void WriteSampleText() {
   if (state.WavChannels == 2) FramesPerChunk /= 2;
   View().SetBusyCursor(WavToText);
   const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
-  text.SetBufferSize(TextBufferSize(layout));
+  text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullChunkTextSize(layout)));
   double FrameTime = 0;
 
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
