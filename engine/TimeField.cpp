@@ -141,40 +141,6 @@ long double ScaleExactly(long double m, int k) {
   return RoundQuotient(scaled, divisor, exponent - k);
 }
 
-// Two digits at a time.
-constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline void PutPair(char* out, unsigned value) { std::memcpy(out, DigitPairs + 2 * value, 2); }
-
-// The 8 digits of value (below 10^8), leading zeros kept.
-inline void PutEight(char* out, uint32_t value) {
-  const uint32_t high = value / 10000;
-  const uint32_t low = value % 10000;
-  PutPair(out, high / 100);
-  PutPair(out + 2, high % 100);
-  PutPair(out + 4, low / 100);
-  PutPair(out + 6, low % 100);
-}
-
-// The 6 digits of value (below 10^6), leading zeros kept.
-inline void PutSix(char* out, uint32_t value) {
-  PutPair(out, value / 10000);
-  PutPair(out + 2, value / 100 % 100);
-  PutPair(out + 4, value % 100);
-}
-
-// The 7 digits of value (below 10^7), leading zeros kept.
-inline void PutSeven(char* out, uint32_t value) {
-  const uint32_t low = value % 1000000;
-  out[0] = static_cast<char>('0' + value / 1000000);
-  PutPair(out + 1, low / 10000);
-  PutPair(out + 3, low / 100 % 100);
-  PutPair(out + 5, low % 100);
-}
-
 // 2^b <= m < 2^(b+1); m is positive and finite. Kept out of line so that m can
 // stay in a register on the common path, where this is not needed.
 [[gnu::noinline]] int BinaryExponent(long double m) { return std::ilogb(m); }
@@ -200,7 +166,7 @@ char* PutTimeFieldExact(double seconds, char* out) {
   const auto bits = std::bit_cast<uint64_t>(seconds);
   const int biased_exponent = static_cast<int>(bits >> 52 & 0x7FF);
   if (biased_exponent == 0x7FF) return PutNonFinite(seconds, out);
-  out[0] = bits >> 63 != 0 && seconds != 0 ? '-' : ' ';
+  const char sign = bits >> 63 != 0 && seconds != 0 ? '-' : ' ';
   long double m = std::fabs(static_cast<long double>(seconds));
   int e = 0;
   if (m != 0) {
@@ -219,31 +185,8 @@ char* PutTimeFieldExact(double seconds, char* out) {
   // N = m × 10^17 rounded to the 64-bit significand (by the multiplication) and
   // then to an integer, ties to even. N < 1.6 × 10^18.
   const uint64_t n = RoundToInteger(m * 1e17L);
-  // Digits d1..d19 of n: the 16 leading ones, with one added to d16 when d17 is
-  // 5 or more. When d1 ends up 1 the 15 digits are d1..d15 (d16 dropped, not
-  // rounded), else d2..d16.
-  const uint64_t sixteen = n / 1000;
-  const uint64_t leading = sixteen + (n - sixteen * 1000 >= 500 ? 1 : 0);
-  // Written as 7 + 8 digits below 10^15, else as 8 + 7 of the 16.
-  const auto high = static_cast<uint32_t>(leading / 100000000);
-  const auto low = static_cast<uint32_t>(leading % 100000000);
-  out[2] = '.';
-  if (leading < 1000000000000000ULL) {
-    out[1] = static_cast<char>('0' + high / 1000000);
-    PutSix(out + 3, high % 1000000);
-    PutEight(out + 9, low);
-  } else {
-    ++e;
-    out[1] = static_cast<char>('0' + high / 10000000);
-    PutSeven(out + 3, high % 10000000);
-    PutSeven(out + 10, low / 10);
-  }
-  out[17] = 'E';
-  out[18] = e < 0 ? '-' : '+';
-  const unsigned magnitude = static_cast<unsigned>(e < 0 ? -e : e);
-  PutPair(out + 19, magnitude / 100);
-  PutPair(out + 21, magnitude % 100);
-  return out + TimeFieldLength;
+  const uint64_t exponents[2] = {time_field::ExponentText(e), time_field::ExponentText(e + 1)};
+  return time_field::PutDigits<false>(sign, n + 500, (n + 500) / 1000, exponents, out);
 }
 
 char* PutTimeField(double seconds, char* out) {

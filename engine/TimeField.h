@@ -8,15 +8,12 @@
 // (TimeField.cpp) settle the rest, zero (the first line's time) among them.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <emmintrin.h>
-
-#include "engine/DecimalDigits.h"
 
 namespace engine {
 
@@ -44,16 +41,30 @@ constexpr uint64_t PowerOfFive(int n) {
   return power;
 }
 
-// "E", the exponent's sign and its 4 digits (|e| < 100), in the order of the
+// "E", the exponent's sign and its 4 digits (|e| < 10^4), in the order of the
 // characters from the lowest byte.
 constexpr uint64_t ExponentText(int e) {
   const int magnitude = e < 0 ? -e : e;
-  const char text[6] = {'E', e < 0 ? '-' : '+', '0', '0', static_cast<char>('0' + magnitude / 10),
+  const char text[6] = {'E',
+                        e < 0 ? '-' : '+',
+                        static_cast<char>('0' + magnitude / 1000),
+                        static_cast<char>('0' + magnitude / 100 % 10),
+                        static_cast<char>('0' + magnitude / 10 % 10),
                         static_cast<char>('0' + magnitude % 10)};
   uint64_t word = 0;
   for (int i = 5; i >= 0; --i) word = word << 8 | static_cast<uint8_t>(text[i]);
   return word;
 }
+
+// The text of every number below 10^4 as its 4 digits, leading zeros kept,
+// the first digit in the lowest byte (40 KB).
+inline constexpr auto FourDigits = [] {
+  std::array<uint32_t, 10000> texts{};
+  for (uint32_t n = 0; n < 10000; ++n) {
+    texts[n] = ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 | ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
+  }
+  return texts;
+}();
 
 // The field, after `sign`, of a magnitude whose digits d1..d19 (d1 0 or 1)
 // are those of z (N + 500, below 1.6 × 10^18 + 501, v = z / 1000): d1..d16 are
@@ -63,22 +74,28 @@ constexpr uint64_t ExponentText(int e) {
 // of a word: the 2 characters after the field may change.
 template <bool Overrun>
 inline char* PutDigits(char sign, uint64_t z, uint64_t v, const uint64_t exponents[2], char* out) {
-  const uint64_t high = z / 100000000000;  // v / 10^8, not waiting for v
-  const __m128i digits = _mm_or_si128(
-      DigitsOfEights(_mm_set_epi64x(static_cast<int64_t>(v - high * 100000000), static_cast<int64_t>(high))),
-      _mm_set1_epi8('0'));
-  const auto leading = static_cast<uint32_t>(_mm_cvtsi128_si32(digits));  // d1..d4
+  // Four table loads rather than arithmetic on each digit: the digits are
+  // ready a few cycles after z, so the lines' work overlaps.
+  const auto high = static_cast<uint32_t>(z / 100000000000);  // v / 10^8, not waiting for v
+  const auto low = static_cast<uint32_t>(v - uint64_t{high} * 100000000);
+  const uint32_t high_fours = high / 10000;
+  const uint32_t low_fours = low / 10000;
+  const uint32_t leading = FourDigits[high_fours];  // d1..d4
+  const uint64_t first = leading | uint64_t{FourDigits[high - high_fours * 10000]} << 32;
+  const uint64_t second = FourDigits[low_fours] | uint64_t{FourDigits[low - low_fours * 10000]} << 32;
   // d1..d16 placed so that the 15 digits end at out + 16; then the sign, the
   // first digit and "." over the first three, with the second digit where "."
   // was.
   uint32_t start = static_cast<uint8_t>(sign) | '.' << 16;
   uint64_t exponent;
   if (v >= 1000000000000000ULL) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), digits);
+    std::memcpy(out + 2, &first, 8);
+    std::memcpy(out + 10, &second, 8);
     start |= (leading & 0xFF) << 8 | (leading & 0xFF00) << 16;
     exponent = exponents[1];
   } else {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), digits);
+    std::memcpy(out + 1, &first, 8);
+    std::memcpy(out + 9, &second, 8);
     start |= (leading & 0xFF00) | (leading & 0xFF0000) << 8;
     exponent = exponents[0];
   }
