@@ -98,23 +98,25 @@ void BM_PutFrameLineStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_PutFrameLineStereo)->ComputeStatistics("min", Fastest);
 
-// Whole chunks of lines as a worker formats them, chunk 70 of a minute's file
-// (second 13 on), per line: noise samples of every width into one buffer.
-void BM_PutChunkLines(benchmark::State& state, int channels, int bits) {
+// Parts of chunks as a worker formats them: the last part of chunk 70 of a
+// minute's file (second 13 on), per line: noise samples of every width into
+// one buffer.
+void BM_PutPartLines(benchmark::State& state, int channels, int bits) {
   const int frame_bytes = channels * bits / 8;
   const engine::SampleLayout layout{channels, bits, 44100, static_cast<int>(engine::ChunkSize) / frame_bytes};
-  std::vector<uint8_t> bytes(engine::ChunkSize);
+  const int part = engine::PartsPerChunk(layout) - 1;
+  std::vector<uint8_t> bytes(engine::ChunkSize / engine::PartsPerChunk(layout));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
-  std::vector<char> text(engine::FullChunkTextSize(layout) + engine::FrameLineRoom);
+  std::vector<char> text(engine::FullPartTextSize(layout) + engine::FrameLineRoom);
   for (auto _ : state) {
     double end_time;
-    benchmark::DoNotOptimize(engine::PutChunkLines(layout, 70, bytes.data(), text.data(), end_time));
+    benchmark::DoNotOptimize(engine::PutPartLines(layout, 70, part, bytes.data(), text.data(), end_time));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * layout.frames_per_chunk);
+  state.SetItemsProcessed(state.iterations() * engine::FramesOfPart(layout));
 }
-BENCHMARK_CAPTURE(BM_PutChunkLines, stereo16, 2, 16)->ComputeStatistics("min", Fastest);
-BENCHMARK_CAPTURE(BM_PutChunkLines, mono8, 1, 8)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_PutPartLines, stereo16, 2, 16)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_PutPartLines, mono8, 1, 8)->ComputeStatistics("min", Fastest);
 
 // A whole stereo line into the text output, which goes to /dev/null through its
 // buffer.

@@ -1,4 +1,4 @@
-// The chunk slots of "wav to ascii" and what a worker does with one.
+// The part slots of "wav to ascii" and what a worker does with one.
 #include "engine/ChunkFormatter.h"
 
 #include <algorithm>
@@ -7,6 +7,11 @@
 #include "engine/ConverterState.h"
 
 namespace engine {
+namespace {
+
+size_t PartBytes(const SampleLayout& layout) { return ChunkSize / PartsPerChunk(layout); }
+
+}  // namespace
 
 ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slots)
     : layout_(layout),
@@ -15,16 +20,17 @@ ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slot
   // Not cleared: a buffer's pages are taken only as its lines fill them. No
   // worker looks at a slot before it is submitted.
   for (Slot& slot : slots_) {
-    slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(ChunkSize);
+    slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(PartBytes(layout));
     // The last line may store a little past its end, as every line may.
-    slot.text = std::make_unique_for_overwrite<char[]>(FullChunkTextSize(layout) + FrameLineRoom);
+    slot.text = std::make_unique_for_overwrite<char[]>(FullPartTextSize(layout) + FrameLineRoom);
   }
 }
 
-void ChunkFormatter::Submit(int32_t index, const uint8_t* bytes) {
+void ChunkFormatter::Submit(int32_t index, int part, const uint8_t* chunk) {
   Slot& slot = slots_[ring_.NextFree()];
   slot.index = index;
-  std::memcpy(slot.bytes.get(), bytes, ChunkSize);
+  slot.part = part;
+  std::memcpy(slot.bytes.get(), chunk + static_cast<size_t>(part) * PartBytes(layout_), PartBytes(layout_));
   ring_.Submit();
 }
 
@@ -34,7 +40,7 @@ ChunkFormatter::Lines ChunkFormatter::WaitForOldest() {
 }
 
 void ChunkFormatter::Format(Slot& slot) const {
-  const char* end = PutChunkLines(layout_, slot.index, slot.bytes.get(), slot.text.get(), slot.end_time);
+  const char* end = PutPartLines(layout_, slot.index, slot.part, slot.bytes.get(), slot.text.get(), slot.end_time);
   slot.length = static_cast<size_t>(end - slot.text.get());
 }
 

@@ -1,6 +1,8 @@
 #include "engine/FrameLines.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "engine/ConverterState.h"
@@ -115,17 +117,62 @@ char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames
   return stereo ? PutLines<2, 8>(bytes, frames, time, step, out) : PutLines<1, 8>(bytes, frames, time, step, out);
 }
 
-char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
-                    double& end_time) {
-  // The same two divisions as on the run's own thread, so the same doubles.
-  end_time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
-  return PutFrameLines(layout, bytes, layout.frames_per_chunk, end_time, 1.0 / layout.rate, out);
+double TimeAfterAdditions(double time, double step, int64_t additions) {
+  constexpr uint64_t Implicit = uint64_t{1} << 52;  // a significand's leading bit
+  constexpr uint64_t Top = uint64_t{1} << 53;       // the next binade, in units of this one's last place
+  const auto step_bits = std::bit_cast<uint64_t>(step);
+  const uint64_t step_significand = (step_bits & (Implicit - 1)) | Implicit;
+  while (additions > 0) {
+    // time = t × u and step = (whole + fraction) × u, in units u of the last
+    // place of time's binade. While a sum stays below 2^53 u it rounds to
+    // t + whole, or one more when the fraction is over one half: the same
+    // number of units every time. The addition that reaches the next binade,
+    // and those whose fraction is exactly one half (ties go to even), are made
+    // as they are.
+    const auto bits = std::bit_cast<uint64_t>(time);
+    const int shift = static_cast<int>(bits >> 52) - static_cast<int>(step_bits >> 52);
+    uint64_t t = 0, whole = 0, fraction = 0, half = 0;
+    bool alike = time >= step && shift <= 53;
+    if (alike) {
+      t = (bits & (Implicit - 1)) | Implicit;
+      whole = step_significand >> shift;
+      fraction = step_significand & ((uint64_t{1} << shift) - 1);
+      half = shift > 0 ? uint64_t{1} << (shift - 1) : 0;
+      alike = !(shift > 0 && fraction == half) && t + whole <= Top - 1;
+    }
+    if (!alike) {
+      const double sum = time + step;
+      if (sum == time) return time;  // step is half a unit or less, and so will every sum be
+      time = sum;
+      --additions;
+      continue;
+    }
+    const uint64_t units = whole + (shift > 0 && fraction > half ? 1 : 0);
+    // The sums from t + k × units for every k with t + k × units + whole below 2^53.
+    const auto count = static_cast<int64_t>((Top - 1 - whole - t) / units + 1);
+    const int64_t taken = std::min(count, additions);
+    const uint64_t reached = t + static_cast<uint64_t>(taken) * units;  // 2^53 at most
+    const uint64_t exponent = bits >> 52;
+    time = std::bit_cast<double>(reached == Top ? (exponent + 1) << 52 : exponent << 52 | (reached - Implicit));
+    additions -= taken;
+  }
+  return time;
 }
 
-size_t FullChunkTextSize(const SampleLayout& layout) {
+char* PutPartLines(const SampleLayout& layout, int32_t index, int part, const uint8_t* bytes, char* out,
+                   double& end_time) {
+  // The same two divisions as on the run's own thread, so the same doubles.
+  const double step = 1.0 / layout.rate;
+  const int frames = FramesOfPart(layout);
+  end_time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
+  end_time = TimeAfterAdditions(end_time, step, int64_t{part} * frames);
+  return PutFrameLines(layout, bytes, frames, end_time, step, out);
+}
+
+size_t FullPartTextSize(const SampleLayout& layout) {
   // A mono line has no second tab and value.
   const int longest = layout.channels == 2 ? MaxFrameLineLength : MaxFrameLineLength - 7;
-  return static_cast<size_t>(layout.frames_per_chunk) * longest;
+  return static_cast<size_t>(FramesOfPart(layout)) * longest;
 }
 
 }  // namespace engine

@@ -35,14 +35,28 @@ void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels)
 // before; `time` is left where the additions reached. Returns the text's end.
 char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
                     char* out);
-// The lines of full chunk `index` at `out` (room for FullChunkTextSize and
-// FrameLineRoom more, for the last line's stores past its end), each
-// time one double addition of 1/rate after the one before, from the index's
-// own start. Returns the end of the text; `end_time` is the time that the
-// additions reached, where a remainder after this chunk goes on.
-char* PutChunkLines(const SampleLayout& layout, int32_t index, const uint8_t* bytes, char* out,
-                    double& end_time);
-// The most text one full chunk can make.
-size_t FullChunkTextSize(const SampleLayout& layout);
+// What `additions` additions of `step`, one after the other, make of `time`:
+// the same double, each sum rounded as the additions round it, in a few steps
+// rather than one per addition. `time` is 0 or more, `step` above 0.
+double TimeAfterAdditions(double time, double step, int64_t additions);
+
+// A full chunk's frames go out in parts of this many, or one part for a chunk
+// of fewer: the lines of a part are formatted as one job and written together.
+constexpr int FramesPerPart = 8192;
+inline int PartsPerChunk(const SampleLayout& layout) {
+  return layout.frames_per_chunk > FramesPerPart ? layout.frames_per_chunk / FramesPerPart : 1;
+}
+inline int FramesOfPart(const SampleLayout& layout) { return layout.frames_per_chunk / PartsPerChunk(layout); }
+
+// The lines of part `part` of full chunk `index`, from that part's own sample
+// bytes, at `out` (room for FullPartTextSize and FrameLineRoom more, for the
+// last line's stores past its end), each time one double addition of 1/rate
+// after the one before, from the chunk's own start. Returns the end of the
+// text; `end_time` is the time that the additions reached, where the next part
+// or a remainder after this chunk goes on.
+char* PutPartLines(const SampleLayout& layout, int32_t index, int part, const uint8_t* bytes, char* out,
+                   double& end_time);
+// The most text one part of a full chunk can make.
+size_t FullPartTextSize(const SampleLayout& layout);
 
 }  // namespace engine

@@ -13,19 +13,22 @@
 namespace engine {
 namespace {
 
-// The most text of full chunks held at once by the worker threads' slots
-// (8-bit mono, the widest, makes 1 MiB a chunk).
+// The most text of parts held at once by the worker threads' slots (a part of
+// 8-bit mono makes about 250 KiB, of 16-bit stereo 300 KiB).
 constexpr size_t TextInFlight = 3u << 20;
 
 // Writes `frames` frames from the start of ChunkBuffer, one line each, the time
 // growing by one double addition of `step` per frame. The lines are put in
-// place in the text's buffer a batch at a time, which writes as line by line.
+// place in the text's buffer a batch at a time, which writes as line by line,
+// and go out a part at a time (see FramesPerPart), as the parts formatted on
+// worker threads do; the last part's lines wait in the buffer.
 void WriteFrames(const SampleLayout& layout, int frames, double& time, double step) {
-  constexpr int Batch = 256;
+  constexpr int Batch = 256;  // FramesOfPart is a multiple
   auto& text = ConverterState.SampleTextFile;
   const uint8_t* bytes = ConverterState.ChunkBuffer.data();
   const int frame_bytes = layout.channels * layout.bits / 8;
   for (int done = 0; done < frames; done += Batch) {
+    if (done > 0 && done % FramesOfPart(layout) == 0) text.Flush();
     const int count = std::min(Batch, frames - done);
     char* room = text.Reserve(static_cast<size_t>(count) * FrameLineRoom);
     text.Commit(PutFrameLines(layout, bytes + done * frame_bytes, count, time, step, room));
@@ -96,51 +99,63 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
   return true;
 }
 
-// The same, with the lines of each chunk formatted on worker threads while this
-// thread writes the chunk before and reads the ones after: reading runs ahead
-// by as many chunks as there are free slots. Everything else stays as in turn:
-// the reads in order, the lines of chunk i - 1 written before the flush and the
-// test of chunk i, and that test seeing what it would have seen in turn.
+// The same, with the lines of each chunk formatted on worker threads, a part
+// at a time, while this thread writes the parts before and reads the chunks
+// after: reading runs ahead as far as there are free slots for their parts.
+// Everything else stays as in turn: the reads in order, the lines of chunk
+// i - 1 written before the flush and the test of chunk i, and that test seeing
+// what it would have seen in turn.
 bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& FrameTime) {
   auto& state = ConverterState;
   const int threads = RunSettings.FormatThreads;
-  const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullChunkTextSize(layout), 3, 2 * threads));
+  const int parts = PartsPerChunk(layout);
+  const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullPartTextSize(layout), 3, 2 * threads));
   ChunkFormatter formatter(layout, std::min(threads, slots), slots);
   if (formatter.Workers() == 0) return WriteChunksInTurn(layout, chunks, FrameTime);
 
   int32_t next_read = 0;
   int32_t failed_read = -1;  // the chunk whose read failed; no read after it
   rtl::IoFailure failed_io;
+  int next_part = parts;  // of chunk next_read - 1, whose bytes ChunkBuffer holds
   // A read ahead of its turn keeps its outcome with its chunk, and leaves the
   // pending error to the writes of the lines before it, until its chunk's test:
   // had it come in turn, it would have been the last operation before that
   // test, its failure the one found.
   auto read_ahead = [&] {
-    while (failed_read < 0 && next_read < chunks && formatter.HasRoom()) {
-      if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), ChunkSize)) {
-        failed_read = next_read;
-        failed_io = std::move(io);
-      } else {
-        formatter.Submit(next_read, state.ChunkBuffer.data());
+    while (formatter.HasRoom()) {
+      if (next_part == parts) {
+        if (failed_read >= 0 || next_read == chunks) return;
+        if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), ChunkSize)) {
+          failed_read = next_read++;
+          failed_io = std::move(io);
+          return;
+        }
+        ++next_read;
+        next_part = 0;
       }
-      ++next_read;
+      formatter.Submit(next_read - 1, next_part++, state.ChunkBuffer.data());
     }
   };
   // In the loop a chunk's lines go out at once instead of at the flush just
-  // after (or the close of a stop): the same buffer-sized writes with nothing
-  // in between, each made from the ring's buffer rather than copied into the
-  // text's. The last chunk's lines wait in the text's buffer, as in turn.
-  auto write_oldest = [&](bool flush) {
-    const ChunkFormatter::Lines lines = formatter.WaitForOldest();
-    if (flush) state.SampleTextFile.WriteAndFlush(lines.text.data(), lines.text.size());
-    else state.SampleTextFile.Write(lines.text.data(), lines.text.size());
-    FrameTime = lines.end_time;
-    formatter.ReleaseOldest();
+  // after (or the close of a stop), a part at a time, as WriteFrames writes
+  // them: the same writes with nothing in between, each made from the ring's
+  // buffer rather than copied into the text's. The last part of the last
+  // chunk waits in the text's buffer, as in turn. Each slot given back is
+  // read into again before the next part is waited for.
+  auto write_chunk = [&](bool last) {
+    for (int part = 0; part < parts; ++part) {
+      read_ahead();
+      const ChunkFormatter::Lines lines = formatter.WaitForOldest();
+      if (last && part == parts - 1) state.SampleTextFile.Write(lines.text.data(), lines.text.size());
+      else state.SampleTextFile.WriteAndFlush(lines.text.data(), lines.text.size());
+      FrameTime = lines.end_time;
+      formatter.ReleaseOldest();
+    }
   };
 
   // On an early end the workers are joined before anything is closed or shown.
   for (int32_t i = 0; i < chunks; ++i) {
-    if (i > 0) write_oldest(true);  // chunk i - 1's lines, where in turn they would be by now
+    if (i > 0) write_chunk(false);  // chunk i - 1's lines, where in turn they would be by now
     if (View().StopRequested()) {
       formatter.Stop();
       Interrupt();
@@ -157,7 +172,7 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& F
       return false;
     }
   }
-  write_oldest(false);
+  write_chunk(true);
   return true;
 }
 
@@ -204,7 +219,7 @@ void WriteSampleText() {
   if (state.WavChannels == 2) FramesPerChunk /= 2;
   View().SetBusyCursor(WavToText);
   const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
-  text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullChunkTextSize(layout)));
+  text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullPartTextSize(layout)));
   double FrameTime = 0;
 
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit

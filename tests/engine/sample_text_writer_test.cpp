@@ -548,3 +548,49 @@ TEST(PutFrameLines, AsLineByLine) {
     }
   }
 }
+
+// The jump over many additions of 1/rate against the additions themselves,
+// bit for bit, after every count up to a few hundred and then at intervals:
+// rates whose step is a power of two (no fraction of a unit), whose step has
+// few bits (sums that tie), and every common and extreme rate; from zero, from
+// chunk starts far into a file, and from times where a step changes nothing.
+TEST(TimeAfterAdditions, AsTheAdditionsThemselves) {
+  const int rates[] = {1,     2,     3,     5,      7,      10,     12,     40,     100,     640,
+                       1000,  1023,  1024,  4096,   8000,   11025,  16000,  22050,  32000,   44100,
+                       48000, 88200, 96000, 176400, 192000, 1 << 20, 999983, 2147483647};
+  int wrong = 0;
+  for (const int rate : rates) {
+    const double step = 1.0 / rate;
+    std::vector<double> starts = {0.0, 0.1, 12345.678, std::ldexp(1.0, 40), std::ldexp(1.0, 60)};
+    for (const int64_t frames : {int64_t{32768} * 3, int64_t{8192} * 1000, int64_t{32768} * 65535}) {
+      starts.push_back(static_cast<double>(frames) / rate);
+    }
+    for (const double start : starts) {
+      double time = start;
+      for (int64_t additions = 0; additions <= 40000; ++additions, time += step) {
+        if (additions > 300 && additions % 97 != 0 && additions != 40000) continue;
+        const double jumped = engine::TimeAfterAdditions(start, step, additions);
+        if (std::bit_cast<uint64_t>(jumped) != std::bit_cast<uint64_t>(time) && ++wrong <= 5) {
+          ADD_FAILURE() << "rate " << rate << ", from " << start << ", " << additions << " additions: " << jumped
+                        << " against " << time;
+        }
+      }
+    }
+  }
+  // Far runs, through many binades.
+  for (const int rate : {3, 8000, 44100, 192000}) {
+    const double step = 1.0 / rate;
+    double time = 0;
+    for (int64_t additions = 1; additions <= 20000000; ++additions) {
+      time += step;
+      if ((additions & (additions - 1)) == 0 || additions % 1000003 == 0) {
+        const double jumped = engine::TimeAfterAdditions(0.0, step, additions);
+        if (std::bit_cast<uint64_t>(jumped) != std::bit_cast<uint64_t>(time) && ++wrong <= 5) {
+          ADD_FAILURE() << "rate " << rate << ", from 0, " << additions << " additions: " << jumped << " against "
+                        << time;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}

@@ -213,17 +213,17 @@ TEST_F(WavToTextTest, InputShorterThanItsDataSize) {
 TEST_F(WavToTextTest, OutputFailures) {
   struct Row {
     const char* name;
-    size_t data_size;      // 8-bit mono: about 1 MB of text per chunk, in two writes
+    size_t data_size;      // 8-bit mono: about 1 MB of text per chunk, in four writes, one a part
     Op op;
     int nth;               // 0: no injected fault
     const char* message;
   };
   const std::vector<Row> rows = {
       {"write fails in chunk 0's lines", 3 * 32768, Op::Write, 2, "Disk error reading input file 1 5"},
-      {"write fails in chunk 1's lines", 3 * 32768, Op::Write, 4, "Disk error reading input file 2 5"},
-      {"write fails in the last chunk's lines", 2 * 32768, Op::Write, 3, "Disk error"},
-      {"write fails in the remainder's lines", 32768 + 20000, Op::Write, 3, "Disk error"},
-      {"last chunk's lines, then a remainder", 32768 + 100, Op::Write, 2, "Disk error reading input file 1 5"},
+      {"write fails in chunk 1's lines", 3 * 32768, Op::Write, 6, "Disk error reading input file 2 5"},
+      {"write fails in the last chunk's lines", 2 * 32768, Op::Write, 6, "Disk error"},
+      {"write fails in the remainder's lines", 32768 + 20000, Op::Write, 5, "Disk error"},
+      {"last chunk's lines, then a remainder", 32768 + 100, Op::Write, 4, "Disk error reading input file 1 5"},
       {"final write-out fails", 100, Op::Write, 1, "Disk error"},
       {"closing the text fails", 100, Op::Close, 2, "Disk error"},
       {"closing the input fails", 100, Op::Close, 1, nullptr},
