@@ -110,7 +110,8 @@ void BM_PutPartLines(benchmark::State& state, int channels, int bits) {
   std::vector<char> text(engine::FullPartTextSize(layout) + engine::FrameLineRoom);
   for (auto _ : state) {
     double end_time;
-    benchmark::DoNotOptimize(engine::PutPartLines(layout, 70, part, bytes.data(), text.data(), end_time));
+    benchmark::DoNotOptimize(engine::PutPartLines(layout, 70, part, engine::FramesOfPart(layout), bytes.data(),
+                                                          text.data(), end_time));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * engine::FramesOfPart(layout));

@@ -26,11 +26,12 @@ ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slot
   }
 }
 
-void ChunkFormatter::Submit(int32_t index, int part, const uint8_t* chunk) {
+void ChunkFormatter::Submit(int32_t index, int part, int frames, const uint8_t* bytes) {
   Slot& slot = slots_[ring_.NextFree()];
   slot.index = index;
   slot.part = part;
-  std::memcpy(slot.bytes.get(), chunk + static_cast<size_t>(part) * PartBytes(layout_), PartBytes(layout_));
+  slot.frames = frames;
+  std::memcpy(slot.bytes.get(), bytes, static_cast<size_t>(frames) * layout_.channels * layout_.bits / 8);
   ring_.Submit();
 }
 
@@ -40,7 +41,8 @@ ChunkFormatter::Lines ChunkFormatter::WaitForOldest() {
 }
 
 void ChunkFormatter::Format(Slot& slot) const {
-  const char* end = PutPartLines(layout_, slot.index, slot.part, slot.bytes.get(), slot.text.get(), slot.end_time);
+  const char* end = PutPartLines(layout_, slot.index, slot.part, slot.frames, slot.bytes.get(), slot.text.get(),
+                                   slot.end_time);
   slot.length = static_cast<size_t>(end - slot.text.get());
 }
 

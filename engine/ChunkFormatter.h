@@ -30,9 +30,9 @@ class ChunkFormatter {
   int Workers() const { return ring_.Workers(); }
   // A free slot for Submit.
   bool HasRoom() const { return ring_.HasRoom(); }
-  // A copy of part `part` of chunk `index`, whose 32768 bytes are at `chunk`,
-  // goes to the workers.
-  void Submit(int32_t index, int part, const uint8_t* chunk);
+  // A copy of the bytes of `frames` frames of part `part` of chunk `index`
+  // (see PutPartLines), which are at `bytes`, goes to the workers.
+  void Submit(int32_t index, int part, int frames, const uint8_t* bytes);
 
   struct Lines {
     std::string_view text;
@@ -51,6 +51,7 @@ class ChunkFormatter {
   struct Slot {
     int32_t index = 0;
     int part = 0;
+    int frames = 0;
     std::unique_ptr<uint8_t[]> bytes;
     std::unique_ptr<char[]> text;
     size_t length = 0;

@@ -159,13 +159,12 @@ double TimeAfterAdditions(double time, double step, int64_t additions) {
   return time;
 }
 
-char* PutPartLines(const SampleLayout& layout, int32_t index, int part, const uint8_t* bytes, char* out,
-                   double& end_time) {
+char* PutPartLines(const SampleLayout& layout, int32_t index, int part, int frames, const uint8_t* bytes,
+                   char* out, double& end_time) {
   // The same two divisions as on the run's own thread, so the same doubles.
   const double step = 1.0 / layout.rate;
-  const int frames = FramesOfPart(layout);
   end_time = static_cast<double>(static_cast<int64_t>(index) * layout.frames_per_chunk) / layout.rate;
-  end_time = TimeAfterAdditions(end_time, step, int64_t{part} * frames);
+  end_time = TimeAfterAdditions(end_time, step, int64_t{part} * FramesOfPart(layout));
   return PutFrameLines(layout, bytes, frames, end_time, step, out);
 }
 

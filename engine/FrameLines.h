@@ -48,14 +48,15 @@ inline int PartsPerChunk(const SampleLayout& layout) {
 }
 inline int FramesOfPart(const SampleLayout& layout) { return layout.frames_per_chunk / PartsPerChunk(layout); }
 
-// The lines of part `part` of full chunk `index`, from that part's own sample
-// bytes, at `out` (room for FullPartTextSize and FrameLineRoom more, for the
-// last line's stores past its end), each time one double addition of 1/rate
-// after the one before, from the chunk's own start. Returns the end of the
-// text; `end_time` is the time that the additions reached, where the next part
-// or a remainder after this chunk goes on.
-char* PutPartLines(const SampleLayout& layout, int32_t index, int part, const uint8_t* bytes, char* out,
-                   double& end_time);
+// The lines of `frames` frames (FramesOfPart at most) of part `part` of full
+// chunk `index`, from that part's own sample bytes, at `out` (room for
+// FullPartTextSize and FrameLineRoom more, for the last line's stores past its
+// end), each time one double addition of 1/rate after the one before, from
+// the chunk's own start. A remainder after the last chunk is that chunk's
+// parts from PartsPerChunk on, since its times go on from the chunk's. Returns
+// the end of the text; `end_time` is the time that the additions reached.
+char* PutPartLines(const SampleLayout& layout, int32_t index, int part, int frames, const uint8_t* bytes,
+                   char* out, double& end_time);
 // The most text one part of a full chunk can make.
 size_t FullPartTextSize(const SampleLayout& layout);
 

@@ -99,80 +99,135 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
   return true;
 }
 
+// The remainder of `remainder` bytes after the last of `chunks` full chunks,
+// in its turn, its lines going on from the time the additions reached. Its
+// read is tested like a chunk's: a short one would otherwise turn stale bytes
+// of the buffer into frames. False when the run has ended early: its message
+// shown, both files closed; else the input is closed.
+bool WriteRemainderInTurn(const SampleLayout& layout, int32_t chunks, int32_t remainder, double& FrameTime) {
+  if (remainder == 0) return true;
+  auto& state = ConverterState;
+  if (View().StopRequested()) {
+    Interrupt();
+    return false;
+  }
+  state.SampleTextFile.Flush();
+  state.WavFile.Read(state.ChunkBuffer.data(), static_cast<size_t>(remainder));
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    ReportReadFailure(chunks, io);
+    return false;
+  }
+  CloseWavFile();
+  WriteFrames(layout, remainder / (layout.channels * layout.bits / 8), FrameTime, 1.0 / layout.rate);
+  return true;
+}
+
 // The same, with the lines of each chunk formatted on worker threads, a part
 // at a time, while this thread writes the parts before and reads the chunks
 // after: reading runs ahead as far as there are free slots for their parts.
-// Everything else stays as in turn: the reads in order, the lines of chunk
-// i - 1 written before the flush and the test of chunk i, and that test seeing
-// what it would have seen in turn.
-bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, double& FrameTime) {
+// The remainder of `remainder` bytes is read and formatted ahead too, and
+// written here, as RemainderInTurn would write it. Everything else stays as
+// in turn: the reads in order, the lines of chunk i - 1 written before the
+// flush and the test of chunk i, and that test seeing what it would have seen
+// in turn.
+bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t remainder, double& FrameTime) {
   auto& state = ConverterState;
   const int threads = RunSettings.FormatThreads;
   const int parts = PartsPerChunk(layout);
+  const int part_frames = FramesOfPart(layout);
+  const int frame_bytes = layout.channels * layout.bits / 8;
+  const int remainder_frames = remainder / frame_bytes;
   const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullPartTextSize(layout), 3, 2 * threads));
   ChunkFormatter formatter(layout, std::min(threads, slots), slots);
-  if (formatter.Workers() == 0) return WriteChunksInTurn(layout, chunks, FrameTime);
+  if (formatter.Workers() == 0) {
+    return WriteChunksInTurn(layout, chunks, FrameTime) && WriteRemainderInTurn(layout, chunks, remainder, FrameTime);
+  }
 
+  // The reads: the chunks, then the remainder as read number `chunks`.
+  const int32_t reads = remainder > 0 ? chunks + 1 : chunks;
   int32_t next_read = 0;
-  int32_t failed_read = -1;  // the chunk whose read failed; no read after it
+  int32_t failed_read = -1;  // the read that failed; none after it
   rtl::IoFailure failed_io;
-  int next_part = parts;  // of chunk next_read - 1, whose bytes ChunkBuffer holds
+  int frames_read = 0;   // of read next_read - 1, whose bytes ChunkBuffer holds
+  int frames_given = 0;  // of those, the frames submitted so far
   // A read ahead of its turn keeps its outcome with its chunk, and leaves the
   // pending error to the writes of the lines before it, until its chunk's test:
   // had it come in turn, it would have been the last operation before that
   // test, its failure the one found.
   auto read_ahead = [&] {
     while (formatter.HasRoom()) {
-      if (next_part == parts) {
-        if (failed_read >= 0 || next_read == chunks) return;
-        if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), ChunkSize)) {
+      if (frames_given == frames_read) {
+        if (failed_read >= 0 || next_read == reads) return;
+        const bool whole = next_read < chunks;
+        if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), whole ? ChunkSize : remainder)) {
           failed_read = next_read++;
           failed_io = std::move(io);
           return;
         }
         ++next_read;
-        next_part = 0;
+        frames_read = whole ? layout.frames_per_chunk : remainder_frames;
+        frames_given = 0;
+        continue;
       }
-      formatter.Submit(next_read - 1, next_part++, state.ChunkBuffer.data());
+      // The remainder's parts are the last chunk's from `parts` on.
+      const bool whole = next_read - 1 < chunks;
+      const int part = frames_given / part_frames;
+      const int frames = std::min(part_frames, frames_read - frames_given);
+      formatter.Submit(whole ? next_read - 1 : chunks - 1, whole ? part : parts + part, frames,
+                       state.ChunkBuffer.data() + static_cast<size_t>(frames_given) * frame_bytes);
+      frames_given += frames;
     }
   };
-  // In the loop a chunk's lines go out at once instead of at the flush just
-  // after (or the close of a stop), a part at a time, as WriteFrames writes
-  // them: the same writes with nothing in between, each made from the ring's
-  // buffer rather than copied into the text's. The last part of the last
-  // chunk waits in the text's buffer, as in turn. Each slot given back is
-  // read into again before the next part is waited for.
-  auto write_chunk = [&](bool last) {
-    for (int part = 0; part < parts; ++part) {
+  // A chunk's lines go out at once instead of at the flush just after (or the
+  // close of a stop), a part at a time, as WriteFrames writes them: the same
+  // writes with nothing in between, each made from the ring's buffer rather
+  // than copied into the text's. The last part's lines wait in the text's
+  // buffer where they would in turn: after the last chunk and the remainder.
+  // Each slot given back is read into again before the next part is waited
+  // for.
+  auto write_parts = [&](int count, bool last_waits) {
+    for (int part = 0; part < count; ++part) {
       read_ahead();
       const ChunkFormatter::Lines lines = formatter.WaitForOldest();
-      if (last && part == parts - 1) state.SampleTextFile.Write(lines.text.data(), lines.text.size());
+      if (last_waits && part == count - 1) state.SampleTextFile.Write(lines.text.data(), lines.text.size());
       else state.SampleTextFile.WriteAndFlush(lines.text.data(), lines.text.size());
       FrameTime = lines.end_time;
       formatter.ReleaseOldest();
     }
   };
+  // The test of read `i` in its turn: true when it passed.
+  auto tested = [&](int32_t i) {
+    state.SampleTextFile.Flush();
+    read_ahead();
+    rtl::IoFailure io = rtl::TakeIoFailure();
+    if (i == failed_read) io = failed_io;
+    if (!io) return true;
+    formatter.Stop();
+    ReportReadFailure(i, io);
+    return false;
+  };
 
   // On an early end the workers are joined before anything is closed or shown.
   for (int32_t i = 0; i < chunks; ++i) {
-    if (i > 0) write_chunk(false);  // chunk i - 1's lines, where in turn they would be by now
+    if (i > 0) write_parts(parts, false);  // chunk i - 1's lines, where in turn they would be by now
     if (View().StopRequested()) {
       formatter.Stop();
       Interrupt();
       return false;
     }
     View().SetProgressPosition(i);
-    state.SampleTextFile.Flush();
-    read_ahead();
-    rtl::IoFailure io = rtl::TakeIoFailure();
-    if (i == failed_read) io = failed_io;
-    if (io) {
-      formatter.Stop();
-      ReportReadFailure(i, io);
-      return false;
-    }
+    if (!tested(i)) return false;
   }
-  write_chunk(true);
+  write_parts(parts, true);
+  if (remainder == 0) return true;
+  if (View().StopRequested()) {
+    formatter.Stop();
+    Interrupt();
+    return false;
+  }
+  if (!tested(chunks)) return false;
+  CloseWavFile();
+  write_parts((remainder_frames + part_frames - 1) / part_frames, true);
   return true;
 }
 
@@ -210,7 +265,6 @@ void WriteSampleText() {
   auto& state = ConverterState;
   auto& text = state.SampleTextFile;
 
-  const double TimeStep = 1.0 / state.InputSampleRate;
   text.Assign(state.OutputPath);
   text.Create();
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) return ExitWith(MsgDiskError, FailureOf(io));
@@ -225,29 +279,23 @@ void WriteSampleText() {
   const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
   const auto chunks = state.DataToEnd ? 0 : static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
+  const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % ChunkSize);
   const bool parallel = RunSettings.FormatThreads > 1 && chunks > 0;
   if (state.DataToEnd) {
     if (!WriteChunksToEnd(layout, FrameTime)) return;
-  } else if (!(parallel ? WriteChunksInParallel : WriteChunksInTurn)(layout, chunks, FrameTime)) {
+  } else if (parallel) {
+    if (!WriteChunksInParallel(layout, chunks, remainder, FrameTime)) return;
+  } else if (!WriteChunksInTurn(layout, chunks, FrameTime) ||
+             !WriteRemainderInTurn(layout, chunks, remainder, FrameTime)) {
     return;
   }
 
-  // The remainder goes on from the time the additions reached. Its read is
-  // tested like a chunk's: a short one would otherwise turn stale bytes of the
-  // buffer into frames.
-  const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % ChunkSize);
+  // Without a remainder the input is still open, and the last chunk's lines
+  // may have left a failure pending.
   rtl::IoFailure output_failure;
   if (remainder == 0) {
-    output_failure = rtl::TakeIoFailure();  // what the last chunk's lines left pending
+    output_failure = rtl::TakeIoFailure();
     CloseWavFile();
-  } else {
-    if (View().StopRequested()) return Interrupt();
-    text.Flush();
-    state.WavFile.Read(state.ChunkBuffer.data(), static_cast<size_t>(remainder));
-    if (const rtl::IoFailure io = rtl::TakeIoFailure()) return ReportReadFailure(chunks, io);
-    CloseWavFile();
-    const int frame_bytes = state.WavChannels * state.WavBitsPerSample / 8;
-    WriteFrames(layout, remainder / frame_bytes, FrameTime, TimeStep);
   }
 
   // A text that did not reach the disk whole is no success.

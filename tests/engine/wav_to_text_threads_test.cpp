@@ -54,9 +54,9 @@ Bytes MakeInput(const Input& input) {
 }
 
 // Every layout across chunk limits, a ring of slots that goes round several
-// times, and inputs that end before their data size: in chunk 0, in chunk 1,
-// in the remainder, and many chunks before the end (reading ahead meets the end
-// long before the run gets there).
+// times, a remainder of several parts, and inputs that end before their data
+// size: in chunk 0, in chunk 1, in the remainder, and many chunks before the
+// end (reading ahead meets the end long before the run gets there).
 const std::vector<Input> Inputs = {
     {"8-bit mono, 3 chunks and 10 bytes", 1, 8, 8000, 3 * ChunkSize + 10, 3 * ChunkSize + 10},
     {"8-bit stereo, 2 chunks", 2, 8, 11025, 2 * ChunkSize, 2 * ChunkSize},
@@ -70,6 +70,8 @@ const std::vector<Input> Inputs = {
     {"short 15 chunks before the end", 2, 16, 44100, 20 * ChunkSize, 5 * ChunkSize + 7},
     {"16-bit mono, the longest lines", 1, 16, 3, 3 * ChunkSize, 3 * ChunkSize, true},
     {"16-bit stereo, the longest lines", 2, 16, 7, 3 * ChunkSize, 3 * ChunkSize, true},
+    {"8-bit mono, a remainder of three parts", 1, 8, 44100, 2 * ChunkSize + 20000, 2 * ChunkSize + 20000},
+    {"short in a remainder of three parts", 1, 8, 44100, 2 * ChunkSize + 20000, 2 * ChunkSize + 12000},
 };
 
 // Worker counts beside the reference of 1: the fewest, and more than there are
