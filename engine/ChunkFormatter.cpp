@@ -16,7 +16,10 @@ size_t PartBytes(const SampleLayout& layout) { return ChunkSize / PartsPerChunk(
 ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slots)
     : layout_(layout),
       slots_(static_cast<size_t>(std::max(slots, 2))),
-      ring_(workers, static_cast<int>(slots_.size()), [this](size_t slot) { Format(slots_[slot]); }) {
+      // Behind the run's thread, whose writes every line waits for: where the
+      // cores are all taken, the lines go out first.
+      ring_(workers, static_cast<int>(slots_.size()), [this](size_t slot) { Format(slots_[slot]); },
+            WorkerRing::Standing::Behind) {
   // Not cleared: a buffer's pages are taken only as its lines fill them. No
   // worker looks at a slot before it is submitted.
   for (Slot& slot : slots_) {

@@ -4,14 +4,16 @@
 #include <system_error>
 #include <utility>
 
+#include "rtl/ThreadPriority.h"
+
 namespace engine {
 
-WorkerRing::WorkerRing(int workers, int slots, std::function<void(size_t slot)> work)
+WorkerRing::WorkerRing(int workers, int slots, std::function<void(size_t slot)> work, Standing standing)
     : slots_(static_cast<size_t>(slots < 2 ? 2 : slots)), work_(std::move(work)), done_(slots_, 0) {
   threads_.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
-      threads_.emplace_back(&WorkerRing::Work, this);
+      threads_.emplace_back(&WorkerRing::Work, this, standing);
     } catch (const std::system_error&) {
       break;  // as many as the system gives
     }
@@ -68,7 +70,8 @@ void WorkerRing::ReleaseOldest() {
   --held_;
 }
 
-void WorkerRing::Work() {
+void WorkerRing::Work(Standing standing) {
+  if (standing == Standing::Behind) rtl::LowerThisThreadsPriority();
   for (;;) {
     size_t slot;
     {

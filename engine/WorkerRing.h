@@ -18,9 +18,15 @@ namespace engine {
 
 class WorkerRing {
  public:
+  // How the workers stand to the run's thread for a core. Behind: where the
+  // cores are all taken, the run's thread goes first and the workers take
+  // what is left (rtl::LowerThisThreadsPriority); for runs whose every result
+  // waits on the run's own thread.
+  enum class Standing { Alike, Behind };
+
   // Starts up to `workers` threads (fewer if the system refuses more; the
   // owner copes with none) over `slots` slots, at least 2.
-  WorkerRing(int workers, int slots, std::function<void(size_t slot)> work);
+  WorkerRing(int workers, int slots, std::function<void(size_t slot)> work, Standing standing = Standing::Alike);
   ~WorkerRing();
   WorkerRing(const WorkerRing&) = delete;
   WorkerRing& operator=(const WorkerRing&) = delete;
@@ -46,7 +52,7 @@ class WorkerRing {
   void Stop();
 
  private:
-  void Work();
+  void Work(Standing standing);
   // The next job to begin, taken off the queue; under mutex_.
   size_t TakeJob();
 

@@ -3,6 +3,10 @@
 // own thread, and every slot comes back in the order it went in.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -48,6 +52,30 @@ TEST(WorkerRingTest, EveryJobIsDoneOnceAndComesBackInOrder) {
         for (const int count : done_by_run) EXPECT_GT(count, 0);
       }
     }
+  }
+}
+
+// Workers behind the run's thread are nicer than it by 10, and it keeps its
+// own standing; workers alike stand as it does.
+TEST(WorkerRingTest, WorkersBehindTheRunAreNicer) {
+  const int run_nice = ::getpriority(PRIO_PROCESS, 0);
+  for (const auto standing : {engine::WorkerRing::Standing::Alike, engine::WorkerRing::Standing::Behind}) {
+    const bool behind = standing == engine::WorkerRing::Standing::Behind;
+    SCOPED_TRACE(behind ? "behind" : "alike");
+    std::vector<int> seen(4, -100);
+    std::atomic<int> done{0};
+    engine::WorkerRing ring(2, 4, [&](size_t slot) {
+      seen[slot] = ::getpriority(PRIO_PROCESS, 0);
+      done.fetch_add(1, std::memory_order_release);
+    }, standing);
+    for (int i = 0; i < 4; ++i) ring.Submit();
+    // Left to the workers: the run's thread takes no job while it does not wait.
+    while (done.load(std::memory_order_acquire) < 4) std::this_thread::yield();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(seen[ring.WaitForOldest()], behind ? std::min(run_nice + 10, 19) : run_nice);
+      ring.ReleaseOldest();
+    }
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), run_nice);
   }
 }
 
