@@ -169,11 +169,12 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
         frames_given = 0;
         continue;
       }
-      // The remainder's parts are the last chunk's from `parts` on.
-      const bool whole = next_read - 1 < chunks;
-      const int part = frames_given / part_frames;
+      // The next part of what was read last; the remainder's parts are the
+      // last chunk's from `parts` on.
+      const bool of_remainder = next_read - 1 == chunks;
+      const int part = frames_given / part_frames + (of_remainder ? parts : 0);
       const int frames = std::min(part_frames, frames_read - frames_given);
-      formatter.Submit(whole ? next_read - 1 : chunks - 1, whole ? part : parts + part, frames,
+      formatter.Submit(of_remainder ? chunks - 1 : next_read - 1, part, frames,
                        state.ChunkBuffer.data() + static_cast<size_t>(frames_given) * frame_bytes);
       frames_given += frames;
     }
@@ -195,6 +196,13 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
       formatter.ReleaseOldest();
     }
   };
+  // A stop asked where a chunk or the remainder would begin in turn.
+  auto stop_asked = [&] {
+    if (!View().StopRequested()) return false;
+    formatter.Stop();
+    Interrupt();
+    return true;
+  };
   // The test of read `i` in its turn: true when it passed.
   auto tested = [&](int32_t i) {
     state.SampleTextFile.Flush();
@@ -210,22 +218,13 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
   // On an early end the workers are joined before anything is closed or shown.
   for (int32_t i = 0; i < chunks; ++i) {
     if (i > 0) write_parts(parts, false);  // chunk i - 1's lines, where in turn they would be by now
-    if (View().StopRequested()) {
-      formatter.Stop();
-      Interrupt();
-      return false;
-    }
+    if (stop_asked()) return false;
     View().SetProgressPosition(i);
     if (!tested(i)) return false;
   }
   write_parts(parts, true);
   if (remainder == 0) return true;
-  if (View().StopRequested()) {
-    formatter.Stop();
-    Interrupt();
-    return false;
-  }
-  if (!tested(chunks)) return false;
+  if (stop_asked() || !tested(chunks)) return false;
   CloseWavFile();
   write_parts((remainder_frames + part_frames - 1) / part_frames, true);
   return true;
