@@ -105,7 +105,7 @@ void BM_PutPartLines(benchmark::State& state, int channels, int bits) {
   const int frame_bytes = channels * bits / 8;
   const engine::SampleLayout layout{channels, bits, 44100, static_cast<int>(engine::ChunkSize) / frame_bytes};
   const int part = engine::PartsPerChunk(layout) - 1;
-  std::vector<uint8_t> bytes(engine::ChunkSize / engine::PartsPerChunk(layout));
+  std::vector<uint8_t> bytes(static_cast<size_t>(engine::FramesOfPart(layout)) * engine::FrameBytes(layout));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
   std::vector<char> text(engine::FullPartTextSize(layout) + engine::FrameLineRoom);
   for (auto _ : state) {

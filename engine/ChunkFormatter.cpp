@@ -4,14 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ConverterState.h"
-
 namespace engine {
-namespace {
-
-size_t PartBytes(const SampleLayout& layout) { return ChunkSize / PartsPerChunk(layout); }
-
-}  // namespace
 
 ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slots)
     : layout_(layout),
@@ -22,8 +15,9 @@ ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slot
             WorkerRing::Standing::Behind) {
   // Not cleared: a buffer's pages are taken only as its lines fill them. No
   // worker looks at a slot before it is submitted.
+  const auto part_bytes = static_cast<size_t>(FramesOfPart(layout)) * FrameBytes(layout);
   for (Slot& slot : slots_) {
-    slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(PartBytes(layout));
+    slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(part_bytes);
     // The last line may store a little past its end, as every line may.
     slot.text = std::make_unique_for_overwrite<char[]>(FullPartTextSize(layout) + FrameLineRoom);
   }
@@ -34,7 +28,7 @@ void ChunkFormatter::Submit(int32_t index, int part, int frames, const uint8_t* 
   slot.index = index;
   slot.part = part;
   slot.frames = frames;
-  std::memcpy(slot.bytes.get(), bytes, static_cast<size_t>(frames) * layout_.channels * layout_.bits / 8);
+  std::memcpy(slot.bytes.get(), bytes, static_cast<size_t>(frames) * FrameBytes(layout_));
   ring_.Submit();
 }
 

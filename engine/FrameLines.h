@@ -18,6 +18,8 @@ struct SampleLayout {
   int frames_per_chunk;
 };
 
+inline int FrameBytes(const SampleLayout& layout) { return layout.channels * layout.bits / 8; }
+
 // time field, tab, "-32768", tab, "-32768", CR LF.
 constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 // The room a line formatted in place needs: values are stored a word at a

@@ -26,9 +26,10 @@ void WriteFrames(const SampleLayout& layout, int frames, double& time, double st
   constexpr int Batch = 256;  // FramesOfPart is a multiple
   auto& text = ConverterState.SampleTextFile;
   const uint8_t* bytes = ConverterState.ChunkBuffer.data();
-  const int frame_bytes = layout.channels * layout.bits / 8;
+  const int frame_bytes = FrameBytes(layout);
+  const int part_frames = FramesOfPart(layout);
   for (int done = 0; done < frames; done += Batch) {
-    if (done > 0 && done % FramesOfPart(layout) == 0) text.Flush();
+    if (done > 0 && done % part_frames == 0) text.Flush();
     const int count = std::min(Batch, frames - done);
     char* room = text.Reserve(static_cast<size_t>(count) * FrameLineRoom);
     text.Commit(PutFrameLines(layout, bytes + done * frame_bytes, count, time, step, room));
@@ -118,7 +119,7 @@ bool WriteRemainderInTurn(const SampleLayout& layout, int32_t chunks, int32_t re
     return false;
   }
   CloseWavFile();
-  WriteFrames(layout, remainder / (layout.channels * layout.bits / 8), FrameTime, 1.0 / layout.rate);
+  WriteFrames(layout, remainder / FrameBytes(layout), FrameTime, 1.0 / layout.rate);
   return true;
 }
 
@@ -126,7 +127,7 @@ bool WriteRemainderInTurn(const SampleLayout& layout, int32_t chunks, int32_t re
 // at a time, while this thread writes the parts before and reads the chunks
 // after: reading runs ahead as far as there are free slots for their parts.
 // The remainder of `remainder` bytes is read and formatted ahead too, and
-// written here, as RemainderInTurn would write it. Everything else stays as
+// written here, as WriteRemainderInTurn would write it. Everything else stays as
 // in turn: the reads in order, the lines of chunk i - 1 written before the
 // flush and the test of chunk i, and that test seeing what it would have seen
 // in turn.
@@ -135,7 +136,7 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
   const int threads = RunSettings.FormatThreads;
   const int parts = PartsPerChunk(layout);
   const int part_frames = FramesOfPart(layout);
-  const int frame_bytes = layout.channels * layout.bits / 8;
+  const int frame_bytes = FrameBytes(layout);
   const int remainder_frames = remainder / frame_bytes;
   const int slots = static_cast<int>(std::clamp<size_t>(TextInFlight / FullPartTextSize(layout), 3, 2 * threads));
   ChunkFormatter formatter(layout, std::min(threads, slots), slots);
@@ -237,7 +238,7 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
 bool WriteChunksToEnd(const SampleLayout& layout, double& FrameTime) {
   auto& state = ConverterState;
   const double TimeStep = 1.0 / layout.rate;
-  const int frame_bytes = layout.channels * layout.bits / 8;
+  const int frame_bytes = FrameBytes(layout);
   for (int32_t i = 0;; ++i) {
     if (View().StopRequested()) {
       Interrupt();
