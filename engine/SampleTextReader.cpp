@@ -169,7 +169,9 @@ uint32_t DigitsValue(uint64_t x, int n) {
   const uint64_t exponent = tail >> 16;  // its two top bytes are zeros, no digits
   const int digits = std::countr_zero(NonDigits(exponent)) >> 3;
   if (digits == 0 || digits > 4 || static_cast<unsigned char>(exponent >> (8 * digits)) > Separator) return 0;
-  if (!negative && DigitsValue(exponent, digits) > 307) return 0;
+  // The digits' values byte-swapped stand one to a byte, the first highest, so
+  // they compare as the number they spell: 307 is 3, 0, 7.
+  if (!negative && __builtin_bswap64(AlignedDigits(exponent, digits)) > 0x030007) return 0;
   return 18 + digits;
 }
 
