@@ -25,7 +25,11 @@ ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder fin
       slots_(static_cast<size_t>(SlotsFor(workers))),
       ring_(std::min(workers, SlotsFor(workers) - 1), SlotsFor(workers), [this](size_t i) {
         Slot& slot = slots_[i];
-        find_(slot.text.data(), slot.text.size() - ShortFrameFinderSlack, slot.frames);
+        const size_t count = slot.text.size() - ShortFrameFinderSlack;
+        find_(slot.text.data(), count, slot.frames);
+        // Here while the text is at hand, rather than on the run's thread at the refill.
+        bool after_cr = false;
+        slot.line_ends = rtl::CountLineEnds(slot.text.data(), count, after_cr);
       }) {
   if (Workers() == 0) return;
   // The buffer being read now, whole, and those after it.
@@ -60,6 +64,7 @@ void ShortFrameWorkers::MoveTo(uint64_t buffer) {
     if (slot.buffer == buffer) {
       next_frame_ = slot.frames.data();
       frames_end_ = next_frame_ + slot.frames.size();
+      file_.GiveLineEnds(buffer, slot.line_ends);
     }
     if (slot.buffer >= buffer) break;
     ring_.ReleaseOldest();

@@ -66,6 +66,7 @@ class ShortFrameWorkers {
     uint64_t buffer = 0;  // the file's number for it (rtl::TextFile::Refills)
     std::vector<unsigned char> text;
     std::vector<ShortFrame> frames;
+    uint64_t line_ends = 0;  // counted beside the search, for the file
   };
 
   // The next frame found stands at the read position, in the buffer at hand,

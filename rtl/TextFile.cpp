@@ -9,11 +9,7 @@
 
 namespace rtl {
 
-namespace {
-
-// Line ends among `count` characters at `p`: every CR, and every LF that no CR
-// comes right before; `after_cr` carries a CR at the end over to what follows.
-// Every refill passes here, so it goes 16 characters at a time.
+// Every buffer of text passes here, so it goes 16 characters at a time.
 uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
   uint64_t ends = 0;
   size_t i = 0;
@@ -47,7 +43,6 @@ uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
   return ends;
 }
 
-}  // namespace
 
 void TextFile::ResetBuffer() {
   next_ = end_ = 0;
@@ -58,6 +53,7 @@ void TextFile::ResetBuffer() {
   in_line_ = false;
   stopped_ = false;
   refills_ = 0;
+  given_refill_ = 0;
   for (ReadBeforeItsTurn& ahead : ahead_) spare_.push_back(std::move(ahead.bytes));
   ahead_.clear();
   ahead_ended_ = false;
@@ -115,7 +111,13 @@ int TextFile::Underflow() {
     ReportIo(NotOpenForInput, IoOp::Read, path_);
     return -1;
   }
-  line_ends_ += CountLineEnds(buffer_.data(), end_, after_cr_);
+  if (given_refill_ == refills_ && refills_ > 0) {
+    // Counted as from a start after no CR: an LF first ends no line after one.
+    line_ends_ += given_line_ends_ - (after_cr_ && end_ > 0 && buffer_[0] == '\n');
+    if (end_ > 0) after_cr_ = buffer_[end_ - 1] == '\r';
+  } else {
+    line_ends_ += CountLineEnds(buffer_.data(), end_, after_cr_);
+  }
   if (keeping_ && kept_.size() + end_ <= MostKept) {
     kept_.insert(kept_.end(), buffer_.begin(), buffer_.begin() + static_cast<long>(end_));
   } else if (keeping_) {
@@ -153,6 +155,11 @@ std::span<const unsigned char> TextFile::ReadAhead() {
   ahead_ended_ = done.error != 0 || done.count < bytes.size();
   ahead_.push_back({std::move(bytes), done});
   return {ahead_.back().bytes.data(), done.count};
+}
+
+void TextFile::GiveLineEnds(uint64_t refill, uint64_t line_ends) {
+  given_refill_ = refill;
+  given_line_ends_ = line_ends;
 }
 
 uint64_t TextFile::LineOfLastConsumed() const {

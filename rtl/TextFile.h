@@ -14,6 +14,10 @@
 
 namespace rtl {
 
+// Line ends among `count` characters at `p`: every CR, and every LF that no CR
+// comes right before; `after_cr` carries a CR at the end over to what follows.
+uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr);
+
 class TextFile {
  public:
   static constexpr size_t DefaultBufferSize = 64 * 1024;
@@ -76,6 +80,10 @@ class TextFile {
   // The buffers read ahead and not yet taken: the one ReadAhead just read is
   // taken by refill number Refills() + BuffersAhead().
   size_t BuffersAhead() const { return ahead_.size(); }
+  // The line ends of the buffer that refill number `refill` takes, counted
+  // elsewhere (CountLineEnds of its characters alone, from no CR), so that
+  // the refill after it need not count them itself.
+  void GiveLineEnds(uint64_t refill, uint64_t line_ends);
 
   // --- Writing. On a file not open for writing every call sets 105. A failure
   // of the device is set when the buffer goes out: when it is full, at Flush and
@@ -144,6 +152,8 @@ class TextFile {
   std::vector<unsigned char> kept_;  // reading a stream: the buffers before this one
   bool keeping_ = false;             // reading a stream: all it gave is kept
   uint64_t refills_ = 0;             // reading: buffers taken
+  uint64_t given_refill_ = 0;        // reading: the buffer whose line ends were given, or 0
+  uint64_t given_line_ends_ = 0;     // reading: those line ends
   struct ReadBeforeItsTurn {
     std::vector<unsigned char> bytes;
     Transfer done;

@@ -345,7 +345,9 @@ TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
 
 // Line numbers come from counting line ends a buffer at a time: the count must
 // not depend on where refills fall, on a CR LF split between two buffers, or
-// on how long a buffer is (a long one is counted in blocks of characters).
+// on how long a buffer is (a long one is counted in blocks of characters);
+// nor on whether each buffer's count is given from elsewhere, made of its
+// characters alone.
 TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
   std::string text;
   uint32_t noise = 12345;
@@ -363,23 +365,31 @@ TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
     lines[k] = 1 + ends;
     ends += text[k] == '\r' || (text[k] == '\n' && (k == 0 || text[k - 1] != '\r'));
   }
-  for (const size_t buffer : {size_t{1}, size_t{2}, size_t{16}, size_t{17}, size_t{4097}, size_t{65536}}) {
-    SCOPED_TRACE(buffer);
-    rtl::TextFile file;
-    file.SetBufferSize(buffer);
-    file.Assign(dir / "t");
-    file.OpenForReading();
-    size_t k = 0;
-    for (; file.Peek() >= 0; ++k) {
-      file.Advance();
-      if (file.LineOfLastConsumed() != lines[k]) {
-        ADD_FAILURE() << "character " << k;
-        break;
+  for (const bool given : {false, true}) {
+    for (const size_t buffer : {size_t{1}, size_t{2}, size_t{16}, size_t{17}, size_t{4097}, size_t{65536}}) {
+      SCOPED_TRACE(std::to_string(buffer) + (given ? ", counts given" : ""));
+      rtl::TextFile file;
+      file.SetBufferSize(buffer);
+      file.Assign(dir / "t");
+      file.OpenForReading();
+      size_t k = 0;
+      uint64_t counted = 0;  // the buffer whose line ends were given
+      for (; file.Peek() >= 0; ++k) {
+        if (given && file.Refills() != counted) {
+          counted = file.Refills();
+          bool after_cr = false;
+          file.GiveLineEnds(counted, rtl::CountLineEnds(file.Unread(), file.UnreadCount(), after_cr));
+        }
+        file.Advance();
+        if (file.LineOfLastConsumed() != lines[k]) {
+          ADD_FAILURE() << "character " << k;
+          break;
+        }
       }
+      EXPECT_EQ(k, text.size());
+      EXPECT_EQ(TakeIoError(), 0);
+      file.Close();
     }
-    EXPECT_EQ(k, text.size());
-    EXPECT_EQ(TakeIoError(), 0);
-    file.Close();
   }
 }
 
