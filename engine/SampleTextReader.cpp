@@ -121,8 +121,13 @@ inline uint32_t DigitMarks(__m128i x) {
 
 // The first `n` (1..8) characters of `x`, all digits, as their values 0..9,
 // the last in the highest byte: the rest is shifted out and zeros come in as
-// leading digits.
-uint64_t AlignedDigits(uint64_t x, int n) { return (x - 0x3030303030303030) << (8 * (8 - n)); }
+// leading digits. The shift is a product with a power of 256, which needs no
+// shift count in a register of its own.
+uint64_t AlignedDigits(uint64_t x, int n) {
+  static constexpr uint64_t ShiftUp[9] = {0, 1ULL << 56, 1ULL << 48, 1ULL << 40, 1ULL << 32, 1ULL << 24, 1ULL << 16,
+                                          1ULL << 8, 1};
+  return (x - 0x3030303030303030) * ShiftUp[n];
+}
 
 // The first `n` (1..7) characters of `x`, all digits, as a number.
 uint32_t DigitsValue(uint64_t x, int n) {
@@ -368,20 +373,11 @@ template <int Channels, bool FirstColumn>
   return CommonValues<Channels, false>(s, values);
 }
 
-// A frame whose tokens all have short forms, its line end and the character
-// after it lying before `end`, from `s`, where the separators before it have
-// been skipped: its end, after the line end, and its values; nullptr for any
-// other frame (`values` may then be changed). `readable` is where the
-// characters that may be read end: `end`, or later where the text is followed
-// by some that belong to no token.
+// A frame of short forms other than the common one, token by token, where
+// its separators have been skipped: see ShortFrameAfterSeparators.
 template <int Channels, bool FirstColumn, bool Integers>
-[[gnu::always_inline]] inline const unsigned char* ShortFrameAfterSeparators(const unsigned char* s,
-                                                                           const unsigned char* end,
-                                                                           const unsigned char* readable,
-                                                                           int32_t* values) {
-  if (readable - s >= CommonFrameReach) [[likely]] {
-    if (const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values)) return stop;
-  }
+[[gnu::always_inline]] inline const unsigned char* ShortFormsFrame(const unsigned char* s, const unsigned char* end,
+                                                                 int32_t* values) {
   if constexpr (FirstColumn) {
     s = ShortFirstColumn(s, end);
     if (s == nullptr) return nullptr;
@@ -407,6 +403,23 @@ template <int Channels, bool FirstColumn, bool Integers>
   return s + 1 + (*s == '\r' && s[1] == '\n');
 }
 
+// A frame whose tokens all have short forms, its line end and the character
+// after it lying before `end`, from `s`, where the separators before it have
+// been skipped: its end, after the line end, and its values; nullptr for any
+// other frame (`values` may then be changed). `readable` is where the
+// characters that may be read end: `end`, or later where the text is followed
+// by some that belong to no token.
+template <int Channels, bool FirstColumn, bool Integers>
+[[gnu::always_inline]] inline const unsigned char* ShortFrameAfterSeparators(const unsigned char* s,
+                                                                           const unsigned char* end,
+                                                                           const unsigned char* readable,
+                                                                           int32_t* values) {
+  if (readable - s >= CommonFrameReach) [[likely]] {
+    if (const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values)) return stop;
+  }
+  return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
+}
+
 // The same from anywhere before its separators.
 template <int Channels, bool FirstColumn, bool Integers>
 [[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
@@ -427,6 +440,14 @@ bool ReadShortFrameOf(int32_t* values) {
   return true;
 }
 
+// Out of the search's loop, which then keeps what the common frame needs in
+// registers.
+template <int Channels, bool FirstColumn, bool Integers>
+[[gnu::noinline]] const unsigned char* ShortFormsFrameOutOfLine(const unsigned char* s, const unsigned char* end,
+                                                                int32_t* values) {
+  return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
+}
+
 // The short frames of a piece of text; see ShortFrameFinderFor. From a frame
 // read at once the search goes on after it; from anything else, after the next
 // line end.
@@ -440,8 +461,16 @@ void FindShortFramesOf(const unsigned char* text, size_t count, std::vector<Shor
     const unsigned char* s = SkipSeparatorsInBuffer(p, end);
     if (s == end || *s == EndOfDataChar) return;
     int32_t values[2] = {0, 0};
-    if (const unsigned char* stop =
-            ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(s, end, end + ShortFrameFinderSlack, values)) {
+    // The slack lets the common frame be read at every start before `end`.
+    static_assert(ShortFrameFinderSlack >= CommonFrameReach);
+    const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values);
+    if (stop == nullptr) {
+      int32_t other[2] = {0, 0};  // apart, so that `values` need not live in memory
+      stop = ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers>(s, end, other);
+      values[0] = other[0];
+      values[1] = other[1];
+    }
+    if (stop != nullptr) {
       // Within -32768..32767: no short frame has a value that wraps.
       frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
                         {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows});
