@@ -36,11 +36,9 @@ std::string Piece(const char* time_format, const char* separator, const char* li
 
 void FindFrames(benchmark::State& state, const std::string& text, bool first_column, bool integers) {
   const ShortFrameFinder find = ShortFrameFinderFor(2, first_column, integers);
-  std::string padded = text;
-  padded.append(ShortFrameFinderSlack, static_cast<char>(ShortFrameFinderSlackChar));
   std::vector<ShortFrame> frames;
   for (auto _ : state) {
-    find(reinterpret_cast<const unsigned char*>(padded.data()), text.size(), frames);
+    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), frames);
     benchmark::DoNotOptimize(frames.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

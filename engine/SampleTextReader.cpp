@@ -461,9 +461,7 @@ void FindShortFramesOf(const unsigned char* text, size_t count, std::vector<Shor
     const unsigned char* s = SkipSeparatorsInBuffer(p, end);
     if (s == end || *s == EndOfDataChar) return;
     int32_t values[2] = {0, 0};
-    // The slack lets the common frame be read at every start before `end`.
-    static_assert(ShortFrameFinderSlack >= CommonFrameReach);
-    const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values);
+    const unsigned char* stop = end - s >= CommonFrameReach ? CommonFrame<Channels, FirstColumn>(s, values) : nullptr;
     if (stop == nullptr) {
       int32_t other[2] = {0, 0};  // apart, so that `values` need not live in memory
       stop = ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers>(s, end, other);

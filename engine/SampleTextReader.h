@@ -48,8 +48,9 @@ ShortFrameReader ShortFrameReaderFor(int channels, bool first_column_set_aside, 
 // end, at the first token that follows (a frame read at once may pass line
 // ends; the search goes on after it). Where the text is read at one of these
 // starts, the frame found there is exactly what reading it gives, at once or,
-// near the piece's end where the reader may leave it, token by token. Touches
-// nothing but its arguments, so it may run on any thread.
+// near the piece's end where the reader may leave it, token by token. Reads
+// the piece's `count` characters and nothing after them, and touches nothing
+// but its arguments, so it may run on any thread.
 struct ShortFrame {
   uint32_t start;  // its first token, an index in the piece
   uint32_t end;    // after its line end
@@ -58,12 +59,7 @@ struct ShortFrame {
   // AtEndOfText there would say false and stop here.
   bool follows;
 };
-// The `count` characters of the text are followed by ShortFrameFinderSlack
-// more that may be read, each ShortFrameFinderSlackChar, which belongs to no
-// token.
 using ShortFrameFinder = void (*)(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames);
-constexpr size_t ShortFrameFinderSlack = 64;
-constexpr unsigned char ShortFrameFinderSlackChar = 0xFF;
 ShortFrameFinder ShortFrameFinderFor(int channels, bool first_column_set_aside, bool integers);
 
 // A real value as the floating-point mode's sample value: rounded to nearest,

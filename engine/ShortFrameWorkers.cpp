@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 // The buffer being read and a few ahead of it for the workers: at least one
-// ahead, at most eight slots of 64 KiB and the frames found in them.
+// ahead, at most eight slots.
 int SlotsFor(int workers) { return std::clamp(2 * workers, 3, 8); }
 
 }  // namespace
@@ -25,16 +25,20 @@ ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder fin
       slots_(static_cast<size_t>(SlotsFor(workers))),
       ring_(std::min(workers, SlotsFor(workers) - 1), SlotsFor(workers), [this](size_t i) {
         Slot& slot = slots_[i];
-        const size_t count = slot.text.size() - ShortFrameFinderSlack;
-        find_(slot.text.data(), count, slot.frames);
+        find_(slot.text, slot.count, slot.frames);
         // Here while the text is at hand, rather than on the run's thread at the refill.
         bool after_cr = false;
-        slot.line_ends = rtl::CountLineEnds(slot.text.data(), count, after_cr);
+        slot.line_ends = rtl::CountLineEnds(slot.text, slot.count, after_cr);
       }) {
   if (Workers() == 0) return;
-  // The buffer being read now, whole, and those after it.
+  // The buffer being read now, whole, copied: it was not read ahead, so the
+  // file may read into its place while a worker still looks at it. Then
+  // those after it, where the file holds them.
   const uint64_t buffer = file_.Refills();
-  Submit(buffer, file_.Unread() - file_.Offset(), file_.Offset() + file_.UnreadCount());
+  Slot& first = slots_[ring_.NextFree()];
+  const unsigned char* const text = file_.Unread() - file_.Offset();
+  first.copy.assign(text, text + file_.Offset() + file_.UnreadCount());
+  Submit(buffer, first.copy.data(), first.copy.size());
   ReadAhead();
   current_ = std::numeric_limits<uint64_t>::max();  // its frames are taken at the first frame
 }
@@ -51,32 +55,32 @@ bool ShortFrameWorkers::ReadShortFrameElsewhere(int32_t* values) {
 }
 
 // The file has refilled its buffer, maybe more than once within a frame: the
-// slots of the buffers passed go back to the ring and are filled again at
-// once, so that the workers have work while the frames of the new one are
-// waited for.
+// slots of the buffers passed go back to the ring, each once its worker is
+// done, and are filled again, so that the workers have work while the frames
+// of the new one are waited for. All of them go back first: reading ahead
+// reuses the buffers passed, which no worker may still be searching then.
 void ShortFrameWorkers::MoveTo(uint64_t buffer) {
   current_ = buffer;
   next_frame_ = frames_end_ = nullptr;
   taken_end_ = NoFrameTaken;
-  while (ring_.Held() > 0) {
-    // Waited for even when passed: a slot is filled again only once its worker is done.
-    const Slot& slot = slots_[ring_.WaitForOldest()];
-    if (slot.buffer == buffer) {
-      next_frame_ = slot.frames.data();
-      frames_end_ = next_frame_ + slot.frames.size();
-      file_.GiveLineEnds(buffer, slot.line_ends);
-    }
-    if (slot.buffer >= buffer) break;
+  while (ring_.Held() > 0 && slots_[ring_.Oldest()].buffer < buffer) {
+    ring_.WaitForOldest();
     ring_.ReleaseOldest();
-    ReadAhead();
+  }
+  ReadAhead();
+  if (ring_.Held() > 0 && slots_[ring_.Oldest()].buffer == buffer) {
+    const Slot& slot = slots_[ring_.WaitForOldest()];
+    next_frame_ = slot.frames.data();
+    frames_end_ = next_frame_ + slot.frames.size();
+    file_.GiveLineEnds(buffer, slot.line_ends);
   }
 }
 
 void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_t count) {
   Slot& slot = slots_[ring_.NextFree()];
   slot.buffer = buffer;
-  slot.text.assign(text, text + count);
-  slot.text.resize(count + ShortFrameFinderSlack, ShortFrameFinderSlackChar);
+  slot.text = text;
+  slot.count = count;
   ring_.Submit();
 }
 

@@ -1,10 +1,11 @@
 // The text modes on several cores: the buffers of the sample text read ahead
-// of their turn (rtl::TextFile::ReadAhead), a copy of each searched for short
-// frames on worker threads (ShortFrameFinder), and the frames found taken by
-// the run's own thread as it comes to them. Only the reading at once of short
-// frames moves to the workers, and it gives exactly what it gives on the run's
-// thread; every other token, the files, the failures, the stops and the view
-// stay with the run's thread, in the same order as without workers.
+// of their turn (rtl::TextFile::ReadAhead), each searched for short frames
+// where the file holds it, on worker threads (ShortFrameFinder), and the
+// frames found taken by the run's own thread as it comes to them. Only the
+// reading at once of short frames moves to the workers, and it gives exactly
+// what it gives on the run's thread; every other token, the files, the
+// failures, the stops and the view stay with the run's thread, in the same
+// order as without workers.
 #pragma once
 
 #include <algorithm>
@@ -64,7 +65,11 @@ class ShortFrameWorkers {
  private:
   struct Slot {
     uint64_t buffer = 0;  // the file's number for it (rtl::TextFile::Refills)
-    std::vector<unsigned char> text;
+    // Its characters where the file holds them: they stay there until the
+    // file has passed the buffer and reads ahead again (rtl::TextFile::ReadAhead).
+    const unsigned char* text = nullptr;
+    size_t count = 0;
+    std::vector<unsigned char> copy;  // the text of the buffer at hand as the workers began
     std::vector<ShortFrame> frames;
     uint64_t line_ends = 0;  // counted beside the search, for the file
   };

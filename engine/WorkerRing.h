@@ -39,6 +39,8 @@ class WorkerRing {
   // Slots submitted and not yet released.
   size_t Held() const { return held_; }
   size_t NextFree() const { return (oldest_ + held_) % slots_; }
+  // The oldest slot held, whether or not its work is done.
+  size_t Oldest() const { return oldest_; }
   // The slot NextFree gave goes to the workers.
   void Submit();
   // The oldest slot submitted and not yet released, once its work is done;

@@ -62,6 +62,9 @@ void TextFile::ResetBuffer() {
 void TextFile::OpenForReading() {
   if (IsOpen()) Close();
   ResetBuffer();
+  // No one looks at what was read ahead before: its place may go.
+  spare_.clear();
+  read_ahead_ = false;
   const int32_t code = os_.OpenForReading(path_);
   ReportIo(code, IoOp::Open, path_);
   reading_ = code == 0;
@@ -102,8 +105,7 @@ void TextFile::Close() {
   reading_ = writing_ = false;
   keeping_ = false;
   std::vector<unsigned char>().swap(kept_);
-  ResetBuffer();
-  spare_.clear();
+  ResetBuffer();  // what was read ahead stays in place (ReadAhead)
 }
 
 int TextFile::Underflow() {
@@ -128,10 +130,18 @@ int TextFile::Underflow() {
   if (!ahead_.empty()) {
     ReadBeforeItsTurn& ahead = ahead_.front();
     buffer_.swap(ahead.bytes);
-    spare_.push_back(std::move(ahead.bytes));
+    (read_ahead_ ? spare_.emplace_back() : own_).swap(ahead.bytes);
+    read_ahead_ = true;
     done = ahead.done;
     ahead_.pop_front();
   } else {
+    if (read_ahead_) {
+      // Others may still look at it: read into a place of the file's own.
+      own_.resize(buffer_.size());
+      buffer_.swap(own_);
+      spare_.emplace_back().swap(own_);
+      read_ahead_ = false;
+    }
     done = os_.Read(buffer_.data(), buffer_.size());
   }
   ++refills_;

@@ -74,8 +74,11 @@ class TextFile {
   // reports how its read went. So the reads come in the same order, of the
   // same sizes, and each failure is met where it would have been met without.
   // Nothing is read ahead of a stream, nor after a read that failed or came
-  // short. Gives the characters read, valid until the next call on the file,
-  // or none.
+  // short. Gives the characters read, or none. They stay where they are,
+  // unchanged, while the file reads on, through their buffer and past it,
+  // and after it is closed: only a later ReadAhead, once their buffer has
+  // been passed, or the next opening may reuse their place. So other threads
+  // may go on looking at them until the caller reads ahead again.
   std::span<const unsigned char> ReadAhead();
   // The buffers read ahead and not yet taken: the one ReadAhead just read is
   // taken by refill number Refills() + BuffersAhead().
@@ -160,6 +163,9 @@ class TextFile {
   };
   std::deque<ReadBeforeItsTurn> ahead_;             // reading: the next buffers, in order
   std::vector<std::vector<unsigned char>> spare_;  // reading: buffers to read ahead into
+  // reading: buffer_ was read ahead, so it is no place for a refill to read into
+  bool read_ahead_ = false;
+  std::vector<unsigned char> own_;  // reading: a place for that refill instead
   bool ahead_ended_ = false;  // reading: the last read ahead failed or came short
 };
 

@@ -600,7 +600,7 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
   EXPECT_GT(at_once, 1000);  // the common frames are read at once
 }
 
-// The workers' search over a piece of text followed by the slack it is given:
+// The workers' search over a piece of text and nothing after it:
 // every frame found is what reading the piece as the file, from that frame's
 // start, gives token by token (the same values and end, no error), and
 // `follows` says whether it starts right after the frame before and its
@@ -623,10 +623,10 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
           for (size_t cut = 1; cut <= text.size(); ++cut) {
             SCOPED_TRACE(testing::PrintToString(text.substr(0, cut)) + ", " + std::to_string(channels) +
                          " channels" + (first_column ? ", first column" : "") + (integers ? ", integers" : ", reals"));
-            std::string piece = text.substr(0, cut);
-            piece.append(ShortFrameFinderSlack, static_cast<char>(ShortFrameFinderSlackChar));
+            // Exactly the piece, so that the sanitizer sees a read past its end.
+            const std::vector<unsigned char> piece(text.begin(), text.begin() + static_cast<long>(cut));
             std::vector<ShortFrame> frames;
-            find(reinterpret_cast<const unsigned char*>(piece.data()), cut, frames);
+            find(piece.data(), cut, frames);
             uint32_t last_end = ~0u;
             for (const ShortFrame& frame : frames) {
               Open(text.substr(0, cut), cut);

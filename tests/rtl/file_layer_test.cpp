@@ -548,3 +548,34 @@ TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
     }
   }
 }
+
+// Other threads look at what was read ahead while the reader goes on: it stays
+// in place and unchanged as the reader passes its buffers and reads on for
+// itself, and after the file is closed.
+TEST_F(FileLayerTest, WhatWasReadAheadStaysInPlace) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += std::to_string(i * 37) + "\n";
+  WriteText(dir / "t", text);
+  rtl::TextFile file;
+  file.SetBufferSize(7);
+  file.Assign(dir / "t");
+  file.OpenForReading();
+  file.Peek();
+  std::vector<std::span<const unsigned char>> places;
+  std::vector<std::string> given;
+  for (int i = 0; i < 3; ++i) {
+    places.push_back(file.ReadAhead());
+    given.emplace_back(reinterpret_cast<const char*>(places.back().data()), places.back().size());
+  }
+  std::string read;
+  for (int c = file.Peek(); c >= 0; c = file.Peek()) {
+    read += static_cast<char>(c);
+    file.Advance();
+  }
+  EXPECT_EQ(read, text);
+  file.Close();
+  EXPECT_EQ(TakeIoError(), 0);
+  for (size_t i = 0; i < places.size(); ++i) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(places[i].data()), places[i].size()), given[i]) << i;
+  }
+}
