@@ -9,7 +9,8 @@
 
 namespace rtl {
 
-// Every buffer of text passes here, so it goes 16 characters at a time.
+// Every buffer of text passes here, so it goes 16 characters at a time, four
+// blocks of them to a turn of the loop.
 uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
   uint64_t ends = 0;
   size_t i = 0;
@@ -20,16 +21,25 @@ uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
     i = 1;
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 16 <= count) {
+    // The line ends among the 16 characters at i, each a byte of -1.
+    const auto ends_at = [&](size_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1));
+      const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(x, lf));
+      return _mm_or_si128(_mm_cmpeq_epi8(x, cr), lone_lf);
+    };
+    for (size_t blocks = (count - 1) / 16; blocks > 0;) {
       // Each byte counts its column's ends, up to 255 of them, and then the
       // columns are summed.
+      const size_t round = std::min<size_t>(blocks, 255);
+      blocks -= round;
       __m128i columns = _mm_setzero_si128();
-      for (int round = 0; round < 255 && i + 16 <= count; ++round, i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-        const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(x, lf));
-        columns = _mm_sub_epi8(columns, _mm_or_si128(_mm_cmpeq_epi8(x, cr), lone_lf));  // a match is -1
+      size_t block = 0;
+      for (; block + 4 <= round; block += 4, i += 64) {
+        const __m128i pair = _mm_add_epi8(ends_at(i), ends_at(i + 16));
+        columns = _mm_sub_epi8(columns, _mm_add_epi8(pair, _mm_add_epi8(ends_at(i + 32), ends_at(i + 48))));
       }
+      for (; block < round; ++block, i += 16) columns = _mm_sub_epi8(columns, ends_at(i));
       const __m128i sums = _mm_sad_epu8(columns, _mm_setzero_si128());
       ends += static_cast<uint64_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
@@ -42,7 +52,6 @@ uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
   after_cr = cr_before;
   return ends;
 }
-
 
 void TextFile::ResetBuffer() {
   next_ = end_ = 0;

@@ -345,16 +345,16 @@ TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
 
 // Line numbers come from counting line ends a buffer at a time: the count must
 // not depend on where refills fall, on a CR LF split between two buffers, or
-// on how long a buffer is (a long one is counted in blocks of characters);
-// nor on whether each buffer's count is given from elsewhere, made of its
-// characters alone.
+// on how long a buffer is (a long one is counted in blocks of characters,
+// which a run of nothing but line ends fills); nor on whether each buffer's
+// count is given from elsewhere, made of its characters alone.
 TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
   std::string text;
   uint32_t noise = 12345;
-  for (int i = 0; i < 9000; ++i) {
+  for (int i = 0; i < 18000; ++i) {
     noise = noise * 1103515245 + 12345;
     const char kinds[] = {'a', 'b', '\r', '\n', 'c', '\r', '7', '\n'};
-    text += kinds[(noise >> 16) % 8];
+    text += i < 9000 ? kinds[(noise >> 16) % 8] : i < 13500 ? '\n' : '\r';
   }
   WriteText(dir / "t", text);
   // The line of character k: one more than the line ends before it, a CR or
