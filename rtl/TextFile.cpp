@@ -139,6 +139,8 @@ int TextFile::Underflow() {
   if (!ahead_.empty()) {
     ReadBeforeItsTurn& ahead = ahead_.front();
     buffer_.swap(ahead.bytes);
+    // The buffer left: one read ahead may be read ahead into again, the
+    // file's own is kept for a refill that reads for itself.
     (read_ahead_ ? spare_.emplace_back() : own_).swap(ahead.bytes);
     read_ahead_ = true;
     done = ahead.done;
