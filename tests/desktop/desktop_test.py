@@ -77,13 +77,18 @@ class DesktopCase(unittest.TestCase):
     def start(self, *args, scale=None):
         return Program(self.desktop, TOLVANE, args, scale)
 
-    def choose(self, window, path):
-        """In the file dialog that the last key opened: types the path and confirms it."""
+    def dialog_with_focus(self, window):
+        """The dialog that the last key opened over `window`, once it takes keys."""
         dialog = self.desktop.wait_active_not(window)
         # Keys typed before the dialog holds the input focus are lost.
         wait_for("the dialog's focus", lambda: self.desktop.run(["xdotool", "getwindowfocus"]).stdout.strip()
                  == str(dialog).encode())
         time.sleep(0.5)
+        return dialog
+
+    def choose(self, window, path):
+        """In the file dialog that the last key opened: types the path and confirms it."""
+        dialog = self.dialog_with_focus(window)
         self.desktop.type(path)
         # The first Return may go to the completion list that typing opened.
         for _ in range(3):
@@ -185,8 +190,7 @@ class ScreenTest(DesktopCase):
                 self.assertInside(geometry, "window at %s" % scale)
                 for keys in (("Tab", "Return"), ("Tab", "Return")):  # INPUT, then OUTPUT
                     d.keys(*keys)
-                    dialog = d.wait_active_not(program.window)
-                    time.sleep(0.3)
+                    dialog = self.dialog_with_focus(program.window)
                     self.assertInside(d.frame_geometry(dialog), "dialog at %s" % scale)
                     d.keys("Escape")
                     wait_for("the dialog to close", lambda: d.active_window() == program.window)
