@@ -373,8 +373,8 @@ template <int Channels, bool FirstColumn>
   return CommonValues<Channels, false>(s, values);
 }
 
-// A frame of short forms other than the common one, token by token, where
-// its separators have been skipped: see ShortFrameAfterSeparators.
+// A frame of short forms other than the common one, token by token, from its
+// first token: see ShortFrameAt.
 template <int Channels, bool FirstColumn, bool Integers>
 [[gnu::always_inline]] inline const unsigned char* ShortFormsFrame(const unsigned char* s, const unsigned char* end,
                                                                  int32_t* values) {
@@ -404,27 +404,17 @@ template <int Channels, bool FirstColumn, bool Integers>
 }
 
 // A frame whose tokens all have short forms, its line end and the character
-// after it lying before `end`, from `s`, where the separators before it have
-// been skipped: its end, after the line end, and its values; nullptr for any
-// other frame (`values` may then be changed). `readable` is where the
-// characters that may be read end: `end`, or later where the text is followed
-// by some that belong to no token.
-template <int Channels, bool FirstColumn, bool Integers>
-[[gnu::always_inline]] inline const unsigned char* ShortFrameAfterSeparators(const unsigned char* s,
-                                                                           const unsigned char* end,
-                                                                           const unsigned char* readable,
-                                                                           int32_t* values) {
-  if (readable - s >= CommonFrameReach) [[likely]] {
-    if (const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values)) return stop;
-  }
-  return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
-}
-
-// The same from anywhere before its separators.
+// after it lying before `end`, from `s`, anywhere before its separators: its
+// end, after the line end, and its values; nullptr for any other frame
+// (`values` may then be changed).
 template <int Channels, bool FirstColumn, bool Integers>
 [[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
                                                               int32_t* values) {
-  return ShortFrameAfterSeparators<Channels, FirstColumn, Integers>(SkipSeparatorsInBuffer(s, end), end, end, values);
+  s = SkipSeparatorsInBuffer(s, end);
+  if (end - s >= CommonFrameReach) [[likely]] {
+    if (const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values)) return stop;
+  }
+  return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
 }
 
 // A frame whose tokens all have short forms, read at once; see ShortFrameReaderFor.
