@@ -374,7 +374,7 @@ template <int Channels, bool FirstColumn>
 }
 
 // A frame of short forms other than the common one, token by token, from its
-// first token: see ShortFrameAt.
+// first token: see ShortFrameFrom.
 template <int Channels, bool FirstColumn, bool Integers>
 [[gnu::always_inline]] inline const unsigned char* ShortFormsFrame(const unsigned char* s, const unsigned char* end,
                                                                  int32_t* values) {
@@ -403,16 +403,31 @@ template <int Channels, bool FirstColumn, bool Integers>
   return s + 1 + (*s == '\r' && s[1] == '\n');
 }
 
-// A frame whose tokens all have short forms, its line end and the character
-// after it lying before `end`, from `s`, anywhere before its separators: its
-// end, after the line end, and its values; nullptr for any other frame
-// (`values` may then be changed).
+// Out of the workers' search loop, which then keeps what the common frame
+// needs in registers.
 template <int Channels, bool FirstColumn, bool Integers>
-[[gnu::always_inline]] inline const unsigned char* ShortFrameAt(const unsigned char* s, const unsigned char* end,
-                                                              int32_t* values) {
-  s = SkipSeparatorsInBuffer(s, end);
+[[gnu::noinline]] const unsigned char* ShortFormsFrameOutOfLine(const unsigned char* s, const unsigned char* end,
+                                                                int32_t* values) {
+  return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
+}
+
+// A frame whose tokens all have short forms, its line end and the character
+// after it lying before `end`, from its first token `s`: its end, after the
+// line end, and its values; nullptr for any other frame (`values` may then be
+// changed). The common frame where 40 characters remain, else the short
+// forms, which `FormsOutOfLine` reads out of line.
+template <int Channels, bool FirstColumn, bool Integers, bool FormsOutOfLine = false>
+[[gnu::always_inline]] inline const unsigned char* ShortFrameFrom(const unsigned char* s, const unsigned char* end,
+                                                                int32_t* values) {
   if (end - s >= CommonFrameReach) [[likely]] {
     if (const unsigned char* stop = CommonFrame<Channels, FirstColumn>(s, values)) return stop;
+  }
+  if constexpr (FormsOutOfLine) {
+    int32_t other[2] = {0, 0};  // apart, so that `values` need not live in memory
+    const unsigned char* const stop = ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers>(s, end, other);
+    values[0] = other[0];
+    values[1] = other[1];
+    return stop;
   }
   return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
 }
@@ -424,18 +439,12 @@ bool ReadShortFrameOf(int32_t* values) {
   if (rtl::PendingIoError.code != 0) return false;
   auto& file = Text();
   const unsigned char* const start = file.Unread();
-  const unsigned char* const stop = ShortFrameAt<Channels, FirstColumn, Integers>(start, start + file.UnreadCount(), values);
+  const unsigned char* const end = start + file.UnreadCount();
+  const unsigned char* const stop =
+      ShortFrameFrom<Channels, FirstColumn, Integers>(SkipSeparatorsInBuffer(start, end), end, values);
   if (stop == nullptr) return false;
   file.Consume(static_cast<size_t>(stop - start));
   return true;
-}
-
-// Out of the search's loop, which then keeps what the common frame needs in
-// registers.
-template <int Channels, bool FirstColumn, bool Integers>
-[[gnu::noinline]] const unsigned char* ShortFormsFrameOutOfLine(const unsigned char* s, const unsigned char* end,
-                                                                int32_t* values) {
-  return ShortFormsFrame<Channels, FirstColumn, Integers>(s, end, values);
 }
 
 // The short frames of a piece of text; see ShortFrameFinderFor. From a frame
@@ -451,14 +460,7 @@ void FindShortFramesOf(const unsigned char* text, size_t count, std::vector<Shor
     const unsigned char* s = SkipSeparatorsInBuffer(p, end);
     if (s == end || *s == EndOfDataChar) return;
     int32_t values[2] = {0, 0};
-    const unsigned char* stop = end - s >= CommonFrameReach ? CommonFrame<Channels, FirstColumn>(s, values) : nullptr;
-    if (stop == nullptr) {
-      int32_t other[2] = {0, 0};  // apart, so that `values` need not live in memory
-      stop = ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers>(s, end, other);
-      values[0] = other[0];
-      values[1] = other[1];
-    }
-    if (stop != nullptr) {
+    if (const unsigned char* stop = ShortFrameFrom<Channels, FirstColumn, Integers, true>(s, end, values)) {
       // Within -32768..32767: no short frame has a value that wraps.
       frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
                         {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows});
