@@ -160,12 +160,58 @@ uint32_t DigitsValue(uint64_t x, int n) {
   return n;
 }
 
+// The time field as "wav to ascii" writes it, less its sign, with an exponent
+// of 4 digits, or as numpy's savetxt writes it with %.14E, 2 digits: each of
+// its characters from the first digit between the least and the most it may
+// be, the separator after it included. Held to an exponent below 100, which
+// always converts, the shape is then checked 16 characters at a time.
+struct TimeFieldShape {
+  unsigned char least[24];
+  unsigned char most[24];
+  int length;
+};
+
+constexpr TimeFieldShape ShapeOf(int exponent_digits) {
+  TimeFieldShape shape{};
+  const auto allow = [&shape](int at, unsigned char least, unsigned char most) {
+    shape.least[at] = least;
+    shape.most[at] = most;
+  };
+  for (int at = 0; at < 24; ++at) allow(at, 0, 255);
+  for (int at = 0; at < 16; ++at) allow(at, '0', '9');
+  allow(1, '.', '.');
+  allow(16, 'E', 'E');
+  allow(17, '+', '-');  // and the ',' between them, which the caller rules out
+  const int end = 18 + exponent_digits;
+  // Below 100: zeros before the last two digits.
+  for (int at = 18; at < end; ++at) allow(at, '0', at < end - 2 ? '0' : '9');
+  allow(end, 0, Separator);
+  shape.length = end;
+  return shape;
+}
+
+constexpr TimeFieldShape OurTimeField = ShapeOf(4);
+constexpr TimeFieldShape NumpysTimeField = ShapeOf(2);
+
+// Each of the 16 characters at `s` between its least and its most.
+inline bool Within(const unsigned char* s, const unsigned char* least, const unsigned char* most) {
+  const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i x = load(s);
+  const __m128i bounded = _mm_min_epu8(_mm_max_epu8(x, load(least)), load(most));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bounded, x)) == 0xFFFF;
+}
+
 // The length of a time field as "wav to ascii" writes it, less its sign,
 // d.ddddddddddddddE+dddd, or as numpy's savetxt writes it with %.14E, two
 // exponent digits: 1 to 4 of them, then a separator, among the 24 characters
 // at `s`; 0 for any other token. Its 15 digits stay below 10^10000: it
 // converts unless its exponent is positive and over 307.
 [[gnu::always_inline]] inline int WrittenTimeFieldLength(const unsigned char* s) {
+  // Most often one of the two shapes, told apart by where the separator stands.
+  const TimeFieldShape& shape = s[20] <= Separator ? NumpysTimeField : OurTimeField;
+  if (Within(s, shape.least, shape.most) && Within(s + 8, shape.least + 8, shape.most + 8) && s[17] != ',') {
+    return shape.length;
+  }
   // The 16 characters d.dddddddddddddd at once.
   if (DigitMarks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))) != 0xFFFD || s[1] != '.') return 0;
   const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, its digits, the separator
