@@ -343,7 +343,6 @@ constexpr ptrdiff_t CommonFrameReach = 40;
 // The marks of 16 characters at `s`, bit i for s[i].
 struct CharacterClasses {
   uint32_t digits;
-  uint32_t signs;
   uint32_t minus;
   uint32_t separators;  // 0..32 but a character 26
   uint32_t line_feeds;
@@ -353,9 +352,8 @@ struct CharacterClasses {
     const auto marks = [](__m128i same) { return static_cast<uint32_t>(_mm_movemask_epi8(same)); };
     digits = DigitMarks(x);
     minus = marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
-    signs = minus | marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')));
-    separators = marks(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(Separator)), x)) &
-                 ~marks(_mm_cmpeq_epi8(x, _mm_set1_epi8(EndOfDataChar)));
+    separators = marks(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(EndOfDataChar)),
+                                        _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(Separator)), x)));
     line_feeds = marks(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
   }
 };
@@ -372,7 +370,7 @@ struct CharacterClasses {
   values[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(octs, octs)));
 }
 
-// The values of a frame as the common writers put them: each an optional sign
+// The values of a frame as the common writers put them: each an optional minus
 // and 1 to 5 digits, one separator before each but the first (and before the
 // first too when `AfterSeparator`, `s` then at that separator), an LF or a
 // CR LF right after the last. Their end, after it, and the values; nullptr for
@@ -390,7 +388,7 @@ template <int Channels, bool AfterSeparator>
       ++at;
     }
     negative[channel] = marks.minus >> at & 1;
-    const int first = at + static_cast<int>(marks.signs >> at & 1);
+    const int first = at + static_cast<int>(negative[channel]);
     const int length = std::countr_zero(~marks.digits >> first);
     if (static_cast<unsigned>(length - 1) > 4) return nullptr;
     at = first + length;
