@@ -44,9 +44,10 @@ struct TRunSettings {
   // The threads that format the lines of "wav to ascii"; 1 formats them on the
   // run's own thread as they are written.
   int FormatThreads = DefaultFormatThreads();
-  // The threads that read the frames of a text mode's input ahead of the run;
-  // 1 reads them all on the run's own thread as they come. A stream, read
-  // once and maybe slowly, is always read on the run's thread.
+  // The threads that read the frames of a text mode's input, the run's own
+  // among them: the others read ahead of the run. 1 reads them all on the
+  // run's own thread as they come. A stream, read once and maybe slowly, is
+  // always read on the run's thread.
   int ParseThreads = DefaultFormatThreads();
 };
 

@@ -12,18 +12,18 @@ namespace engine {
 
 namespace {
 
-// The buffer being read and a few ahead of it for the workers: at least one
+// The buffer being read and a few ahead of it for the threads: at least one
 // ahead, at most eight slots.
-int SlotsFor(int workers) { return std::clamp(2 * workers, 3, 8); }
+int SlotsFor(int threads) { return std::clamp(2 * threads, 3, 8); }
 
 }  // namespace
 
-ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int workers)
+ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int threads)
     : file_(ConverterState.SampleTextFile),
       read_(read),
       find_(find),
-      slots_(static_cast<size_t>(SlotsFor(workers))),
-      ring_(std::min(workers, SlotsFor(workers) - 1), SlotsFor(workers), [this](size_t i) {
+      slots_(static_cast<size_t>(SlotsFor(threads))),
+      ring_(std::min(threads - 1, SlotsFor(threads) - 1), SlotsFor(threads), [this](size_t i) {
         Slot& slot = slots_[i];
         find_(slot.text, slot.count, slot.frames);
         // Here while the text is at hand, rather than on the run's thread at the refill.

@@ -22,9 +22,11 @@ namespace engine {
 
 class ShortFrameWorkers {
  public:
-  // Up to `workers` threads (see Workers) for ConverterState.SampleTextFile,
-  // open on a file with a name, whose frames `read` and `find` read at once.
-  ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int workers);
+  // The run's thread and up to `threads` - 1 workers (see Workers) for
+  // ConverterState.SampleTextFile, open on a file with a name, whose frames
+  // `read` and `find` read at once. The run's thread searches too, rather than
+  // wait: with a thread per core, no worker takes a core from it.
+  ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int threads);
 
   // None when the system gave no thread: the run then reads on its own.
   int Workers() const { return ring_.Workers(); }
