@@ -3,14 +3,51 @@
 #include <algorithm>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "rtl/IoError.h"
 
 namespace rtl {
 
+namespace {
+
+// The line ends among the 32 characters at `p`, each a byte of -1, as below.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LineEndsOf32(const unsigned char* p) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lone_lf = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')));
+  return _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), lone_lf);
+}
+
+// The line ends among the characters from `i` on, in as many turns of 128 as
+// there are, where the processor has AVX2; `i` is left after them. As below,
+// each column counts its own, and then the columns are summed.
+[[gnu::target("avx2")]] uint64_t CountLineEndsBy32(const unsigned char* p, size_t count, size_t& i) {
+  uint64_t ends = 0;
+  for (size_t turns = (count - i) / 128; turns > 0;) {
+    const size_t round = std::min<size_t>(turns, 63);  // 4 ends a turn at most, 252 in a column
+    turns -= round;
+    __m256i columns = _mm256_setzero_si256();
+    for (size_t turn = 0; turn < round; ++turn, i += 128) {
+      const __m256i pair = _mm256_add_epi8(LineEndsOf32(p + i), LineEndsOf32(p + i + 32));
+      columns = _mm256_sub_epi8(columns,
+                                _mm256_add_epi8(pair, _mm256_add_epi8(LineEndsOf32(p + i + 64), LineEndsOf32(p + i + 96))));
+    }
+    const __m256i sums = _mm256_sad_epu8(columns, _mm256_setzero_si256());
+    ends += static_cast<uint64_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                  _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+  }
+  return ends;
+}
+
+// Set as the program starts, maybe before the processor's features are read.
+const bool HasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+}  // namespace
+
 // Every buffer of text passes here, so it goes 16 characters at a time, four
-// blocks of them to a turn of the loop.
+// blocks of them to a turn of the loop, or 32 where the processor can.
 uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
   uint64_t ends = 0;
   size_t i = 0;
@@ -19,6 +56,7 @@ uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
     // The first character alone: each later one has the one before it at hand.
     ends += p[0] == '\r' || (p[0] == '\n' && !cr_before);
     i = 1;
+    if (HasAvx2) ends += CountLineEndsBy32(p, count, i);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     // The line ends among the 16 characters at i, each a byte of -1.
@@ -28,7 +66,7 @@ uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr) {
       const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(x, lf));
       return _mm_or_si128(_mm_cmpeq_epi8(x, cr), lone_lf);
     };
-    for (size_t blocks = (count - 1) / 16; blocks > 0;) {
+    for (size_t blocks = (count - i) / 16; blocks > 0;) {
       // Each byte counts its column's ends, up to 255 of them, and then the
       // columns are summed.
       const size_t round = std::min<size_t>(blocks, 255);

@@ -351,10 +351,12 @@ TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
 TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
   std::string text;
   uint32_t noise = 12345;
-  for (int i = 0; i < 18000; ++i) {
+  // Stretches of nothing but line ends, longer than a round of the count's
+  // columns, fill every column.
+  for (int i = 0; i < 27000; ++i) {
     noise = noise * 1103515245 + 12345;
     const char kinds[] = {'a', 'b', '\r', '\n', 'c', '\r', '7', '\n'};
-    text += i < 9000 ? kinds[(noise >> 16) % 8] : i < 13500 ? '\n' : '\r';
+    text += i < 9000 ? kinds[(noise >> 16) % 8] : i < 18000 ? '\n' : '\r';
   }
   WriteText(dir / "t", text);
   // The line of character k: one more than the line ends before it, a CR or
