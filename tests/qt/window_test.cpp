@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -385,7 +386,11 @@ TEST_F(WindowTest, RealModalBoxesAndDialogs) {
       (yes ? yes : box->button(QMessageBox::Ok))->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       seen << QString("dialog in ") + (dialog->directory().absolutePath() == dir.path().c_str() ? "the folder" : "?");
-      dialog->selectFile(dialog->acceptMode() == QFileDialog::AcceptOpen ? "in.wav" : "old.txt");
+      // Typed into the name field, as a user would: selectFile leaves the
+      // field alone once it has the focus, which a shown dialog soon gives it.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(dialog->acceptMode() == QFileDialog::AcceptOpen ? "in.wav" : "old.txt");
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     }
   });
