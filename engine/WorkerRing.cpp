@@ -1,12 +1,26 @@
 // The worker threads and the ordered hand-over of their slots.
 #include "engine/WorkerRing.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
+
+#include <immintrin.h>
 
 #include "rtl/ThreadPriority.h"
 
 namespace engine {
+
+namespace {
+
+// How long a worker out of work looks for more before it sleeps. A job comes
+// every few tens of microseconds while the run goes on, and waking a worker
+// that sleeps costs the run's thread a system call each time: on a machine of
+// many cores, whose workers are often out of work, those calls took a third
+// of its time.
+constexpr auto LookTime = std::chrono::microseconds(100);
+
+}  // namespace
 
 WorkerRing::WorkerRing(int workers, int slots, std::function<void(size_t slot)> work, Standing standing)
     : slots_(static_cast<size_t>(slots < 2 ? 2 : slots)), work_(std::move(work)), done_(slots_, 0) {
@@ -35,12 +49,15 @@ void WorkerRing::Stop() {
 void WorkerRing::Submit() {
   const size_t slot = NextFree();
   ++held_;
+  bool wake;
   {
     std::lock_guard lock(mutex_);
     done_[slot] = 0;
     ++queued_;
+    // A worker that looks for work takes it unwoken.
+    wake = sleeping_ > 0 && queued_ > static_cast<size_t>(looking_);
   }
-  work_to_do_.notify_one();
+  if (wake) work_to_do_.notify_one();
 }
 
 size_t WorkerRing::WaitForOldest() {
@@ -76,7 +93,11 @@ void WorkerRing::Work(Standing standing) {
     size_t slot;
     {
       std::unique_lock lock(mutex_);
-      work_to_do_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+      if (!LookForWork(lock)) {
+        ++sleeping_;
+        work_to_do_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+        --sleeping_;
+      }
       if (stopping_) return;
       slot = TakeJob();
     }
@@ -88,6 +109,23 @@ void WorkerRing::Work(Standing standing) {
     // Only the run's thread waits for this.
     slot_done_.notify_one();
   }
+}
+
+bool WorkerRing::LookForWork(std::unique_lock<std::mutex>& lock) {
+  const auto has_job = [&] { return stopping_ || queued_ > 0; };
+  if (has_job()) return true;
+  const auto until = std::chrono::steady_clock::now() + LookTime;
+  ++looking_;
+  do {
+    lock.unlock();
+    while (!stopping_.load(std::memory_order_relaxed) && queued_.load(std::memory_order_relaxed) == 0 &&
+           std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 16; ++i) _mm_pause();
+    }
+    lock.lock();
+  } while (!has_job() && std::chrono::steady_clock::now() < until);
+  --looking_;
+  return has_job();
 }
 
 }  // namespace engine

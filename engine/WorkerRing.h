@@ -7,6 +7,7 @@
 // only their slot: no file, no pending error, no view.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -55,6 +56,9 @@ class WorkerRing {
 
  private:
   void Work(Standing standing);
+  // Spins, without the lock, until there is a job or a stop, or for LookTime:
+  // true when there is one or the other. The lock is held on the way in and out.
+  bool LookForWork(std::unique_lock<std::mutex>& lock);
   // The next job to begin, taken off the queue; under mutex_.
   size_t TakeJob();
 
@@ -69,8 +73,12 @@ class WorkerRing {
   std::condition_variable slot_done_;
   std::vector<char> done_;  // per slot, guarded by mutex_
   size_t next_job_ = 0;     // slot of the next job a worker takes
-  size_t queued_ = 0;       // slots submitted and not yet taken
-  bool stopping_ = false;
+  // Both written under mutex_, and read without it by a worker that looks for
+  // work before it sleeps.
+  std::atomic<size_t> queued_ = 0;  // slots submitted and not yet taken
+  std::atomic<bool> stopping_ = false;
+  int looking_ = 0;   // workers looking for work, under mutex_
+  int sleeping_ = 0;  // workers asleep until there is, under mutex_
   std::vector<std::thread> threads_;
 };
 

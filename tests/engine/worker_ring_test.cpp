@@ -55,6 +55,32 @@ TEST(WorkerRingTest, EveryJobIsDoneOnceAndComesBackInOrder) {
   }
 }
 
+// A job submitted reaches a worker whether the workers are still looking for
+// work or have gone to sleep, without the run's thread waiting for it.
+TEST(WorkerRingTest, AJobReachesAWorkerThatLooksOrSleeps) {
+  for (const auto idle : {std::chrono::microseconds(0), std::chrono::microseconds(5000)}) {
+    for (const int workers : {1, 3}) {
+      SCOPED_TRACE("idle " + std::to_string(idle.count()) + " us, workers " + std::to_string(workers));
+      const std::thread::id run_thread = std::this_thread::get_id();
+      std::atomic<int> by_workers{0};
+      engine::WorkerRing ring(workers, 2, [&](size_t) {
+        if (std::this_thread::get_id() != run_thread) by_workers.fetch_add(1, std::memory_order_release);
+      });
+      for (int job = 1; job <= 2; ++job) {
+        std::this_thread::sleep_for(idle);
+        ring.Submit();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (by_workers.load(std::memory_order_acquire) < job && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::yield();
+        }
+        ASSERT_EQ(by_workers.load(std::memory_order_acquire), job);
+        ring.WaitForOldest();
+        ring.ReleaseOldest();
+      }
+    }
+  }
+}
+
 // Workers behind the run's thread are nicer than it by 10, and it keeps its
 // own standing; workers alike stand as it does.
 TEST(WorkerRingTest, WorkersBehindTheRunAreNicer) {
