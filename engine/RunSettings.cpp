@@ -7,6 +7,6 @@ namespace engine {
 
 TRunSettings RunSettings;
 
-int DefaultFormatThreads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
+int DefaultFormatThreads() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 4); }
 
 }  // namespace engine
