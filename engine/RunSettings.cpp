@@ -1,12 +1,13 @@
 #include "engine/RunSettings.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "rtl/ThreadPriority.h"
 
 namespace engine {
 
 TRunSettings RunSettings;
 
-int DefaultFormatThreads() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 4); }
+int DefaultFormatThreads() { return std::clamp(rtl::CoresToRunOn(), 2, 4); }
 
 }  // namespace engine
