@@ -95,7 +95,7 @@ void WorkerRing::Work(Standing standing) {
       std::unique_lock lock(mutex_);
       if (!LookForWork(lock)) {
         ++sleeping_;
-        work_to_do_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+        work_to_do_.wait(lock, [&] { return HasJob(); });
         --sleeping_;
       }
       if (stopping_) return;
@@ -112,20 +112,20 @@ void WorkerRing::Work(Standing standing) {
 }
 
 bool WorkerRing::LookForWork(std::unique_lock<std::mutex>& lock) {
-  const auto has_job = [&] { return stopping_ || queued_ > 0; };
-  if (has_job()) return true;
+  if (HasJob()) return true;
   const auto until = std::chrono::steady_clock::now() + LookTime;
+  const auto looking = [&] { return !HasJob() && std::chrono::steady_clock::now() < until; };
   ++looking_;
-  do {
+  // Another looker may take the job first: then this one looks on.
+  while (looking()) {
     lock.unlock();
-    while (!stopping_.load(std::memory_order_relaxed) && queued_.load(std::memory_order_relaxed) == 0 &&
-           std::chrono::steady_clock::now() < until) {
+    while (looking()) {
       for (int i = 0; i < 16; ++i) _mm_pause();
     }
     lock.lock();
-  } while (!has_job() && std::chrono::steady_clock::now() < until);
+  }
   --looking_;
-  return has_job();
+  return HasJob();
 }
 
 }  // namespace engine

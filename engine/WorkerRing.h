@@ -59,6 +59,9 @@ class WorkerRing {
   // Spins, without the lock, until there is a job or a stop, or for LookTime:
   // true when there is one or the other. The lock is held on the way in and out.
   bool LookForWork(std::unique_lock<std::mutex>& lock);
+  // A job waits to begin, or the workers are to stop. Read without mutex_ by a
+  // worker that looks for work.
+  bool HasJob() const { return stopping_ || queued_ > 0; }
   // The next job to begin, taken off the queue; under mutex_.
   size_t TakeJob();
 
@@ -73,8 +76,7 @@ class WorkerRing {
   std::condition_variable slot_done_;
   std::vector<char> done_;  // per slot, guarded by mutex_
   size_t next_job_ = 0;     // slot of the next job a worker takes
-  // Both written under mutex_, and read without it by a worker that looks for
-  // work before it sleeps.
+  // Both written under mutex_, and read without it by HasJob.
   std::atomic<size_t> queued_ = 0;  // slots submitted and not yet taken
   std::atomic<bool> stopping_ = false;
   int looking_ = 0;   // workers looking for work, under mutex_
