@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SampleTextReader.h"
+#include "engine/text/FrameReader.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string Piece(const char* time_format, const char* separator, const char* li
 }
 
 void FindFrames(benchmark::State& state, const std::string& text, bool first_column, bool integers) {
-  const ShortFrameFinder find = ShortFrameFinderFor(2, first_column, integers);
+  const ShortFrameFinder find = ShortFrameFinderFor({.channels = 2, .first_column_set_aside = first_column, .integers = integers});
   std::vector<ShortFrame> frames;
   for (auto _ : state) {
     find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), frames);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleTextReader.h"
+#include "engine/text/TokenReader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/ConverterState.h"
-#include "engine/SampleTextReader.h"
+#include "engine/text/TokenReader.h"
 
 namespace {
 

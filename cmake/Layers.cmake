@@ -5,9 +5,11 @@ set(TOLVANE_RTL_SOURCES
   rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/OsFile.cpp
   rtl/TextFile.cpp rtl/ThreadPriority.cpp)
 set(TOLVANE_ENGINE_SOURCES
-  engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FailureDetail.cpp
-  engine/FirstLine.cpp engine/FrameLines.cpp engine/NumberGrammar.cpp engine/RunSettings.cpp engine/RunView.cpp engine/SampleTextReader.cpp
-  engine/ShortFrameWorkers.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp engine/WavFormat.cpp engine/WavToText.cpp engine/WorkerRing.cpp)
+  engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FrameLines.cpp
+  engine/RunSettings.cpp engine/RunView.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp
+  engine/WavFormat.cpp engine/WavToText.cpp engine/WorkerRing.cpp
+  engine/text/FirstLine.cpp engine/text/FrameReader.cpp engine/text/FrameSource.cpp engine/text/FrameWorkers.cpp
+  engine/text/NumberGrammar.cpp engine/text/TokenReader.cpp)
 set(TOLVANE_VCL_SOURCES
   vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)
 set(TOLVANE_UI_SOURCES

@@ -8,13 +8,11 @@
 
 #include "engine/ColumnRate.h"
 #include "engine/ConverterState.h"
-#include "engine/FailureDetail.h"
-#include "engine/FirstLine.h"
 #include "engine/Messages.h"
 #include "engine/RunNotes.h"
-#include "engine/SampleTextReader.h"
-#include "engine/ShortFrameWorkers.h"
 #include "engine/WavFormat.h"
+#include "engine/text/FirstLine.h"
+#include "engine/text/FrameSource.h"
 
 namespace engine {
 
@@ -87,24 +85,6 @@ void FailureExit(const std::string& message, const Failure& failure, int frame_b
   ExitWith(message, failure);
 }
 
-// What a failed read of a value found: the value that does not convert, or the
-// failure of the file.
-Failure ReadFailure(const rtl::IoFailure& io, bool first_column) {
-  if (io.code != rtl::InvalidNumber) return FailureOf(io);
-  BadValue bad = TakeBadValue();
-  bad.first_column = first_column;
-  bad.path = ConverterState.InputPath;
-  return bad;
-}
-
-int32_t ReadValue(ConversionMode mode) {
-  if (mode == IntTextToWav) return ReadIntegerField();
-  return RoundRealToInt32(ReadRealField());
-}
-
-// The physical line of the value just read.
-uint64_t LineOfValue() { return ConverterState.SampleTextFile.LineOfLastConsumed(); }
-
 void PutSample(uint8_t* out, int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
   out[0] = static_cast<uint8_t>(bits);
@@ -121,6 +101,16 @@ size_t PutSamples(std::span<const ShortFrame> frames, int channels, uint8_t* out
   }
   return static_cast<size_t>(out - start);
 }
+
+// The bar is refreshed every 256 frames, first after the 129th.
+struct ProgressCadence {
+  static constexpr uint32_t Every = 256;
+  static constexpr uint32_t First = 129;
+  // Whether the bar is due after `frames` frames.
+  static bool Due(uint32_t frames) { return (frames - 1) % Every == First - 1; }
+  // The frames after `frames` through the next at which it is due.
+  static size_t ToNext(uint32_t frames) { return (First - 1 - frames) % Every + 1; }
+};
 
 // Line 1 refused for `why`.
 RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
@@ -151,7 +141,7 @@ void ConvertBody(ConversionMode mode) {
   // Line 1 is read again, now as values; from a stream, as it was kept.
   state.SampleTextFile.ReadFromStart();
   TakeIoError();  // a failed reopen shows at the first read
-  SkipByteOrderMark();
+  SkipByteOrderMark(state.SampleTextFile);
   View().SetBusyCursor(mode);
   FillHeaderBuffer(state.HeaderBuffer, channels, state.SampleRate);
   state.WavFile.SetWriteBuffer(0);
@@ -173,16 +163,12 @@ void ConvertBody(ConversionMode mode) {
   int64_t file_size = WavHeaderSize;
 
   ColumnRate told;
-  ShortFrameReader read_short_frame = ShortFrameReaderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav);
-  // The times of the first column are kept for the rate: every frame token by token.
-  if (RunSettings.RateFromText) read_short_frame = [](int32_t*) { return false; };
-  // The common frames found ahead on other cores, in a file with a name.
-  std::optional<ShortFrameWorkers> workers;
-  if (RunSettings.ParseThreads > 1 && !RunSettings.RateFromText && !state.SampleTextFile.IsStream()) {
-    workers.emplace(read_short_frame, ShortFrameFinderFor(channels, state.IgnoreFirstColumn, mode == IntTextToWav),
-                    RunSettings.ParseThreads);
-    if (workers->Workers() == 0) workers.reset();
-  }
+  FrameForm form;
+  form.channels = channels;
+  form.first_column_set_aside = state.IgnoreFirstColumn;
+  form.integers = mode == IntTextToWav;
+  form.time_kept = state.IgnoreFirstColumn && RunSettings.RateFromText;
+  FrameSource source(state.SampleTextFile, state.InputPath, form, RunSettings.ParseThreads, &told);
   int64_t text_size = -1;  // for the progress
   uint32_t FrameCounter = 0;
   for (;;) {
@@ -192,18 +178,18 @@ void ConvertBody(ConversionMode mode) {
     // with it: the one that fills the buffer, or shows progress, or would pass
     // the size limit.
     std::span<const ShortFrame> run;
-    if (workers) {
+    if (source.FindsAhead()) {
       const auto room = static_cast<uint64_t>(std::max<int64_t>(RunSettings.MaxWavFileSize - file_size, 0)) /
                         static_cast<uint64_t>(frame_bytes);
-      run = workers->FramesAtHand(
-          std::min({frames_per_flush - frames_buffered, size_t{(128 - FrameCounter) & 0xFF} + 1, room}));
+      run = source.FramesAtHand(
+          std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), room}));
     }
     if (!run.empty()) {
       taken = View().FramesBeforeStop(run.size());
       if (taken > 0) {
-        uint8_t samples[256 * 4];  // a run stops at the next progress, within 256 frames
+        uint8_t samples[ProgressCadence::Every * 4];  // a run stops at the next progress
         const size_t bytes = PutSamples(run.first(taken), channels, samples);
-        workers->TakeFrames(taken);
+        source.TakeFrames(taken);
         state.WavFile.Write(samples, bytes);
         if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
         file_size += static_cast<int64_t>(bytes);
@@ -214,35 +200,12 @@ void ConvertBody(ConversionMode mode) {
       if (View().StopRequested()) {
         return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
       }
-      // The common frame at once; any other, and one that fails, token by token.
-      int32_t* const values = state.FrameValues.data();
-      if (!(workers ? workers->ReadShortFrame(values) : read_short_frame(values))) {
-        if (state.IgnoreFirstColumn) {
-          if (RunSettings.RateFromText) {
-            told.Note(ReadRealField(), LineOfValue);
-          } else {
-            SkipFirstColumnField();
-          }
-          if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-            return FailureExit(InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1),
-                               ReadFailure(io, true), frame_bytes);
-          }
-        }
-        state.FrameValues[0] = ReadValue(mode);
-        if (Wraps::Outside(state.FrameValues[0])) notes.wraps.Note(state.FrameValues[0], LineOfValue);
-        if (channels == 2) {
-          if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-            return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
-          }
-          state.FrameValues[1] = ReadValue(mode);
-          if (Wraps::Outside(state.FrameValues[1])) notes.wraps.Note(state.FrameValues[1], LineOfValue);
-        }
-        SkipToNextLine();
-        if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-          return FailureExit(MsgDiskError, ReadFailure(io, false), frame_bytes);
-        }
+      if (!source.ReadFrame(state.FrameValues.data())) {
+        FrameFault fault = source.TakeFault();
+        const std::string message =
+            fault.first_column ? InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1) : MsgDiskError;
+        return FailureExit(message, fault.failure, frame_bytes);
       }
-
       if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
         return FailureExit(MsgTooManySamples, TooManySamples{RunSettings.MaxWavFileSize, state.OutputPath},
                            frame_bytes);
@@ -263,9 +226,10 @@ void ConvertBody(ConversionMode mode) {
       frames_buffered = 0;
     }
     FrameCounter += static_cast<uint32_t>(taken);
-    if (((FrameCounter - 1) & 0xFF) == 128) RefreshProgress(text_size);
-    if (workers ? workers->AtEndOfText() : AtEndOfText()) break;
+    if (ProgressCadence::Due(FrameCounter)) RefreshProgress(text_size);
+    if (source.AtEndOfText()) break;
   }
+  notes.wraps = source.wraps();
 
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
   if (RunSettings.RateFromText) {

@@ -223,10 +223,11 @@ void TextFile::GiveLineEnds(uint64_t refill, uint64_t line_ends) {
   given_line_ends_ = line_ends;
 }
 
-uint64_t TextFile::LineOfLastConsumed() const {
+uint64_t TextFile::LineOfLastConsumed() const { return LineAt(next_ > 0 ? next_ - 1 : 0); }
+
+uint64_t TextFile::LineAt(size_t offset) const {
   bool after_cr = after_cr_;
-  const size_t before_last = next_ > 0 ? next_ - 1 : 0;
-  return 1 + line_ends_ + CountLineEnds(buffer_.data(), before_last, after_cr);
+  return 1 + line_ends_ + CountLineEnds(buffer_.data(), offset, after_cr);
 }
 
 int64_t TextFile::Size() {

@@ -58,6 +58,9 @@ class TextFile {
   // CR LF and a lone CR each end a line. For reports: line ends are counted
   // only as the buffer is refilled, and here.
   uint64_t LineOfLastConsumed() const;
+  // The physical line that holds the character at index `offset` of the
+  // buffer, counted as LineOfLastConsumed counts.
+  uint64_t LineAt(size_t offset) const;
   // Size of the open file in bytes (0 and an error set when not open); of a
   // stream, the characters it has given so far.
   int64_t Size();

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/NumberGrammar.h"
+#include "engine/text/NumberGrammar.h"
 
 namespace {
 

@@ -2,14 +2,16 @@
 // real token grammars, token cuts, separators, character 26 and line skips.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/ConverterState.h"
-#include "engine/FailureDetail.h"
-#include "engine/FirstLine.h"
-#include "engine/SampleTextReader.h"
+#include "engine/text/FirstLine.h"
+#include "engine/ColumnRate.h"
+#include "engine/text/FrameReader.h"
+#include "engine/text/TokenReader.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
@@ -532,6 +534,54 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
   }
 }
 
+// Every form a frame may have: one or two channels, a first column set aside
+// or not (its time kept or not), integers or reals.
+std::vector<FrameForm> AllFrameForms() {
+  std::vector<FrameForm> forms;
+  for (const int channels : {1, 2}) {
+    for (const bool first_column : {false, true}) {
+      for (const bool integers : {false, true}) {
+        forms.push_back({channels, first_column, integers, false});
+        if (first_column) forms.push_back({channels, true, integers, true});
+      }
+    }
+  }
+  return forms;
+}
+
+std::string Name(const FrameForm& form) {
+  return std::to_string(form.channels) + " channels" + (form.first_column_set_aside ? ", first column" : "") +
+         (form.time_kept ? " kept" : "") + (form.integers ? ", integers" : ", reals");
+}
+
+// A frame as the plain path reads it, from the read position of the open text.
+struct PlainFrame {
+  bool failed = false;
+  int32_t values[2] = {0, 0};
+  double time = 0;         // of the first column, when the form keeps it
+  uint64_t time_line = 0;  // the line that holds it
+};
+
+PlainFrame ReadPlainFrame(const FrameForm& form) {
+  auto& text = ConverterState.SampleTextFile;
+  PlainFrame frame;
+  ColumnRate rate;
+  FrameNotes notes;
+  notes.rate = &rate;
+  TokenReader tokens(text);
+  if (form.time_kept) {
+    // The time as the plain path reads it, from a second reading of the frame.
+    const uint64_t start = text.Consumed();
+    frame.time = tokens.ReadReal();
+    frame.time_line = text.LineOfLastConsumed();
+    text.OpenForReading();
+    text.Peek();
+    text.Consume(start);
+  }
+  frame.failed = tokens.ReadFrameByTokens(form, frame.values, notes).has_value();
+  return frame;
+}
+
 // A frame read at once must end exactly as the same frame read token by token
 // (the first column if set aside, the values, SkipToNextLine): the same values
 // and position, no error; or it reads nothing and leaves the frame to them.
@@ -559,41 +609,35 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
   for (const std::string& frame : frames) {
     for (int blanks = 1; blanks <= 47; ++blanks) {
       const std::string text = "1" + std::string(static_cast<size_t>(blanks), ' ') + frame + Padding;
-      for (const int channels : {1, 2}) {
-        for (const bool first_column : {false, true}) {
-          for (const bool integers : {false, true}) {
-            SCOPED_TRACE(testing::PrintToString(frame) + " after " + std::to_string(blanks) + " blanks, " +
-                         std::to_string(channels) + " channels" + (first_column ? ", first column" : "") +
-                         (integers ? ", integers" : ", reals"));
-            const auto read_value = [integers] {
-              return integers ? ReadIntegerField() : RoundRealToInt32(ReadRealField());
-            };
-            for (const size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
-              Open(text, buffer);
-              ASSERT_EQ(ReadIntegerField(), 1);
-              const uint64_t before = Text().Consumed();
-              int32_t quick[2] = {0, 0};
-              if (!ShortFrameReaderFor(channels, first_column, integers)(quick)) {
-                EXPECT_EQ(Text().Consumed(), before);
-                EXPECT_EQ(TakeIoError(), 0);
-                Text().Close();
-                continue;
-              }
-              ++at_once;
-              const uint64_t quick_end = Text().Consumed();
-              Text().OpenForReading();
-              ASSERT_EQ(ReadIntegerField(), 1);
-              if (first_column) SkipFirstColumnField();
-              int32_t slow[2] = {0, 0};
-              for (int channel = 0; channel < channels; ++channel) slow[channel] = read_value();
-              SkipToNextLine();
-              EXPECT_EQ(TakeIoError(), 0);
-              EXPECT_EQ(quick_end, Text().Consumed()) << "buffer " << buffer;
-              EXPECT_EQ(quick[0], slow[0]) << "buffer " << buffer;
-              EXPECT_EQ(quick[1], slow[1]) << "buffer " << buffer;
-              Text().Close();
-            }
+      for (const FrameForm& form : AllFrameForms()) {
+        SCOPED_TRACE(testing::PrintToString(frame) + " after " + std::to_string(blanks) + " blanks, " + Name(form));
+        for (const size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
+          Open(text, buffer);
+          ASSERT_EQ(ReadIntegerField(), 1);
+          const uint64_t before = Text().Consumed();
+          FrameReader reader(Text(), form);
+          int32_t quick[2] = {0, 0};
+          if (!reader.Read(quick)) {
+            EXPECT_EQ(Text().Consumed(), before);
+            EXPECT_EQ(TakeIoError(), 0);
+            Text().Close();
+            continue;
           }
+          ++at_once;
+          const uint64_t quick_end = Text().Consumed();
+          const uint64_t time_line = Text().LineAt(reader.TimeAt());
+          Text().OpenForReading();
+          ASSERT_EQ(ReadIntegerField(), 1);
+          const PlainFrame slow = ReadPlainFrame(form);
+          EXPECT_FALSE(slow.failed);
+          EXPECT_EQ(quick_end, Text().Consumed()) << "buffer " << buffer;
+          EXPECT_EQ(quick[0], slow.values[0]) << "buffer " << buffer;
+          EXPECT_EQ(quick[1], slow.values[1]) << "buffer " << buffer;
+          if (form.time_kept) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(reader.Time()), std::bit_cast<uint64_t>(slow.time)) << buffer;
+            EXPECT_EQ(time_line, slow.time_line) << "buffer " << buffer;
+          }
+          Text().Close();
         }
       }
     }
@@ -617,43 +661,36 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
       "1.5 2.25 3\n1. -0.5 +3.\n-1.5e3 -12 +7\r3 4\n1\n2\n",
   };
   for (const std::string& text : texts) {
-    for (const int channels : {1, 2}) {
-      for (const bool first_column : {false, true}) {
-        for (const bool integers : {false, true}) {
-          const ShortFrameFinder find = ShortFrameFinderFor(channels, first_column, integers);
-          for (size_t cut = 1; cut <= text.size(); ++cut) {
-            SCOPED_TRACE(testing::PrintToString(text.substr(0, cut)) + ", " + std::to_string(channels) +
-                         " channels" + (first_column ? ", first column" : "") + (integers ? ", integers" : ", reals"));
-            // Exactly the piece, so that the sanitizer sees a read past its end.
-            const std::vector<unsigned char> piece(text.begin(), text.begin() + static_cast<long>(cut));
-            std::vector<ShortFrame> frames;
-            find(piece.data(), cut, frames);
-            uint32_t last_end = ~0u;
-            for (const ShortFrame& frame : frames) {
-              Open(text.substr(0, cut), cut);
-              Text().Peek();  // the whole piece in the buffer
-              Text().Consume(last_end != ~0u ? last_end : 0);
-              // After the frame before, its separators lead to this one or it does not follow.
-              const bool follows = last_end != ~0u && !AtEndOfText() && Text().Consumed() == frame.start;
-              EXPECT_EQ(frame.follows, follows) << "frame at " << frame.start;
-              Text().Close();
-              Open(text.substr(0, cut), cut);
-              Text().Peek();
-              Text().Consume(frame.start);
-              if (first_column) SkipFirstColumnField();
-              int32_t slow[2] = {0, 0};
-              for (int channel = 0; channel < channels; ++channel) {
-                slow[channel] = integers ? ReadIntegerField() : RoundRealToInt32(ReadRealField());
-              }
-              SkipToNextLine();
-              EXPECT_EQ(TakeIoError(), 0) << "frame at " << frame.start;
-              EXPECT_EQ(Text().Consumed(), frame.end) << "frame at " << frame.start;
-              EXPECT_EQ(frame.values[0], slow[0]) << "frame at " << frame.start;
-              EXPECT_EQ(frame.values[1], slow[1]) << "frame at " << frame.start;
-              Text().Close();
-              last_end = frame.end;
-            }
+    for (const FrameForm& form : AllFrameForms()) {
+      const ShortFrameFinder find = ShortFrameFinderFor(form);
+      for (size_t cut = 1; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, cut)) + ", " + Name(form));
+        // Exactly the piece, so that the sanitizer sees a read past its end.
+        const std::vector<unsigned char> piece(text.begin(), text.begin() + static_cast<long>(cut));
+        std::vector<ShortFrame> frames;
+        find(piece.data(), cut, frames);
+        uint32_t last_end = ~0u;
+        for (const ShortFrame& frame : frames) {
+          Open(text.substr(0, cut), cut);
+          Text().Peek();  // the whole piece in the buffer
+          Text().Consume(last_end != ~0u ? last_end : 0);
+          // After the frame before, its separators lead to this one or it does not follow.
+          const bool follows = last_end != ~0u && !AtEndOfText() && Text().Consumed() == frame.start;
+          EXPECT_EQ(frame.follows, follows) << "frame at " << frame.start;
+          Text().Close();
+          Open(text.substr(0, cut), cut);
+          Text().Peek();
+          Text().Consume(frame.start);
+          const PlainFrame slow = ReadPlainFrame(form);
+          EXPECT_FALSE(slow.failed) << "frame at " << frame.start;
+          EXPECT_EQ(Text().Consumed(), frame.end) << "frame at " << frame.start;
+          EXPECT_EQ(frame.values[0], slow.values[0]) << "frame at " << frame.start;
+          EXPECT_EQ(frame.values[1], slow.values[1]) << "frame at " << frame.start;
+          if (form.time_kept) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(frame.time), std::bit_cast<uint64_t>(slow.time)) << frame.start;
           }
+          Text().Close();
+          last_end = frame.end;
         }
       }
     }

@@ -11,24 +11,15 @@
 
 #include "engine/Failure.h"
 #include "engine/PowersOfTen.h"
+#include "engine/text/Lexis.h"
+#include "engine/text/Swar.h"
 
 namespace engine {
-
-constexpr int Separator = 32;  // this code and every one below it separate numbers
 
 // An exponent this large leaves the extended range whatever the digits are,
 // also after the digits of any file that a disk holds have moved it either
 // way; saturating here keeps its arithmetic from overflowing.
 constexpr int64_t ExponentSaturation = int64_t{1} << 56;
-
-inline int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-inline bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 inline const unsigned char* SkipTokenRest(const unsigned char* s, const unsigned char* end) {
   while (s < end && *s > Separator) ++s;
@@ -86,6 +77,19 @@ inline bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value)
   return ScaleMantissa(negative, static_cast<long double>(m), scale, value);
 }
 
+// Reals from this magnitude on round to no 64-bit integer: no sample.
+inline constexpr double RoundingLimit = 9223372036854775808.0;  // 2^63
+
+// A real below RoundingLimit in magnitude as the floating-point mode's sample
+// value: rounded to nearest, ties to even, and the low 32 bits of that integer
+// as two's complement. Doubles from 2^52 on are whole numbers, so such a value
+// also rounds to one below the limit.
+inline int32_t RoundedLow32(double value) {
+  // Rounds to nearest, ties to even, in the default rounding mode.
+  const int64_t whole = _mm_cvtsd_si64(_mm_set_sd(value));
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+}
+
 // The real grammar over a token that may come in pieces: an optional sign,
 // digits, optionally "." and digits, optionally an exponent letter, an optional
 // sign and digits. The value is built digit by digit in extended precision and
@@ -115,7 +119,7 @@ struct RealScan {
   const unsigned char* TakeDigits(const unsigned char* s, const unsigned char* end) {
     const unsigned char* const first = s;
     if (judge) {
-      while (s < end && IsDigit(*s)) ++s;
+      s = SkipDigits(s, end);
       if (s != first) matched = true;
       return s;
     }
@@ -217,7 +221,7 @@ struct RealScan {
   // A token of the grammar that this does not clear needs its value built.
   bool SurelyConverts() const {
     const int64_t power = whole_digits + (exponent_negative ? -exponent : exponent);
-    return Complete() && whole_digits + fraction_digits <= 4000 && power <= 308;
+    return Complete() && whole_digits + fraction_digits <= SurelyConvertingDigits && power <= SurelyConvertingPower;
   }
 
   // Why Finish said no.

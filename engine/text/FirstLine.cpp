@@ -1,16 +1,15 @@
-#include "engine/FirstLine.h"
+#include "engine/text/FirstLine.h"
 
 #include <algorithm>
 #include <string>
 
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
-#include "engine/SampleTextReader.h"
+#include "engine/text/Lexis.h"
 
 namespace engine {
 
-void SkipByteOrderMark() {
-  auto& file = ConverterState.SampleTextFile;
+void SkipByteOrderMark(rtl::TextFile& file) {
   // A newly opened file's buffer holds its first bytes (only tests make one of
   // fewer than three).
   if (file.Consumed() != 0 || file.Peek() != 0xEF || file.UnreadCount() < 3) return;
@@ -18,22 +17,20 @@ void SkipByteOrderMark() {
   if (p[1] == 0xBB && p[2] == 0xBF) file.Consume(3);
 }
 
-void ReadFirstLine() {
-  auto& file = ConverterState.SampleTextFile;
-  std::string& line = ConverterState.LineText;
+void ReadFirstLine(rtl::TextFile& file, std::string& line) {
   line.clear();
-  SkipByteOrderMark();
+  SkipByteOrderMark(file);
   if (file.Peek() == EndOfDataChar) return;  // the data ends before line 1
   while (file.Peek() >= 0) {
     const unsigned char* p = file.Unread();
     const size_t n = file.UnreadCount();
     size_t i = 0;
-    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    while (i < n && !BeginsLineEnd(p[i])) ++i;
     if (line.size() < MaxTextLength) {
       line.append(reinterpret_cast<const char*>(p), i < MaxTextLength - line.size() ? i : MaxTextLength - line.size());
     }
     if (i < n) {
-      // LF, CR LF, or a CR alone (an old Mac line end) ends the line.
+      // The character after a CR may lie in the next buffer.
       const bool cr = p[i] == '\r';
       file.Consume(i + 1);
       if (cr && file.Peek() == '\n') file.Advance();
@@ -42,6 +39,8 @@ void ReadFirstLine() {
     file.Consume(n);
   }
 }
+
+void ReadFirstLine() { ReadFirstLine(ConverterState.SampleTextFile, ConverterState.LineText); }
 
 namespace {
 

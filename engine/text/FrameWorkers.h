@@ -1,11 +1,13 @@
-// The text modes on several cores: the buffers of the sample text read ahead
-// of their turn (rtl::TextFile::ReadAhead), each searched for short frames
-// where the file holds it, on worker threads (ShortFrameFinder), and the
-// frames found taken by the run's own thread as it comes to them. Only the
-// reading at once of short frames moves to the workers, and it gives exactly
-// what it gives on the run's thread; every other token, the files, the
-// failures, the stops and the view stay with the run's thread, in the same
-// order as without workers.
+// The frames a FrameReader would read at once, found ahead on other cores: a
+// frame it has at the read position equals what the FrameReader would read
+// there, and where it has none, the FrameReader reads. Proved by FramesFoundAreWhatReadingGives
+// (the search) and tests/engine/text_to_wav_threads_test.cpp (whole runs).
+//
+// The buffers of the text are read ahead of their turn (rtl::TextFile::ReadAhead),
+// each searched where the file holds it on worker threads (ShortFrameFinder),
+// and the frames found taken by the run's own thread as it comes to them.
+// Every other token, the file, the failures, the stops and the view stay with
+// the run's thread, in the same order as without workers.
 #pragma once
 
 #include <algorithm>
@@ -13,33 +15,33 @@
 #include <span>
 #include <vector>
 
-#include "engine/SampleTextReader.h"
 #include "engine/WorkerRing.h"
+#include "engine/text/FrameReader.h"
 #include "rtl/IoError.h"
 #include "rtl/TextFile.h"
 
 namespace engine {
 
-class ShortFrameWorkers {
+class FrameWorkers {
  public:
   // The run's thread and up to `threads` - 1 workers (see Workers) for
-  // ConverterState.SampleTextFile, open on a file with a name, whose frames
-  // `read` and `find` read at once. The run's thread searches too, rather than
-  // wait: with a thread per core, no worker takes a core from it.
-  ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int threads);
+  // `file`, open on a file with a name, whose frames `find` finds. The run's
+  // thread searches too, rather than wait: with a thread per core, no worker
+  // takes a core from it.
+  FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int threads);
 
   // None when the system gave no thread: the run then reads on its own.
   int Workers() const { return ring_.Workers(); }
 
-  // In place of the ShortFrameReader, with the same outcome: the frame at the
-  // read position, taken from what a worker found there, or else read here.
+  // The frame found at the read position, what FrameReader::Read would read
+  // there, to be taken with TakeFrames(1); or none, and the FrameReader reads.
   // The common case inline: the next frame found stands at the read position.
-  bool ReadShortFrame(int32_t* values) {
-    if (NextFrameAtHand()) return Take(values);
-    return ReadShortFrameElsewhere(values);
+  const ShortFrame* FrameAtReadPosition() {
+    if (NextFrameAtHand()) return next_frame_;
+    return FindFrameAtReadPosition();
   }
   // The frames found ahead that the run would take one after another from the
-  // read position, through ReadShortFrame and AtEndOfText, were nothing else
+  // read position, through FrameAtReadPosition and AtEndOfText, were nothing else
   // done between them: at most `most`, none when the next one is not at hand.
   // TakeFrames takes the first `count` (at least one) of them, as those calls would.
   std::span<const ShortFrame> FramesAtHand(size_t most) const {
@@ -54,14 +56,15 @@ class ShortFrameWorkers {
     taken_end_ = next_frame_[-1].end;
     file_.Consume(taken_end_ - file_.Offset());
   }
-  // In place of AtEndOfText, with the same outcome; after a frame taken from
-  // the workers, where the next one was found, it only passes to it.
-  bool AtEndOfText() {
+  // Where AtEndOfText would say false and stop after a frame taken from the
+  // workers, the next one having been found there: passes to it. Else false,
+  // and the tokens are asked.
+  bool PassToNextFrame() {
     if (next_frame_ != frames_end_ && next_frame_->follows && file_.Offset() == taken_end_) {
       file_.Consume(next_frame_->start - taken_end_);
-      return false;
+      return true;
     }
-    return engine::AtEndOfText();
+    return false;
   }
 
  private:
@@ -82,19 +85,12 @@ class ShortFrameWorkers {
     return next_frame_ != frames_end_ && next_frame_->start == file_.Offset() && file_.Refills() == current_ &&
            rtl::PendingIoError.code == 0;
   }
-  bool Take(int32_t* values) {
-    values[0] = next_frame_->values[0];
-    values[1] = next_frame_->values[1];
-    TakeFrames(1);
-    return true;
-  }
-  bool ReadShortFrameElsewhere(int32_t* values);
+  const ShortFrame* FindFrameAtReadPosition();
   void MoveTo(uint64_t buffer);
   void Submit(uint64_t buffer, const unsigned char* text, size_t count);
   void ReadAhead();
 
-  rtl::TextFile& file_;  // ConverterState.SampleTextFile
-  const ShortFrameReader read_;
+  rtl::TextFile& file_;
   const ShortFrameFinder find_;
   std::vector<Slot> slots_;
   uint64_t current_ = 0;       // the buffer whose frames are at hand

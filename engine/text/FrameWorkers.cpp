@@ -1,12 +1,11 @@
 // The buffers of the sample text read ahead and searched for short frames on
 // worker threads, in a ring of slots.
-#include "engine/ShortFrameWorkers.h"
+#include "engine/text/FrameWorkers.h"
 
 #include <algorithm>
 #include <limits>
 #include <span>
 
-#include "engine/ConverterState.h"
 
 namespace engine {
 
@@ -18,9 +17,8 @@ int SlotsFor(int threads) { return std::clamp(2 * threads, 3, 8); }
 
 }  // namespace
 
-ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder find, int threads)
-    : file_(ConverterState.SampleTextFile),
-      read_(read),
+FrameWorkers::FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int threads)
+    : file_(file),
       find_(find),
       slots_(static_cast<size_t>(SlotsFor(threads))),
       ring_(std::min(threads - 1, SlotsFor(threads) - 1), SlotsFor(threads), [this](size_t i) {
@@ -43,15 +41,15 @@ ShortFrameWorkers::ShortFrameWorkers(ShortFrameReader read, ShortFrameFinder fin
   current_ = std::numeric_limits<uint64_t>::max();  // its frames are taken at the first frame
 }
 
-bool ShortFrameWorkers::ReadShortFrameElsewhere(int32_t* values) {
+const ShortFrame* FrameWorkers::FindFrameAtReadPosition() {
   const uint64_t buffer = file_.Refills();
   if (buffer != current_) MoveTo(buffer);
   const size_t offset = file_.Offset();
   while (next_frame_ != frames_end_ && next_frame_->start < offset) ++next_frame_;
   // A pending failure is met by the reader, as without workers.
-  if (next_frame_ != frames_end_ && next_frame_->start == offset && rtl::PendingIoError.code == 0) return Take(values);
+  if (next_frame_ != frames_end_ && next_frame_->start == offset && rtl::PendingIoError.code == 0) return next_frame_;
   taken_end_ = NoFrameTaken;
-  return read_(values);
+  return nullptr;
 }
 
 // The file has refilled its buffer, maybe more than once within a frame: the
@@ -59,7 +57,7 @@ bool ShortFrameWorkers::ReadShortFrameElsewhere(int32_t* values) {
 // done, and are filled again, so that the workers have work while the frames
 // of the new one are waited for. All of them go back first: reading ahead
 // reuses the buffers passed, which no worker may still be searching then.
-void ShortFrameWorkers::MoveTo(uint64_t buffer) {
+void FrameWorkers::MoveTo(uint64_t buffer) {
   current_ = buffer;
   next_frame_ = frames_end_ = nullptr;
   taken_end_ = NoFrameTaken;
@@ -76,7 +74,7 @@ void ShortFrameWorkers::MoveTo(uint64_t buffer) {
   }
 }
 
-void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_t count) {
+void FrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_t count) {
   Slot& slot = slots_[ring_.NextFree()];
   slot.buffer = buffer;
   slot.text = text;
@@ -84,7 +82,7 @@ void ShortFrameWorkers::Submit(uint64_t buffer, const unsigned char* text, size_
   ring_.Submit();
 }
 
-void ShortFrameWorkers::ReadAhead() {
+void FrameWorkers::ReadAhead() {
   while (ring_.HasRoom()) {
     const std::span<const unsigned char> read = file_.ReadAhead();
     if (read.empty()) return;  // nothing more is read ahead

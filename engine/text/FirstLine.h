@@ -1,23 +1,27 @@
 // Line 1 of a sample text: read as text, then judged, before any number is
-// read. It decides the column count of a text mode's run.
+// read. It decides the column count of a text mode's run. No shortcut: the
+// rules are checked by FirstLineIsReadAndJudged
+// (tests/engine/sample_text_reader_test.cpp).
 #pragma once
 
 #include <string>
 
 #include "engine/Failure.h"
+#include "rtl/TextFile.h"
 
 namespace engine {
 
 // Just after the text is opened: passes over a UTF-8 byte-order mark (EF BB
 // BF) that begins it, as spreadsheets and editors write; anything else is left
 // alone. Called wherever the text is read from its start.
-void SkipByteOrderMark();
+void SkipByteOrderMark(rtl::TextFile& file);
 
-// Line 1 into ConverterState.LineText (its first 255 characters, after a
-// byte-order mark), then skips
-// the rest of that line and its line end: LF, CR LF, or a CR alone. A
-// character 26 first in the file gives an empty line; later in line 1 it is an
-// ordinary character.
+// Line 1 of `file` into `line` (its first 255 characters, after a byte-order
+// mark), then skips the rest of that line and its line end. A character 26
+// first in the file gives an empty line; later in line 1 it is an ordinary
+// character.
+void ReadFirstLine(rtl::TextFile& file, std::string& line);
+// The same from ConverterState.SampleTextFile into ConverterState.LineText.
 void ReadFirstLine();
 
 // Judges line 1 (setting the first column aside, in place, when

@@ -1,4 +1,4 @@
-#include "engine/NumberGrammar.h"
+#include "engine/text/NumberGrammar.h"
 
 namespace engine {
 namespace {

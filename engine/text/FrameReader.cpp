@@ -1,0 +1,204 @@
+#include "engine/text/FrameReader.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/RunNotes.h"
+#include "engine/text/Lexis.h"
+#include "engine/text/ShortForms.h"
+#include "engine/text/Swar.h"
+#include "rtl/IoError.h"
+
+namespace engine {
+namespace {
+
+// --- The frame as the common writers make it, checked for the whole of its
+// values at once from the marks of 16 characters (CharacterClasses).
+
+// The characters it reads from its start: those of the frame and some after it.
+constexpr ptrdiff_t CommonFrameReach = 40;
+
+// The values of a frame as the common writers put them: each an optional minus
+// and 1 to 5 digits, one separator before each but the first (and before the
+// first too when `AfterSeparator`, `s` then at that separator), an LF or a
+// CR LF right after the last. Their end, after it, and the values; nullptr for
+// any other line. What it takes, the short forms take alike: a separator
+// followed by another character 0..32 leaves no digit where a value must begin.
+template <int Channels, bool AfterSeparator>
+[[gnu::always_inline]] inline const unsigned char* CommonValues(const unsigned char* s, int32_t* values) {
+  const CharacterClasses marks(s);
+  int at = 0;
+  uint64_t digits[2] = {0, 0};
+  uint32_t negative[2] = {0, 0};
+  for (int channel = 0; channel < Channels; ++channel) {
+    if (AfterSeparator || channel > 0) {
+      if ((marks.separators >> at & 1) == 0) return nullptr;
+      ++at;
+    }
+    negative[channel] = marks.minus >> at & 1;
+    const int first = at + static_cast<int>(negative[channel]);
+    const int length = std::countr_zero(~marks.digits >> first);
+    if (static_cast<unsigned>(length - 1) > 4) return nullptr;
+    at = first + length;
+    digits[channel] = AlignedDigits(Load8(s + first), length);
+  }
+  uint32_t magnitudes[2];
+  TwoDigitsValues(digits[0], digits[1], magnitudes);
+  for (int channel = 0; channel < Channels; ++channel) {
+    values[channel] = static_cast<int32_t>((magnitudes[channel] ^ -negative[channel]) + negative[channel]);
+    if (Wraps::Outside(values[channel])) return nullptr;
+  }
+  // The line end, LF or CR LF; a CR alone is left to the short forms.
+  if (marks.line_feeds >> at & 1) return s + at + 1;
+  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
+  return nullptr;
+}
+
+// The common frame from its first token `s`, CommonFrameReach characters being
+// readable there; nullptr for any other, which the short forms take instead.
+template <int Channels, bool FirstColumn, bool KeepsTime>
+[[gnu::always_inline]] inline const unsigned char* CommonFrame(const unsigned char* s, int32_t* values, double& time) {
+  if constexpr (FirstColumn) {
+    const int length = WrittenTimeFieldLength(s);
+    if (length == 0) return nullptr;
+    const unsigned char* const stop = CommonValues<Channels, true>(s + length, values);
+    if constexpr (KeepsTime) {
+      if (stop != nullptr) time = WrittenTimeFieldValue(s, length);
+    }
+    return stop;
+  }
+  return CommonValues<Channels, false>(s, values);
+}
+
+// A frame of short forms other than the common one, token by token, from its
+// first token: see FrameFrom.
+template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
+[[gnu::always_inline]] inline const unsigned char* ShortFormsFrame(const unsigned char* s, const unsigned char* end,
+                                                                 int32_t* values, double& time) {
+  if constexpr (FirstColumn) {
+    s = KeepsTime ? ShortTime(s, end, time) : ShortFirstColumn(s, end);
+    if (s == nullptr) return nullptr;
+  }
+  for (int channel = 0; channel < Channels; ++channel) {
+    if (FirstColumn || channel > 0) s = SkipSeparatorsAfterToken(s, end);
+    if constexpr (Integers) {
+      s = ShortInteger(s, end, values[channel]);
+      if (s == nullptr) return nullptr;
+    } else {
+      double real = 0;
+      s = ShortReal(s, end, real);
+      if (s == nullptr) return nullptr;
+      values[channel] = RoundedLow32(real);  // below 10^7: it always converts
+    }
+    if (Wraps::Outside(values[channel])) return nullptr;  // noted with its line by the tokens
+  }
+  // Through the line end as SkipToNextLine goes: it and the character after a
+  // CR must be in the buffer. Most often an LF follows the last value.
+  if (end - s >= 2 && *s == '\n') [[likely]] return s + 1;
+  s = LineRestEnd(s, end);
+  if (end - s < 2 || *s == EndOfDataChar) return nullptr;
+  return s + LineEndLength(s);
+}
+
+// Out of the workers' search loop, which then keeps what the common frame
+// needs in registers.
+template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
+[[gnu::noinline]] const unsigned char* ShortFormsFrameOutOfLine(const unsigned char* s, const unsigned char* end,
+                                                                int32_t* values, double& time) {
+  return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, values, time);
+}
+
+// A frame whose tokens all have short forms, its line end and the character
+// after it lying before `end`, from its first token `s`: its end, after the
+// line end, and its values; nullptr for any other frame (`values` may then be
+// changed). The common frame where 40 characters remain, else the short
+// forms, which `FormsOutOfLine` reads out of line.
+template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime, bool FormsOutOfLine = false>
+[[gnu::always_inline]] inline const unsigned char* FrameFrom(const unsigned char* s, const unsigned char* end,
+                                                           int32_t* values, double& time) {
+  if (end - s >= CommonFrameReach) [[likely]] {
+    if (const unsigned char* stop = CommonFrame<Channels, FirstColumn, KeepsTime>(s, values, time)) return stop;
+  }
+  if constexpr (FormsOutOfLine) {
+    int32_t other[2] = {0, 0};  // apart, so that `values` need not live in memory
+    double other_time = 0;
+    const unsigned char* const stop =
+        ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers, KeepsTime>(s, end, other, other_time);
+    values[0] = other[0];
+    values[1] = other[1];
+    time = other_time;
+    return stop;
+  }
+  return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, values, time);
+}
+
+// The short frames of a piece of text; see ShortFrameFinderFor. From a frame
+// read at once the search goes on after it; from anything else, after the next
+// line end.
+template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
+void FindShortFrames(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames) {
+  frames.clear();
+  const unsigned char* const end = text + count;
+  const unsigned char* p = text;
+  bool follows = false;
+  for (;;) {
+    const unsigned char* s = SkipSeparatorsInBuffer(p, end);
+    if (s == end || *s == EndOfDataChar) return;
+    int32_t values[2] = {0, 0};
+    double time = 0;
+    if (const unsigned char* stop = FrameFrom<Channels, FirstColumn, Integers, KeepsTime, true>(s, end, values, time)) {
+      // Within -32768..32767: no short frame has a value that wraps.
+      frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
+                        {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows, time});
+      p = stop;
+      follows = true;
+      continue;
+    }
+    // The next search starts after the line end's first character; an LF
+    // after a CR is a separator.
+    s = LineRestEnd(s, end);
+    if (s == end || *s == EndOfDataChar) return;
+    p = s + 1;
+    follows = false;
+  }
+}
+
+}  // namespace
+
+template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
+const unsigned char* FrameReader::ReadFrameAtOnce(const unsigned char* start, const unsigned char* end,
+                                                  int32_t* values, FrameReader& reader) {
+  const unsigned char* const first = SkipSeparatorsInBuffer(start, end);
+  double time = 0;
+  const unsigned char* const stop = FrameFrom<Channels, FirstColumn, Integers, KeepsTime>(first, end, values, time);
+  if constexpr (KeepsTime) {
+    reader.time_ = time;
+    reader.time_at_ = reader.file_.Offset() + static_cast<size_t>(first - start);
+  }
+  return stop;
+}
+
+FrameReader::FrameReader(rtl::TextFile& file, const FrameForm& form) : file_(file), read_(ReaderFor(form)) {}
+
+// The instances, by channels, first column set aside, integers and time kept;
+// a time is kept only of a first column.
+#define TOLVANE_FRAME_FORMS(F)                                                                          \
+  {{{{F<1, false, false, false>, F<1, false, false, false>}, {F<1, false, true, false>, F<1, false, true, false>}}, \
+    {{F<1, true, false, false>, F<1, true, false, true>}, {F<1, true, true, false>, F<1, true, true, true>}}},     \
+   {{{F<2, false, false, false>, F<2, false, false, false>}, {F<2, false, true, false>, F<2, false, true, false>}}, \
+    {{F<2, true, false, false>, F<2, true, false, true>}, {F<2, true, true, false>, F<2, true, true, true>}}}}
+
+FrameReader::ReadAtOnce FrameReader::ReaderFor(const FrameForm& form) {
+  static constexpr ReadAtOnce Readers[2][2][2][2] = TOLVANE_FRAME_FORMS(ReadFrameAtOnce);
+  return Readers[form.channels == 2][form.first_column_set_aside][form.integers][form.time_kept];
+}
+
+ShortFrameFinder ShortFrameFinderFor(const FrameForm& form) {
+  static constexpr ShortFrameFinder Finders[2][2][2][2] = TOLVANE_FRAME_FORMS(FindShortFrames);
+  return Finders[form.channels == 2][form.first_column_set_aside][form.integers][form.time_kept];
+}
+
+#undef TOLVANE_FRAME_FORMS
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+// The frames of a text mode's run, the one reader TextToWav calls. Each frame
+// comes from the fastest tier that has it: found ahead by the workers
+// (FrameWorkers), read at once (FrameReader), or token by token
+// (TokenReader::ReadFrameByTokens), which every other tier equals; the run is
+// the same with any of them (tests/engine/text_to_wav_threads_test.cpp, and
+// the differential tests each tier names).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/ColumnRate.h"
+#include "engine/Failure.h"
+#include "engine/text/FrameReader.h"
+#include "engine/text/FrameWorkers.h"
+#include "engine/text/TokenReader.h"
+#include "rtl/TextFile.h"
+
+namespace engine {
+
+// A frame that could not be read: whether the first column's token failed,
+// and what failed, a value or the file.
+struct FrameFault {
+  bool first_column = false;
+  Failure failure;
+};
+
+class FrameSource {
+ public:
+  // Frames of `form` from the read position of `file` (whose path a bad
+  // value names), found ahead on up to `threads` threads where the file has
+  // a name, its first column's times noted in `rate` when the form keeps them.
+  FrameSource(rtl::TextFile& file, const std::string& path, const FrameForm& form, int threads, ColumnRate* rate);
+
+  // The next frame's values into `values`; false when one of its tokens
+  // failed, and Fault tells which and why.
+  bool ReadFrame(int32_t* values) {
+    if (!workers_) [[likely]] {
+      if (reader_.Read(values)) {
+        if (notes_.rate != nullptr) NoteTime(reader_.Time(), reader_.TimeAt());
+        return true;
+      }
+    }
+    return ReadFrameElsewhere(values);
+  }
+  FrameFault TakeFault() { return std::move(fault_); }
+
+  // Whether frames are found ahead on other threads at all.
+  bool FindsAhead() const { return workers_.has_value(); }
+  // The frames found ahead that ReadFrame and AtEndOfText would give one
+  // after another from the read position, at most `most`; none when the next
+  // one was not found ahead. TakeFrames takes the first `count` (at least one)
+  // of them as those calls would, their values copied out first.
+  std::span<const ShortFrame> FramesAtHand(size_t most) const { return workers_->FramesAtHand(most); }
+  void TakeFrames(size_t count);
+
+  // Skips the separators that follow; true when the data ends there.
+  bool AtEndOfText() {
+    if (workers_ && workers_->PassToNextFrame()) return false;
+    return tokens_.AtEndOfText();
+  }
+
+  const Wraps& wraps() const { return notes_.wraps; }
+
+ private:
+  bool ReadFrameElsewhere(int32_t* values);
+  // The time of a frame read at once whose first column began at index `at`
+  // of the buffer.
+  void NoteTime(double time, size_t at) {
+    notes_.rate->Note(time, [this, at] { return file_.LineAt(at); });
+  }
+
+  rtl::TextFile& file_;
+  const std::string& path_;
+  const FrameForm form_;
+  TokenReader tokens_;
+  FrameReader reader_;
+  std::optional<FrameWorkers> workers_;
+  FrameNotes notes_;
+  FrameFault fault_;
+};
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+// Shortcuts of single tokens in the common short forms, matched where they lie
+// in the buffer; each equals the grammar call it names (NumberGrammar.h) or
+// takes nothing, and the token goes to the grammar instead. Proved by
+// FastPathsEndAsTheGeneralWay and FirstColumnSkippedEndsAsReadInFull
+// (tests/engine/sample_text_reader_test.cpp).
+//
+// Each is given a token's first character `s` where the token and the
+// separator after it lie in the buffer, which ends at `end`, and gives the end
+// of the token, or nullptr for a token of any other form.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/text/Lexis.h"
+#include "engine/text/NumberGrammar.h"
+#include "engine/text/Swar.h"
+
+namespace engine {
+
+// A run of 1 to 7 digits at `s` with a separator after it, 8 characters being
+// in the buffer: its length and value, or 0.
+[[gnu::always_inline]] inline int ShortDigitRun(const unsigned char* s, const unsigned char* end, uint32_t& value) {
+  if (end - s < 8) return 0;
+  const uint64_t x = Load8(s);
+  const uint64_t marks = NonDigits(x);
+  const int n = marks == 0 ? 8 : std::countr_zero(marks) >> 3;
+  if (n == 0 || n == 8 || static_cast<unsigned char>(x >> (8 * n)) > Separator) return 0;
+  value = DigitsValue(x, n);
+  return n;
+}
+
+// The time field as "wav to ascii" writes it, less its sign, with an exponent
+// of 4 digits, or as numpy's savetxt writes it with %.14E, 2 digits: each of
+// its characters from the first digit between the least and the most it may
+// be, the separator after it included. Held to an exponent below 100, which
+// always converts, the shape is then checked 16 characters at a time.
+struct TimeFieldShape {
+  unsigned char least[24];
+  unsigned char most[24];
+  int length;
+};
+
+constexpr TimeFieldShape ShapeOf(int exponent_digits) {
+  TimeFieldShape shape{};
+  const auto allow = [&shape](int at, unsigned char least, unsigned char most) {
+    shape.least[at] = least;
+    shape.most[at] = most;
+  };
+  for (int at = 0; at < 24; ++at) allow(at, 0, 255);
+  for (int at = 0; at < 16; ++at) allow(at, '0', '9');
+  allow(1, '.', '.');
+  allow(16, 'E', 'E');
+  allow(17, '+', '-');  // and the ',' between them, which the caller rules out
+  const int end = 18 + exponent_digits;
+  // Below 100: zeros before the last two digits.
+  for (int at = 18; at < end; ++at) allow(at, '0', at < end - 2 ? '0' : '9');
+  allow(end, 0, Separator);
+  shape.length = end;
+  return shape;
+}
+
+inline constexpr TimeFieldShape OurTimeField = ShapeOf(4);
+inline constexpr TimeFieldShape NumpysTimeField = ShapeOf(2);
+
+// ReadReal's verdict, without the value, on a time field as "wav to ascii"
+// writes it, less its sign, d.ddddddddddddddE+dddd, or as numpy's savetxt
+// writes it with %.14E, two exponent digits: 1 to 4 of them, then a
+// separator, among the 24 characters at `s`. Its length, or 0 for any other
+// token. Its 15 digits stay below 10^10000: it converts unless its exponent
+// is positive and over 307.
+[[gnu::always_inline]] inline int WrittenTimeFieldLength(const unsigned char* s) {
+  // Most often one of the two shapes, told apart by where the separator stands.
+  const TimeFieldShape& shape = s[20] <= Separator ? NumpysTimeField : OurTimeField;
+  if (Within(s, shape.least, shape.most) && Within(s + 8, shape.least + 8, shape.most + 8) && s[17] != ',') {
+    return shape.length;
+  }
+  // The 16 characters d.dddddddddddddd at once.
+  if (DigitMarks(Load16(s)) != 0xFFFD || s[1] != '.') return 0;
+  const uint64_t tail = Load8(s + 16);  // the exponent letter and sign, its digits, the separator
+  const bool negative = (tail & 0xFFFF) == ('E' | '-' << 8);
+  if (!(negative || (tail & 0xFFFF) == ('E' | '+' << 8))) return 0;
+  const uint64_t exponent = tail >> 16;  // its two top bytes are zeros, no digits
+  const int digits = std::countr_zero(NonDigits(exponent)) >> 3;
+  if (digits == 0 || digits > 4 || static_cast<unsigned char>(exponent >> (8 * digits)) > Separator) return 0;
+  // The digits' values byte-swapped stand one to a byte, the first highest, so
+  // they compare as the number they spell: 307 is 3, 0, 7.
+  if (!negative && __builtin_bswap64(AlignedDigits(exponent, digits)) > 0x030007) return 0;
+  return 18 + digits;
+}
+
+// ReadReal's value of a time field that WrittenTimeFieldLength measured as
+// `length`: its 15 digits as one integer, scaled once, as the grammar builds
+// a real of fewer than 19 digits.
+inline double WrittenTimeFieldValue(const unsigned char* s, int length) {
+  // The 14 digits after the point in two runs of 7, at once; the exponent's
+  // 1 to 4 digits where WrittenTimeFieldLength found them.
+  uint32_t fraction[2];
+  TwoDigitsValues(AlignedDigits(Load8(s + 2), 7), AlignedDigits(Load8(s + 9), 7), fraction);
+  const uint64_t digits =
+      uint64_t{static_cast<unsigned>(s[0] - '0')} * 100000000000000 + uint64_t{fraction[0]} * 10000000 + fraction[1];
+  const int64_t magnitude = DigitsValue(Load8(s + 16) >> 16, length - 18);
+  double value = 0;
+  ScaleDigits(false, digits, (s[17] == '-' ? -magnitude : magnitude) - 14, value);  // below 10^308: it converts
+  return value;
+}
+
+[[gnu::always_inline]] inline const unsigned char* SkipSeparatorsInBuffer(const unsigned char* s,
+                                                                        const unsigned char* end) {
+  // Most often a token comes next, or after one separator.
+  if (end - s >= 2) [[likely]] {
+    if (s[0] > Separator) return s;
+    if (s[1] > Separator && s[0] != EndOfDataChar) return s + 1;
+  }
+  while (s < end && IsSeparator(*s)) ++s;
+  return s;
+}
+
+// Past the separators after a token of a short form, which always ends at a
+// character 0..32: most often one separator, and the next token after it.
+[[gnu::always_inline]] inline const unsigned char* SkipSeparatorsAfterToken(const unsigned char* s,
+                                                                          const unsigned char* end) {
+  if (end - s >= 2 && s[1] > Separator && s[0] != EndOfDataChar) [[likely]] return s + 1;
+  return SkipSeparatorsInBuffer(s, end);
+}
+
+// ReadInteger of a plain decimal of 1 to 7 digits with an optional sign.
+[[gnu::always_inline]] inline const unsigned char* ShortInteger(const unsigned char* s, const unsigned char* end,
+                                                              int32_t& value) {
+  if (s >= end) return nullptr;
+  const uint32_t negative = *s == '-';
+  s += negative | (*s == '+');
+  uint32_t magnitude = 0;
+  const int n = ShortDigitRun(s, end, magnitude);
+  if (n == 0) return nullptr;
+  value = static_cast<int32_t>((magnitude ^ -negative) + negative);
+  return s + n;
+}
+
+// ReadReal of 1 to 7 digits, optionally a point and up to 7 digits, with an
+// optional sign.
+[[gnu::always_inline]] inline const unsigned char* ShortReal(const unsigned char* s, const unsigned char* end,
+                                                           double& value) {
+  if (s >= end) return nullptr;
+  const bool negative = *s == '-';
+  s += negative | (*s == '+');
+  uint32_t whole = 0;
+  if (const int n = ShortDigitRun(s, end, whole)) {
+    value = WithSign(whole, negative);
+    return s + n;
+  }
+  const unsigned char* p = SkipDigits(s, end);
+  if (p > s && p - s < 8 && end - p >= 16 && *p == '.') {
+    // The 8 characters after the point hold the fraction digits and the
+    // separator, or the separator alone ("5.").
+    whole = DigitsValue(Load8(s), static_cast<int>(p - s));
+    uint32_t fraction = 0;
+    const int taken = p[1] <= Separator ? 0 : ShortDigitRun(p + 1, end, fraction);
+    if (taken != 0 || p[1] <= Separator) {
+      constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+      ScaleDigits(negative, uint64_t{whole} * Scales[taken] + fraction, -taken, value);
+      return p + 1 + taken;
+    }
+  }
+  return nullptr;
+}
+
+// ReadReal's verdict on a first column that surely converts, its value not
+// built: a time field as we or numpy write it, or any real that the judge of
+// the grammar clears.
+[[gnu::always_inline]] inline const unsigned char* ShortFirstColumn(const unsigned char* s, const unsigned char* end) {
+  if (end - s >= 24) {
+    if (const int length = WrittenTimeFieldLength(s)) return s + length;
+  }
+  RealScan judge(true);
+  const unsigned char* const stop = judge.Feed(s, end);
+  return stop > s && stop < end && judge.SurelyConverts() ? stop : nullptr;
+}
+
+// ReadReal of a first column whose value is kept: a time field as we or
+// numpy write it, or a short real.
+[[gnu::always_inline]] inline const unsigned char* ShortTime(const unsigned char* s, const unsigned char* end,
+                                                           double& time) {
+  if (end - s >= 24) {
+    if (const int length = WrittenTimeFieldLength(s)) {
+      time = WrittenTimeFieldValue(s, length);
+      return s + length;
+    }
+  }
+  return ShortReal(s, end, time);
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// The plain path of the text modes: a sample text's numbers read token by
+// token from the file it is given, each short form taken where it lies
+// (ShortForms.h) and every other token through the grammar (NumberGrammar.h),
+// carried across refills. Every faster tier falls back to it and is proved
+// equal to it: FrameReader by FrameReadAtOnceEndsAsReadByTokens, FrameWorkers
+// by FramesFoundAreWhatReadingGives (tests/engine/sample_text_reader_test.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "engine/ColumnRate.h"
+#include "engine/Failure.h"
+#include "engine/RunNotes.h"
+#include "engine/text/Lexis.h"
+#include "rtl/IoError.h"
+#include "rtl/TextFile.h"
+
+namespace engine {
+
+// What every frame of a run is made of, fixed by line 1 and the mode.
+struct FrameForm {
+  int channels = 1;                     // values after the first column: 1 or 2
+  bool first_column_set_aside = false;  // a first column comes before them and is no sample
+  bool integers = true;                 // "ascii (integer) to wav"; else reals, rounded
+  bool time_kept = false;               // the first column's value is wanted: a rate told by it
+};
+
+// What a run notes of its frames as they are read: the values that wrap, and
+// the times of a rate told by the first column (when it has one).
+struct FrameNotes {
+  Wraps wraps;
+  ColumnRate* rate = nullptr;
+};
+
+// A frame that could not be read: the token that failed, and the failure
+// taken from the pending record.
+struct TokenFailure {
+  bool first_column = false;
+  rtl::IoFailure io;
+};
+
+class TokenReader {
+ public:
+  explicit TokenReader(rtl::TextFile& file) : file_(file) {}
+
+  // The next number; crosses line ends. The data ends at the end of the file
+  // or at a character 26. A token is the whole run of characters above 32,
+  // however long. A token that does not convert sets 106, is noted (see
+  // TakeBadValue) and leaves the position just after it (the value returned
+  // is then unused); the end of the data gives 0, no error. A real beyond the
+  // largest double does not convert; a real of more digits than the extended
+  // range holds is taken by its leading digits.
+  int32_t ReadInteger();
+  double ReadReal();
+  // A real value as the floating-point mode's sample value: rounded to
+  // nearest, ties to even. Sets 106 and notes it when the rounded magnitude
+  // is 2^63 or more.
+  int32_t RoundToSample(double value);
+  // The discarded first column: the same outcome as ReadReal (the position
+  // after the token, or 106 when it does not convert), but where checking the
+  // token decides that, its value is not computed.
+  void SkipFirstColumn();
+  // Through the next line end; at the end of the data it stops there.
+  void SkipToNextLine();
+  // Skips the separators that follow; true when the data ends there (nothing
+  // left, or a character 26 next, which stays unread).
+  bool AtEndOfText();
+
+  // The plain path of a frame: the first column if it is set aside (its value
+  // noted for the rate when kept), each channel's value, then through the
+  // line end, the pending error examined after the first column, after the
+  // first value of two, and at the end. Values that wrap are noted with their
+  // line. The failure of the token that failed, if one did.
+  std::optional<TokenFailure> ReadFrameByTokens(const FrameForm& form, int32_t* values, FrameNotes& notes);
+
+  // The value noted last as not converting, with the characters consumed
+  // through it and its line; its path and column are the caller's to fill.
+  BadValue TakeBadValue();
+
+  rtl::TextFile& File() const { return file_; }
+
+ private:
+  template <typename Scan, typename Value>
+  Value ReadToken();
+  void NoteBadToken(const unsigned char* head, size_t kept, uint64_t length, Verdict verdict);
+
+  rtl::TextFile& file_;
+  BadValue noted_;
+};
+
+// The system's own routines on ConverterState.SampleTextFile, each one call of
+// the one TokenReader kept for it.
+int32_t ReadIntegerField();
+double ReadRealField();
+void SkipFirstColumnField();
+void SkipToNextLine();
+bool AtEndOfText();
+int32_t RoundRealToInt32(double value);
+BadValue TakeBadValue();
+
+}  // namespace engine
