@@ -7,23 +7,28 @@
 
 namespace engine {
 
-void ColumnRate::NoteLater(double time, uint64_t line) {
+ColumnRate::Bounds ColumnRate::FittingRates(double time) const {
   // Frame i fits rate R when |(t - first) * R - i| <= 1/2: R lies within
   // [(i - 1/2) / d, (i + 1/2) / d]. A time that does not grow fits none.
   const uint64_t index = frames_;
   const long double d = static_cast<long double>(time) - first_;
-  int64_t least = std::numeric_limits<int64_t>::max();
-  int64_t greatest = 0;
+  Bounds bounds{std::numeric_limits<int64_t>::max(), 0};
   if (d > 0) {
     const long double low = std::ceil((index - 0.5L) / d);
     const long double high = std::floor((index + 0.5L) / d);
     // Rates beyond what a header holds all count as one more than the largest.
-    least = static_cast<int64_t>(std::fmin(low, MaxSampleRate + 1.0L));
-    greatest = static_cast<int64_t>(std::fmin(high, MaxSampleRate + 1.0L));
+    bounds.least = static_cast<int64_t>(std::fmin(low, MaxSampleRate + 1.0L));
+    bounds.greatest = static_cast<int64_t>(std::fmin(high, MaxSampleRate + 1.0L));
   }
-  if (rises_.empty() || least > rises_.back().bound) rises_.push_back({least, index, line, time});
-  if (falls_.empty() || greatest < falls_.back().bound) falls_.push_back({greatest, index, line, time});
+  return bounds;
+}
+
+void ColumnRate::Narrow(const Bounds& bounds, bool rises, bool falls, double time, uint64_t line) {
+  if (rises) rises_.push_back({bounds.least, frames_, line, time});
+  if (falls) falls_.push_back({bounds.greatest, frames_, line, time});
   open_ = rises_.back().bound <= falls_.back().bound;
+  least_within_ = static_cast<double>(rises_.back().bound) * (1 - 1e-12);
+  greatest_within_ = static_cast<double>(falls_.back().bound) * (1 + 1e-12);
 }
 
 bool ColumnRate::Tell(int32_t& rate, RateNotTold& refused) const {

@@ -38,7 +38,15 @@ TEST(ColumnRateTest, TheFirstMissIsTheOneASecondLookFinds) {
     for (size_t i = 0; i < lines; ++i) times.push_back((static_cast<double>(i) + (i == 0 ? 0 : shift(random))) / rate);
     if (round % 17 == 0 && lines > 3) times[lines / 2] = times[lines / 2 - 2];
     engine::ColumnRate column;
-    for (size_t i = 0; i < lines; ++i) column.Note(times[i], [i] { return i + 1; });
+    size_t asks = 0;
+    for (size_t i = 0; i < lines; ++i) {
+      column.Note(times[i], [i, &asks] {
+        ++asks;
+        return i + 1;
+      });
+    }
+    // A line is asked for only where it is kept.
+    EXPECT_LE(asks, column.Narrowings());
     int32_t got = 0;
     engine::RateNotTold why;
     const bool ok = column.Tell(got, why);
@@ -66,4 +74,28 @@ TEST(ColumnRateTest, TheFirstMissIsTheOneASecondLookFinds) {
   }
   EXPECT_GT(told, 500);
   EXPECT_GT(refused, 500);
+}
+
+// A run's line is counted where it is asked for, so asking at every frame
+// made a rate told by the column cost as much as the run. Over a column as
+// "wav to ascii" writes it, the lines kept are few: the bounds narrow quickly,
+// then rarely.
+TEST(ColumnRateTest, LinesAreAskedOnlyWhereTheRateNarrows) {
+  for (const double rate : {8000.0, 44100.0, 192000.0}) {
+    engine::ColumnRate column;
+    size_t asks = 0;
+    const size_t lines = static_cast<size_t>(10 * rate);
+    for (size_t i = 0; i < lines; ++i) {
+      column.Note(static_cast<double>(i) / rate, [i, &asks] {
+        ++asks;
+        return i + 1;
+      });
+    }
+    int32_t told = 0;
+    engine::RateNotTold why;
+    ASSERT_TRUE(column.Tell(told, why));
+    EXPECT_EQ(told, rate);
+    EXPECT_LE(asks, column.Narrowings());
+    EXPECT_LT(asks, lines / 100) << "at " << rate << " Hz";
+  }
 }
