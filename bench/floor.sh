@@ -7,6 +7,8 @@
 #                                                         to a file             pandas to_csv (bench/peers.py)
 #   the text modes   int-to-wav|float-to-wav              cat of the same text  sox IN.dat -b 16 OUT.wav; numpy
 #                    --ignore-first-column IN.txt OUT.wav to /dev/null          loadtxt, pandas read_csv
+#   a rate told      int-to-wav --rate from-text          the same run with
+#                    --ignore-first-column IN.txt OUT.wav --rate 44100
 #
 # The sounds, made with sox, are a 440 Hz sine with pink noise, so the values
 # take every width: 60 s of 16-bit stereo at 44100 Hz, 60 s of 8-bit mono at
@@ -172,6 +174,16 @@ text_rows() {  # duration rounds name
   done
 }
 
+# The rate told by the first column against the same run with the rate given,
+# which stands in the floor's place here.
+rate_row() {  # duration rounds name
+  local duration=$1 rounds=$2 name=$3
+  run_tolvane=("$work/out.wav" "$cli" int-to-wav "${threads[@]}" --ignore-first-column --rate from-text "$work/$name.txt" "$work/out.wav")
+  run_floor=("$work/out.given.wav" "$cli" int-to-wav "${threads[@]}" --ignore-first-column --rate 44100 "$work/$name.txt" "$work/out.given.wav")
+  run_sox=() run_numpy=() run_pandas=()
+  row "\"ascii (integer) to wav\" --rate from-text, $duration 16-bit stereo, Tolvane's text (floor: --rate 44100)" "$rounds"
+}
+
 sound stereo 60 -r 44100 -c 2 -b 16 -e signed-integer
 sound mono8 60 -r 8000 -c 1 -b 8 -e unsigned-integer
 texts stereo
@@ -179,6 +191,7 @@ texts stereo
 wav_to_text_row "60 s 16-bit stereo 44100 Hz" "$runs" stereo
 wav_to_text_row "60 s 8-bit mono 8000 Hz" "$runs" mono8
 text_rows "60 s" "$runs" stereo
+rate_row "60 s" "$runs" stereo
 if [ -z "${SKIP_LONG:-}" ]; then
   sound long 600 -r 44100 -c 2 -b 16 -e signed-integer
   texts long

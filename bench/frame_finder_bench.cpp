@@ -3,33 +3,19 @@
 // every width and sign, so that the branches meet what real text gives them.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/BenchTexts.h"
 #include "engine/text/FrameReader.h"
 
 namespace {
 
 using namespace engine;
 
-// A 64 KiB piece of lines of a sine with noise, the time field as `time_format`
-// writes it ("" for none), the values apart by `separator`, each line ended by
-// `line_end` (Tolvane's CR LF, numpy's LF).
+// A 64 KiB piece of the lines bench::SampleLines makes.
 std::string Piece(const char* time_format, const char* separator, const char* line_end) {
-  std::string text;
-  uint32_t noise = 12345;
-  char line[96];
-  for (int frame = 0; text.size() < 64 * 1024; ++frame) {
-    noise = noise * 1664525 + 1013904223;
-    const double time = frame / 44100.0;
-    const int left = static_cast<int>(12000 * std::sin(frame * 0.05)) + static_cast<int>(noise >> 20) - 2048;
-    const int right = static_cast<int>(noise >> 17) - 16384;
-    int n = std::snprintf(line, sizeof line, time_format, time);
-    n += std::snprintf(line + n, sizeof line - n, "%s%d%s%d%s", separator, left, separator, right, line_end);
-    text.append(line, static_cast<size_t>(n));
-  }
+  std::string text = bench::SampleLines(5000, time_format, separator, line_end);
   text.resize(64 * 1024);
   return text;
 }

@@ -1,37 +1,16 @@
 // The number readers on ConverterState.SampleTextFile over a temporary file:
 // the time per token, with the file's buffer refilled as in a real run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "bench/BenchTexts.h"
 #include "engine/ConverterState.h"
 #include "engine/text/TokenReader.h"
 
 namespace {
 
 using namespace engine;
-
-// A temporary text file of `lines` copies of `line`, removed at the end.
-class TempText {
- public:
-  TempText(const std::string& line, int lines) {
-    char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    path_ = pattern;
-    std::string all;
-    for (int i = 0; i < lines; ++i) all += line;
-    if (fd < 0 || ::write(fd, all.data(), all.size()) != static_cast<ssize_t>(all.size())) std::abort();
-    ::close(fd);
-  }
-  ~TempText() { ::unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void OpenText(const std::string& path) {
   auto& file = ConverterState.SampleTextFile;
@@ -43,7 +22,9 @@ void OpenText(const std::string& path) {
 // the file it starts over.
 template <typename Read>
 void ReadTokens(benchmark::State& state, const std::string& line, int tokens_per_line, Read read) {
-  TempText text(line, 200000);
+  std::string all;
+  for (int i = 0; i < 200000; ++i) all += line;
+  const bench::TempText text(all);
   OpenText(text.path());
   int64_t tokens = 0;
   for (auto _ : state) {
