@@ -125,20 +125,29 @@ RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
   return refused;
 }
 
-// Everything after the input has been opened; every path closes both files.
-void ConvertBody(ConversionMode mode) {
+// Line 1 read and judged: the column count, or 0 once the run has ended with
+// its refusal.
+int JudgeLineOne(RunNotes& notes) {
   auto& state = ConverterState;
   ReadFirstLine();
   std::string rejection;
   RefusedFirstLine::Why why = RefusedFirstLine::TooLong;
-  RunNotes notes;
   notes.line_one.values = CountValues(state.LineText);
   notes.line_one.first_column_set_aside = state.IgnoreFirstColumn;
   const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection, why);
-  if (channels == 0) return ExitWith(rejection, RefusedLineOne(why));
+  if (channels == 0) {
+    ExitWith(rejection, RefusedLineOne(why));
+    return 0;
+  }
   notes.line_one.channels = channels;
+  return channels;
+}
 
-  // Line 1 is read again, now as values; from a stream, as it was kept.
+// The text read again from its start, now as values (from a stream, as it was
+// kept), and the output created with its zero placeholder: false once the run
+// has ended.
+bool StartOutput(ConversionMode mode, int channels) {
+  auto& state = ConverterState;
   state.SampleTextFile.ReadFromStart();
   TakeIoError();  // a failed reopen shows at the first read
   SkipByteOrderMark(state.SampleTextFile);
@@ -147,10 +156,57 @@ void ConvertBody(ConversionMode mode) {
   state.WavFile.SetWriteBuffer(0);
   state.WavFile.Assign(state.OutputPath);
   state.WavFile.Create();
-  if (const rtl::IoFailure io = rtl::TakeIoFailure()) return DiskErrorExit(io);
-  if (state.WavFile.IsStream()) return ExitWith(MsgDiskError, OutputCannotSeek{state.OutputPath});
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    DiskErrorExit(io);
+    return false;
+  }
+  if (state.WavFile.IsStream()) {
+    ExitWith(MsgDiskError, OutputCannotSeek{state.OutputPath});
+    return false;
+  }
   WritePlaceholder();
-  if (const rtl::IoFailure io = rtl::TakeIoFailure()) return DiskErrorExit(io);
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    DiskErrorExit(io);
+    return false;
+  }
+  return true;
+}
+
+FrameForm FormOf(ConversionMode mode, int channels) {
+  FrameForm form;
+  form.channels = channels;
+  form.first_column_set_aside = ConverterState.IgnoreFirstColumn;
+  form.integers = mode == IntTextToWav;
+  form.time_kept = ConverterState.IgnoreFirstColumn && RunSettings.RateFromText;
+  return form;
+}
+
+// After the last frame, flushed: the final header, with the rate the first
+// column told when it is to tell one, known only now (the frames went out
+// under a zero header).
+void FinishOutput(int channels, const ColumnRate& told, const RunNotes& notes) {
+  auto& state = ConverterState;
+  if (RunSettings.RateFromText) {
+    int32_t rate = 0;
+    RateNotTold refused;
+    if (!told.Tell(rate, refused)) {
+      refused.path = state.InputPath;
+      return ExitWith(MsgRateNotTold, refused);
+    }
+    FillHeaderBuffer(state.HeaderBuffer, channels, rate);
+  }
+  CloseTextFile();
+  // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
+  if (const rtl::IoFailure io = WriteFinalHeader()) return ShowWarning(MsgDiskError, FailureOf(io));
+  View().ShowNotes(notes);
+}
+
+// Everything after the input has been opened; every path closes both files.
+void ConvertBody(ConversionMode mode) {
+  auto& state = ConverterState;
+  RunNotes notes;
+  const int channels = JudgeLineOne(notes);
+  if (channels == 0 || !StartOutput(mode, channels)) return;
 
   // Frames collect in the file's buffer and go out in whole buffers, flushed
   // here and never by the file itself, so that a failing device is met at a
@@ -163,12 +219,7 @@ void ConvertBody(ConversionMode mode) {
   int64_t file_size = WavHeaderSize;
 
   ColumnRate told;
-  FrameForm form;
-  form.channels = channels;
-  form.first_column_set_aside = state.IgnoreFirstColumn;
-  form.integers = mode == IntTextToWav;
-  form.time_kept = state.IgnoreFirstColumn && RunSettings.RateFromText;
-  FrameSource source(state.SampleTextFile, state.InputPath, form, RunSettings.ParseThreads, &told);
+  FrameSource source(state.SampleTextFile, state.InputPath, FormOf(mode, channels), RunSettings.ParseThreads, &told);
   int64_t text_size = -1;  // for the progress
   uint32_t FrameCounter = 0;
   for (;;) {
@@ -230,22 +281,8 @@ void ConvertBody(ConversionMode mode) {
     if (source.AtEndOfText()) break;
   }
   notes.wraps = source.wraps();
-
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
-  if (RunSettings.RateFromText) {
-    // Known only now, as the header is written: the frames went out under a zero one.
-    int32_t rate = 0;
-    RateNotTold refused;
-    if (!told.Tell(rate, refused)) {
-      refused.path = state.InputPath;
-      return ExitWith(MsgRateNotTold, refused);
-    }
-    FillHeaderBuffer(state.HeaderBuffer, channels, rate);
-  }
-  CloseTextFile();
-  // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
-  if (const rtl::IoFailure io = WriteFinalHeader()) return ShowWarning(MsgDiskError, FailureOf(io));
-  View().ShowNotes(notes);
+  FinishOutput(channels, told, notes);
 }
 
 void ConvertTextToWav(ConversionMode mode) {

@@ -1,7 +1,10 @@
-// The two grammars of the sample text's numbers, scanned over a token that
-// may come in pieces (as a text file's buffer holds it) with the state carried
-// from one piece to the next. A scan decides the value, or why there is none.
-// Inline, for the reader's fast paths use them too; whole tokens at the end.
+// The two grammars of the sample text's numbers, the rule every shortcut of
+// the reader equals (tests/engine/number_grammar_test.cpp for the rule,
+// the differential tests ShortForms.h names for the shortcuts). A scan takes
+// a token that may come in pieces (as a text file's buffer holds it), with
+// its state carried from one piece to the next, and decides the value, or
+// why there is none. Inline, for the shortcuts use them too; whole tokens at
+// the end.
 #pragma once
 
 #include <cmath>
