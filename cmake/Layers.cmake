@@ -2,7 +2,7 @@
 # Each layer uses only the layers below it; scripts/check_layers.sh holds the
 # edges and fails the tests when an include crosses one the wrong way.
 set(TOLVANE_RTL_SOURCES
-  rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/OsFile.cpp
+  rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/LineEnds.cpp rtl/OsFile.cpp
   rtl/TextFile.cpp rtl/ThreadPriority.cpp)
 set(TOLVANE_ENGINE_SOURCES
   engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FailureDetail.cpp

@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "rtl/LineEnds.h"
 #include "rtl/OsFile.h"
 
 namespace rtl {
-
-// Line ends among `count` characters at `p`: every CR, and every LF that no CR
-// comes right before; `after_cr` carries a CR at the end over to what follows.
-uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr);
 
 class TextFile {
  public:
