@@ -17,17 +17,14 @@ void TextFile::ResetBuffer() {
   stopped_ = false;
   refills_ = 0;
   given_refill_ = 0;
-  for (ReadBeforeItsTurn& ahead : ahead_) spare_.push_back(std::move(ahead.bytes));
-  ahead_.clear();
+  text_ = buffer_.data();
   ahead_ended_ = false;
 }
 
 void TextFile::OpenForReading() {
   if (IsOpen()) Close();
   ResetBuffer();
-  // No one looks at what was read ahead before: its place may go.
-  spare_.clear();
-  read_ahead_ = false;
+  ahead_.ReleaseAll();  // no one looks at what was read ahead before
   const int32_t code = os_.OpenForReading(path_);
   ReportIo(code, IoOp::Open, path_);
   reading_ = code == 0;
@@ -40,7 +37,7 @@ void TextFile::ReadFromStart() {
   if (!keeping_) return Close();
   std::vector<unsigned char> again = std::move(kept_);
   kept_.clear();
-  again.insert(again.end(), buffer_.begin(), buffer_.begin() + static_cast<long>(end_));
+  again.insert(again.end(), text_, text_ + end_);
   const size_t given = again.size();
   again.resize(std::max(given, buffer_.size()));
   buffer_.swap(again);
@@ -53,6 +50,7 @@ void TextFile::ReadFromStart() {
 void TextFile::Create() {
   if (IsOpen()) Close();
   ResetBuffer();
+  ahead_.ReleaseAll();
   const int32_t code = os_.Create(path_);
   ReportIo(code, IoOp::Create, path_);
   writing_ = code == 0;
@@ -68,7 +66,8 @@ void TextFile::Close() {
   reading_ = writing_ = false;
   keeping_ = false;
   std::vector<unsigned char>().swap(kept_);
-  ResetBuffer();  // what was read ahead stays in place (ReadAhead)
+  ResetBuffer();
+  ahead_.PassAll();  // what was read ahead stays in place until released
 }
 
 int TextFile::Underflow() {
@@ -78,35 +77,24 @@ int TextFile::Underflow() {
   }
   if (given_refill_ == refills_ && refills_ > 0) {
     // Counted as from a start after no CR: an LF first ends no line after one.
-    line_ends_ += given_line_ends_ - (after_cr_ && end_ > 0 && buffer_[0] == '\n');
-    if (end_ > 0) after_cr_ = buffer_[end_ - 1] == '\r';
+    line_ends_ += given_line_ends_ - (after_cr_ && end_ > 0 && text_[0] == '\n');
+    if (end_ > 0) after_cr_ = text_[end_ - 1] == '\r';
   } else {
-    line_ends_ += CountLineEnds(buffer_.data(), end_, after_cr_);
+    line_ends_ += CountLineEnds(text_, end_, after_cr_);
   }
   if (keeping_ && kept_.size() + end_ <= MostKept) {
-    kept_.insert(kept_.end(), buffer_.begin(), buffer_.begin() + static_cast<long>(end_));
+    kept_.insert(kept_.end(), text_, text_ + end_);
   } else if (keeping_) {
     keeping_ = false;
     std::vector<unsigned char>().swap(kept_);
   }
   Transfer done;
-  if (!ahead_.empty()) {
-    ReadBeforeItsTurn& ahead = ahead_.front();
-    buffer_.swap(ahead.bytes);
-    // The buffer left: one read ahead may be read ahead into again, the
-    // file's own is kept for a refill that reads for itself.
-    (read_ahead_ ? spare_.emplace_back() : own_).swap(ahead.bytes);
-    read_ahead_ = true;
-    done = ahead.done;
-    ahead_.pop_front();
+  if (ahead_.Ahead() > 0) {
+    text_ = ahead_.TakeOldest(done);
   } else {
-    if (read_ahead_) {
-      // Others may still look at it: read into a place of the file's own.
-      own_.resize(buffer_.size());
-      buffer_.swap(own_);
-      spare_.emplace_back().swap(own_);
-      read_ahead_ = false;
-    }
+    // Others may still look at a buffer read ahead: the file reads into its own.
+    ahead_.PassTaken();
+    text_ = buffer_.data();
     done = os_.Read(buffer_.data(), buffer_.size());
   }
   ++refills_;
@@ -115,21 +103,15 @@ int TextFile::Underflow() {
   next_ = 0;
   end_ = got;
   fetched_ += got;
-  return got > 0 ? buffer_[0] : -1;
+  return got > 0 ? text_[0] : -1;
 }
 
 std::span<const unsigned char> TextFile::ReadAhead() {
   if (!reading_ || os_.IsStream() || ahead_ended_) return {};
-  std::vector<unsigned char> bytes;
-  if (!spare_.empty()) {
-    bytes = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  bytes.resize(buffer_.size());
-  const Transfer done = os_.Read(bytes.data(), bytes.size());
-  ahead_ended_ = done.error != 0 || done.count < bytes.size();
-  ahead_.push_back({std::move(bytes), done});
-  return {ahead_.back().bytes.data(), done.count};
+  unsigned char* const place = ahead_.Place(buffer_.size());
+  const Transfer done = os_.Read(place, buffer_.size());
+  ahead_ended_ = done.error != 0 || done.count < buffer_.size();
+  return ahead_.Lend(done);
 }
 
 void TextFile::GiveLineEnds(uint64_t refill, uint64_t line_ends) {
@@ -140,7 +122,7 @@ void TextFile::GiveLineEnds(uint64_t refill, uint64_t line_ends) {
 uint64_t TextFile::LineOfLastConsumed() const {
   bool after_cr = after_cr_;
   const size_t before_last = next_ > 0 ? next_ - 1 : 0;
-  return 1 + line_ends_ + CountLineEnds(buffer_.data(), before_last, after_cr);
+  return 1 + line_ends_ + CountLineEnds(text_, before_last, after_cr);
 }
 
 int64_t TextFile::Size() {
