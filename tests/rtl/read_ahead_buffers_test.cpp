@@ -12,9 +12,9 @@
 #include <string>
 
 #include "rtl/IoError.h"
+#include "rtl/MemoryFiles.h"
 #include "rtl/ReadAheadBuffers.h"
 #include "rtl/TextFile.h"
-#include "tests/support/ByteFiles.h"
 
 namespace {
 
@@ -111,8 +111,7 @@ TEST(ReadAheadBuffersTest, ALentBufferStaysUntilPassedAndReleased) {
 TEST(ReadAheadBuffersTest, ALookAfterTheReleaseIsCaught) {
   if (!UnderAddressSanitizer()) GTEST_SKIP() << "the check is AddressSanitizer's";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  testing_support::TempDir dir;
-  testing_support::WriteText(dir / "t", std::string(100, 'x'));
+  rtl::memory_files::Hold("t", std::string(100, 'x'));
   const auto look = [](std::span<const unsigned char> span) {
     volatile unsigned char c = span[0];
     (void)c;
@@ -126,7 +125,7 @@ TEST(ReadAheadBuffersTest, ALookAfterTheReleaseIsCaught) {
   // and the third read: the second is passed.
   const auto read_past = [&](rtl::TextFile& file) {
     file.SetBufferSize(10);
-    file.Assign(dir / "t");
+    file.Assign("t");
     file.OpenForReading();
     file.Peek();
     const std::span<const unsigned char> span = file.ReadAhead();
@@ -186,6 +185,7 @@ TEST(ReadAheadBuffersTest, ALookAfterTheReleaseIsCaught) {
        "heap-use-after-free"},
   };
   for (const Row& row : rows) EXPECT_DEATH(row.act(), std::string("released(.|\n)*") + row.report) << row.name;
+  rtl::memory_files::ForgetAll();
   rtl::TakeIoError();
 }
 
