@@ -2,8 +2,8 @@
 # Each layer uses only the layers below it; scripts/check_layers.sh holds the
 # edges and fails the tests when an include crosses one the wrong way.
 set(TOLVANE_RTL_SOURCES
-  rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/OsFile.cpp
-  rtl/TextFile.cpp rtl/ThreadPriority.cpp)
+  rtl/BinaryFile.cpp rtl/FaultInjection.cpp rtl/Folders.cpp rtl/IoError.cpp rtl/LineEnds.cpp rtl/MemoryFiles.cpp
+  rtl/OsFile.cpp rtl/ReadAheadBuffers.cpp rtl/TextFile.cpp rtl/ThreadPriority.cpp)
 set(TOLVANE_ENGINE_SOURCES
   engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FrameLines.cpp
   engine/RunSettings.cpp engine/RunView.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp

@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <utility>
 
 #include "rtl/FaultInjection.h"
 #include "rtl/IoError.h"
+#include "rtl/MemoryFiles.h"
 
 namespace rtl {
 namespace {
@@ -89,7 +92,7 @@ void AskToStop() {
 
 OsFile::~OsFile() {
   if (IsOpen()) {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     Forget();
   }
 }
@@ -103,10 +106,18 @@ void OsFile::Forget() {
   registered_reader_ = false;
   stream_ = false;
   fd_ = -1;
+  memory_.reset();
+  memory_at_ = 0;
 }
 
 int32_t OsFile::OpenForReading(const std::string& path) {
   if (int32_t code = Injected(Op::Open)) return code;
+  if (const memory_files::Held* held = memory_files::Find(path)) {
+    memory_ = held->contents;
+    waits_ = false;
+    stream_ = held->kind == memory_files::Kind::Stream;
+    return 0;
+  }
   // A copy of standard input, so that a close leaves the program's own alone;
   // its flags are shared with whoever else reads it and stay as they are.
   const bool standard = NamesStandardInput(path);
@@ -146,6 +157,9 @@ int32_t OsFile::ReopenForUpdate(const std::string& path) { return OpenForWriting
 
 int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   if (int32_t code = Injected(Op::Open)) return code;
+  // Contents held in memory and open for reading keep writers away, as a file does.
+  const memory_files::Held* held = memory_files::Find(path);
+  if (held != nullptr && held->contents.use_count() > 1) return SharingViolation;
   const bool standard = empty_it && NamesStandardOutput(path);
   // Not truncated at open: the file must be left untouched if it is refused.
   int flags = O_CLOEXEC | (empty_it ? O_WRONLY | O_CREAT : O_RDWR);
@@ -188,7 +202,7 @@ Transfer OsFile::Read(void* destination, size_t count) {
     if ((done.error = Injected(Op::Read)) != 0) break;
     // Once ready, a pipe's read takes what is there without waiting.
     if (waits_ && (done.error = WaitUntilReady(fd_, POLLIN, false, grace_left)) != 0) break;
-    ssize_t got = ::read(fd_, out + done.count, count - done.count);
+    int64_t got = ReadSome(out + done.count, count - done.count);
     if (got > 0) {
       done.count += static_cast<size_t>(got);
     } else if (got == 0) {
@@ -220,7 +234,7 @@ Transfer OsFile::WriteOut(const void* source, size_t count, bool grace) {
       // A pipe that is ready takes this much without waiting.
       if (piece > PIPE_BUF) piece = PIPE_BUF;
     }
-    ssize_t put = ::write(fd_, in + done.count, piece);
+    int64_t put = WriteSome(in + done.count, piece);
     if (put > 0) {
       done.count += static_cast<size_t>(put);
     } else if (put < 0 && errno == EINTR) {
@@ -236,20 +250,49 @@ Transfer OsFile::WriteOut(const void* source, size_t count, bool grace) {
   return done;
 }
 
+int64_t OsFile::ReadSome(unsigned char* destination, size_t count) {
+  if (memory_ == nullptr) return ::read(fd_, destination, count);
+  if (memory_at_ >= memory_->size()) return 0;  // a Seek may have gone past the end
+  const size_t got = std::min(count, memory_->size() - memory_at_);
+  std::memcpy(destination, memory_->data() + memory_at_, got);
+  memory_at_ += got;
+  return static_cast<int64_t>(got);
+}
+
+int64_t OsFile::WriteSome(const unsigned char* source, size_t count) {
+  if (memory_ == nullptr) return ::write(fd_, source, count);
+  errno = EBADF;  // as a descriptor open for reading only
+  return -1;
+}
+
 int32_t OsFile::Seek(int64_t position) {
   if (int32_t code = Injected(Op::Seek)) return code;
+  if (memory_ != nullptr) {
+    if (stream_) return ESPIPE;
+    if (position < 0) return EINVAL;
+    memory_at_ = static_cast<size_t>(position);
+    return 0;
+  }
   return ::lseek(fd_, position, SEEK_SET) < 0 ? LastError() : 0;
 }
 
 int32_t OsFile::Size(int64_t& size) {
   struct stat info {};
   size = 0;
+  if (memory_ != nullptr) {
+    if (!stream_) size = static_cast<int64_t>(memory_->size());  // a pipe has no size
+    return 0;
+  }
   if (::fstat(fd_, &info) != 0) return LastError();
   size = info.st_size;
   return 0;
 }
 
 int32_t OsFile::Position(int64_t& position) {
+  if (memory_ != nullptr) {
+    position = stream_ ? 0 : static_cast<int64_t>(memory_at_);
+    return stream_ ? ESPIPE : 0;
+  }
   off_t at = ::lseek(fd_, 0, SEEK_CUR);
   position = at < 0 ? 0 : at;
   return at < 0 ? LastError() : 0;
@@ -257,12 +300,13 @@ int32_t OsFile::Position(int64_t& position) {
 
 int32_t OsFile::Truncate(int64_t size) {
   if (int32_t code = Injected(Op::Truncate)) return code;
+  if (memory_ != nullptr) return EINVAL;  // as a file open for reading only
   return ::ftruncate(fd_, size) != 0 ? LastError() : 0;
 }
 
 int32_t OsFile::Close() {
   int32_t injected = Injected(Op::Close);
-  int result = ::close(fd_);  // the descriptor is gone whatever close says
+  int result = fd_ >= 0 ? ::close(fd_) : 0;  // the descriptor is gone whatever close says
   int saved = errno;
   Forget();
   if (injected != 0) return injected;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace rtl {
@@ -51,7 +52,8 @@ class OsFile {
 
   // Opens, creates and the rest return 0 on success, else the errno.
 
-  // An existing regular file, read only. While it stays open, no create or
+  // An existing regular file, read only; or contents held in memory under the
+  // path (MemoryFiles.h), read instead of any file. While it stays open, no create or
   // reopen for update of the same file (by any path or link) succeeds.
   // Standard input is taken whatever it is: a file, pipe, FIFO, terminal or socket.
   int32_t OpenForReading(const std::string& path);
@@ -75,7 +77,7 @@ class OsFile {
   int32_t Truncate(int64_t size);
   int32_t Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
   // Read or written forward only: standard input or output, a pipe, FIFO,
   // terminal or socket. Seek, Position and Truncate fail on it.
   bool IsStream() const { return stream_; }
@@ -84,6 +86,9 @@ class OsFile {
   int32_t OpenForWriting(const std::string& path, bool empty_it);
   Transfer WriteOut(const void* source, size_t count, bool grace);
   void Forget();
+  // The system's read and write, or their stand-ins over memory.
+  int64_t ReadSome(unsigned char* destination, size_t count);
+  int64_t WriteSome(const unsigned char* source, size_t count);
 
   int fd_ = -1;
   bool waits_ = false;  // not a regular file: reads and writes may wait without end
@@ -91,6 +96,8 @@ class OsFile {
   bool registered_reader_ = false;
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
+  std::shared_ptr<const std::string> memory_;  // contents read instead of a file, or none
+  size_t memory_at_ = 0;                       // the position in them
 };
 
 }  // namespace rtl

@@ -5,18 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "rtl/LineEnds.h"
 #include "rtl/OsFile.h"
+#include "rtl/ReadAheadBuffers.h"
 
 namespace rtl {
-
-// Line ends among `count` characters at `p`: every CR, and every LF that no CR
-// comes right before; `after_cr` carries a CR at the end over to what follows.
-uint64_t CountLineEnds(const unsigned char* p, size_t count, bool& after_cr);
 
 class TextFile {
  public:
@@ -42,14 +39,14 @@ class TextFile {
   // end of the file; a failing device sets its code and ends the file there.
 
   // The next character (0..255) without consuming it, or -1 at the end.
-  int Peek() { return next_ < end_ ? buffer_[next_] : Underflow(); }
+  int Peek() { return next_ < end_ ? text_[next_] : Underflow(); }
   // Consumes the character that Peek returned; nothing at the end.
   void Advance() {
     if (next_ < end_) ++next_;
   }
   // The unread characters already in the buffer: fast paths scan these directly
   // and then Consume what they took. Empty when only a refill can tell more.
-  const unsigned char* Unread() const { return buffer_.data() + next_; }
+  const unsigned char* Unread() const { return text_ + next_; }
   size_t UnreadCount() const { return end_ - next_; }
   void Consume(size_t count) { next_ += count; }
   // Characters consumed since the file was opened.
@@ -72,20 +69,18 @@ class TextFile {
   uint64_t Refills() const { return refills_; }
 
   // --- Reading ahead, so that other threads may look at the text before it is
-  // read. ReadAhead reads the next buffer's worth from the file now and keeps
+  // read. ReadAhead reads the next buffer's worth from the file now and lends
   // it; the refill that would have read it takes it instead, and only then
   // reports how its read went. So the reads come in the same order, of the
   // same sizes, and each failure is met where it would have been met without.
   // Nothing is read ahead of a stream, nor after a read that failed or came
-  // short. Gives the characters read, or none. They stay where they are,
-  // unchanged, while the file reads on, through their buffer and past it,
-  // and after it is closed: only a later ReadAhead, once their buffer has
-  // been passed, or the next opening may reuse their place. So other threads
-  // may go on looking at them until the caller reads ahead again.
+  // short. Gives the characters read, or none. How long they stay in place is
+  // ReadAheadBuffers': the file passes a buffer as it refills past it and at
+  // Close, and the next ReadAhead, or the next opening, releases it.
   std::span<const unsigned char> ReadAhead();
   // The buffers read ahead and not yet taken: the one ReadAhead just read is
   // taken by refill number Refills() + BuffersAhead().
-  size_t BuffersAhead() const { return ahead_.size(); }
+  size_t BuffersAhead() const { return ahead_.Ahead(); }
   // The line ends of the buffer that refill number `refill` takes, counted
   // elsewhere (CountLineEnds of its characters alone, from no CR), so that
   // the refill after it need not count them itself.
@@ -143,6 +138,8 @@ class TextFile {
   std::string path_;
   OsFile os_;
   std::vector<unsigned char> buffer_ = std::vector<unsigned char>(DefaultBufferSize);
+  // reading: the buffer being read, buffer_ or one read ahead
+  const unsigned char* text_ = buffer_.data();
   bool reading_ = false;
   bool writing_ = false;
   size_t next_ = 0;      // reading: index of the next character
@@ -160,15 +157,7 @@ class TextFile {
   uint64_t refills_ = 0;             // reading: buffers taken
   uint64_t given_refill_ = 0;        // reading: the buffer whose line ends were given, or 0
   uint64_t given_line_ends_ = 0;     // reading: those line ends
-  struct ReadBeforeItsTurn {
-    std::vector<unsigned char> bytes;
-    Transfer done;
-  };
-  std::deque<ReadBeforeItsTurn> ahead_;             // reading: the next buffers, in order
-  std::vector<std::vector<unsigned char>> spare_;  // reading: buffers to read ahead into
-  // reading: buffer_ was read ahead, so it is no place for a refill to read into
-  bool read_ahead_ = false;
-  std::vector<unsigned char> own_;  // reading: a place for that refill instead
+  ReadAheadBuffers ahead_;    // reading: the buffers read ahead, lent to other threads
   bool ahead_ended_ = false;  // reading: the last read ahead failed or came short
 };
 

@@ -20,6 +20,7 @@
 #include "rtl/BinaryFile.h"
 #include "rtl/FaultInjection.h"
 #include "rtl/IoError.h"
+#include "rtl/MemoryFiles.h"
 #include "rtl/TextFile.h"
 #include "tests/support/ByteFiles.h"
 #include "tests/support/Programs.h"
@@ -33,14 +34,17 @@ class FileLayerTest : public ::testing::Test {
     rtl::faults::Reset();
     TakeIoError();
   }
-  void TearDown() override { rtl::faults::Reset(); }
+  void TearDown() override {
+    rtl::faults::Reset();
+    rtl::memory_files::ForgetAll();
+  }
   TempDir dir;
 };
 
 TEST_F(FileLayerTest, ShortReadFillsTheStartAndKeepsTheRest) {
-  WriteBytes(dir / "three", {1, 2, 3});
+  rtl::memory_files::Hold("three", {1, 2, 3});
   rtl::BinaryFile file;
-  file.Assign(dir / "three");
+  file.Assign("three");
   file.OpenForReading();
   ASSERT_EQ(TakeIoError(), 0);
 
@@ -326,10 +330,10 @@ TEST_F(FileLayerTest, InjectedFaultsHitTheChosenCall) {
 }
 
 TEST_F(FileLayerTest, TextReaderCountsWhatItConsumed) {
-  WriteText(dir / "t", "ab\r\nc");
+  rtl::memory_files::Hold("t", "ab\r\nc");
   rtl::TextFile text;
   text.SetBufferSize(2);  // refills in the middle of the text
-  text.Assign(dir / "t");
+  text.Assign("t");
   text.OpenForReading();
   std::string seen;
   while (text.Peek() >= 0) {
@@ -358,7 +362,7 @@ TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
     const char kinds[] = {'a', 'b', '\r', '\n', 'c', '\r', '7', '\n'};
     text += i < 9000 ? kinds[(noise >> 16) % 8] : i < 18000 ? '\n' : '\r';
   }
-  WriteText(dir / "t", text);
+  rtl::memory_files::Hold("t", text);
   // The line of character k: one more than the line ends before it, a CR or
   // an LF that no CR comes right before.
   std::vector<uint64_t> lines(text.size());
@@ -372,7 +376,7 @@ TEST_F(FileLayerTest, TextReaderNumbersLinesWhereverRefillsFall) {
       SCOPED_TRACE(std::to_string(buffer) + (given ? ", counts given" : ""));
       rtl::TextFile file;
       file.SetBufferSize(buffer);
-      file.Assign(dir / "t");
+      file.Assign("t");
       file.OpenForReading();
       size_t k = 0;
       uint64_t counted = 0;  // the buffer whose line ends were given
@@ -501,7 +505,7 @@ TEST_F(FileLayerTest, TheLastFailureNamesItsFile) {
 TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += std::to_string(i * 37) + (i % 3 == 0 ? "\r\n" : "\n");
-  WriteText(dir / "t", text);
+  rtl::memory_files::Hold("t", text);
   struct Step {
     int c;
     int32_t error;
@@ -513,7 +517,7 @@ TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
     if (failing_read > 0) rtl::faults::FailNth(rtl::faults::Op::Read, failing_read, EIO);
     rtl::TextFile file;
     file.SetBufferSize(7);
-    file.Assign(dir / "t");
+    file.Assign("t");
     file.OpenForReading();
     std::vector<Step> steps;
     std::deque<std::string> given;  // what the reads ahead gave, by buffer
@@ -557,10 +561,10 @@ TEST_F(FileLayerTest, ReadingAheadChangesNothingTheReaderSees) {
 TEST_F(FileLayerTest, WhatWasReadAheadStaysInPlace) {
   std::string text;
   for (int i = 0; i < 50; ++i) text += std::to_string(i * 37) + "\n";
-  WriteText(dir / "t", text);
+  rtl::memory_files::Hold("t", text);
   rtl::TextFile file;
   file.SetBufferSize(7);
-  file.Assign(dir / "t");
+  file.Assign("t");
   file.OpenForReading();
   file.Peek();
   std::vector<std::span<const unsigned char>> places;

@@ -1,6 +1,7 @@
 // Standard input as a stream: read forward only, with the first bytes of a
 // binary file kept so that a header reader may go back among them, and a text
-// read again from its start out of what it kept.
+// read again from its start out of what it kept; and contents held in memory
+// as a stream read as the same bytes from a pipe.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "rtl/BinaryFile.h"
 #include "rtl/IoError.h"
+#include "rtl/MemoryFiles.h"
 #include "rtl/TextFile.h"
 
 using rtl::TakeIoError;
@@ -112,4 +114,62 @@ TEST(StreamsTest, ATextStreamIsReadAgainFromItsStart) {
     EXPECT_EQ(file.Size(), static_cast<int64_t>(text.size())) << buffer;
     file.Close();
   }
+}
+
+// The same steps on standard input from a pipe and on the same bytes held in
+// memory as a stream: a binary file going back and forth, a text read again
+// from its start, through buffers of several sizes.
+TEST(StreamsTest, AStreamHeldInMemoryReadsAsAPipe) {
+  const std::string bytes = Pattern(5000);
+  const auto binary = [](const std::string& path) {
+    rtl::BinaryFile file;
+    file.Assign(path);
+    file.OpenForReading();
+    std::string seen = file.IsStream() ? "stream " : "file ";
+    std::string got(300, 0);
+    size_t delivered = 0;
+    for (const int64_t position : {int64_t{100}, int64_t{50}, int64_t{4000}, int64_t{3000}, int64_t{4900}}) {
+      file.Seek(position);
+      seen.append(std::to_string(TakeIoError())).append(",");
+      file.ReadUpTo(got.data(), got.size(), delivered);
+      seen.append(got, 0, delivered).append(std::to_string(file.Position())).append(",");
+      seen.append(std::to_string(file.Size())).append(";");
+    }
+    seen.append(std::to_string(file.TryReadAt(10, got.data(), 10, delivered).code));
+    file.Close();
+    return seen;
+  };
+  const auto text = [](const std::string& path, size_t buffer) {
+    rtl::TextFile file;
+    file.SetBufferSize(buffer);
+    file.Assign(path);
+    file.OpenForReading();
+    std::string seen = file.IsStream() ? "stream " : "file ";
+    for (int round = 0; round < 3; ++round) {
+      for (size_t k = 0; file.Peek() >= 0 && k < 200u * (round + 1u); ++k) {
+        seen += static_cast<char>(file.Peek());
+        file.Advance();
+      }
+      seen.append(std::to_string(file.Consumed())).append(",").append(std::to_string(file.Refills()));
+      seen.append(",").append(std::to_string(file.Size())).append(",").append(std::to_string(file.ReadAhead().size()));
+      file.ReadFromStart();
+      seen.append(",").append(std::to_string(TakeIoError())).append(file.IsOpen() ? " open;" : " closed;");
+    }
+    file.Close();
+    return seen;
+  };
+  rtl::memory_files::Hold("held/stream", bytes, rtl::memory_files::Kind::Stream);
+  TakeIoError();
+  {
+    PipeOnStandardInput input(bytes);
+    const std::string from_pipe = binary("-");
+    EXPECT_EQ(binary("held/stream"), from_pipe);
+  }
+  for (const size_t buffer : {size_t{1}, size_t{7}, size_t{64}, rtl::TextFile::DefaultBufferSize}) {
+    PipeOnStandardInput input(bytes);
+    const std::string from_pipe = text("-", buffer);
+    EXPECT_EQ(text("held/stream", buffer), from_pipe) << "buffer " << buffer;
+  }
+  rtl::memory_files::ForgetAll();
+  TakeIoError();
 }
