@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/RunSettings.h"
 #include "engine/WorkerRing.h"
+#include "rtl/ThreadPriority.h"
 
 namespace {
 
@@ -120,6 +122,17 @@ TEST(WorkerRingTest, WorkersSpinOnlyWhereEachThreadHasACore) {
   for (const Case& c : cases) {
     EXPECT_EQ(engine::WorkerRing::SpinsForWork(c.workers, c.cores), c.spins) << c.name;
   }
+}
+
+// On one core the default is the run's own thread alone, so no ring starts a
+// worker for it; on more, one thread a core, up to four.
+TEST(WorkerRingTest, TheDefaultThreadsAreOnePerCoreAndOneOnOneCore) {
+  for (const int cores : {1, 2, 3}) {
+    NarrowedCores narrowed(cores);
+    if (!narrowed.narrowed()) continue;  // a machine of fewer cores
+    EXPECT_EQ(engine::DefaultFormatThreads(), cores) << cores << " cores";
+  }
+  EXPECT_EQ(engine::DefaultFormatThreads(), std::min(rtl::CoresToRunOn(), 4));
 }
 
 // A job submitted reaches a worker whether the workers are still looking for
