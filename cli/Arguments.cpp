@@ -39,7 +39,7 @@ const char* const Help =
     "  --no-size-limit        wav-to-ascii: take more than 256 MiB of samples, up to\n"
     "                         4 GiB - 1 bytes, the data size read as unsigned\n"
     "  --threads N            convert on N threads, 1 to 256: with 1 the run does all\n"
-    "                         its work itself (default: one per core, 2 to 4);\n"
+    "                         its work itself (default: one per core, up to 4);\n"
     "                         the result is the same\n"
     "  --quiet                print nothing but failures: no warnings (progress is\n"
     "                         drawn on stderr only when it is a terminal)\n"

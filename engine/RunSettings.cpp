@@ -8,6 +8,6 @@ namespace engine {
 
 TRunSettings RunSettings;
 
-int DefaultFormatThreads() { return std::clamp(rtl::CoresToRunOn(), 2, 4); }
+int DefaultFormatThreads() { return std::min(rtl::CoresToRunOn(), 4); }
 
 }  // namespace engine

@@ -17,10 +17,10 @@ constexpr int64_t DefaultMaxWavFileSize = 0xFFFFFFFF;
 constexpr size_t DefaultWavOutputBufferSize = 1 << 20;
 constexpr size_t DefaultTextOutputBufferSize = 512 << 10;
 
-// One per core the process may run on, at least two and at most four. Each
-// direction is bound by its run's own thread (the reads and the frames taken,
-// or the writes) once it has three helpers; more only cost their starts and
-// their wakes.
+// One per core the process may run on, at most four. Each direction is bound
+// by its run's own thread (the reads and the frames taken, or the writes) once
+// it has three helpers; more only cost their starts and their wakes. On one
+// core, 1: no worker, which there could only take turns with the run's thread.
 int DefaultFormatThreads();
 
 struct TRunSettings {

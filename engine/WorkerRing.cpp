@@ -17,13 +17,19 @@ namespace {
 // every few tens of microseconds while the run goes on, and waking a worker
 // that sleeps costs the run's thread a system call each time: on a machine of
 // many cores, whose workers are often out of work, those calls took a third
-// of its time.
+// of its time. Where the ring's threads outnumber the cores, a looker gives
+// its core up between looks (SpinsForWork) and still takes a job unwoken:
+// with 4 threads on one core a run took 8% less time so than with the lookers
+// asleep, with 8 threads on two cores 29% less.
 constexpr auto LookTime = std::chrono::microseconds(100);
 
 }  // namespace
 
 WorkerRing::WorkerRing(int workers, int slots, std::function<void(size_t slot)> work, Standing standing)
-    : slots_(static_cast<size_t>(slots < 2 ? 2 : slots)), work_(std::move(work)), done_(slots_, 0) {
+    : slots_(static_cast<size_t>(slots < 2 ? 2 : slots)),
+      work_(std::move(work)),
+      spins_(SpinsForWork(workers, rtl::CoresToRunOn())),
+      done_(slots_, 0) {
   threads_.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
@@ -120,7 +126,11 @@ bool WorkerRing::LookForWork(std::unique_lock<std::mutex>& lock) {
   while (looking()) {
     lock.unlock();
     while (looking()) {
-      for (int i = 0; i < 16; ++i) _mm_pause();
+      if (spins_) {
+        for (int i = 0; i < 16; ++i) _mm_pause();
+      } else {
+        std::this_thread::yield();
+      }
     }
     lock.lock();
   }

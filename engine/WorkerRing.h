@@ -35,6 +35,13 @@ class WorkerRing {
   int Workers() const { return static_cast<int>(threads_.size()); }
   size_t Slots() const { return slots_; }
 
+  // Whether a worker that looks for work spins on its core, rather than give
+  // the core up between looks, with `workers` workers on a process that may
+  // run on `cores` cores: only where each of them and the run's own thread
+  // may have a core to itself. Where they may not, a spinning worker holds
+  // the core that the thread it waits for needs.
+  static bool SpinsForWork(int workers, int cores) { return workers < cores; }
+
   // Used by the run's thread only. A free slot, to be filled and submitted.
   bool HasRoom() const { return held_ < slots_; }
   // Slots submitted and not yet released.
@@ -56,8 +63,9 @@ class WorkerRing {
 
  private:
   void Work(Standing standing);
-  // Spins, without the lock, until there is a job or a stop, or for LookTime:
-  // true when there is one or the other. The lock is held on the way in and out.
+  // Looks, without the lock, until there is a job or a stop, or for LookTime,
+  // spinning or giving up the core between looks (spins_): true when there is
+  // one or the other. The lock is held on the way in and out.
   bool LookForWork(std::unique_lock<std::mutex>& lock);
   // A job waits to begin, or the workers are to stop. Read without mutex_ by a
   // worker that looks for work.
@@ -67,6 +75,7 @@ class WorkerRing {
 
   const size_t slots_;
   const std::function<void(size_t)> work_;
+  const bool spins_;  // SpinsForWork, for the workers asked and the cores at the start
   // The run's thread alone: the oldest slot in use and how many are in use.
   size_t oldest_ = 0;
   size_t held_ = 0;
