@@ -12,12 +12,12 @@
 #include "engine/ColumnRate.h"
 #include "engine/text/FrameReader.h"
 #include "engine/text/TokenReader.h"
+#include "rtl/MemoryFiles.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
 
 using namespace engine;
-using testing_support::TempDir;
 
 class SampleTextReaderTest : public ::testing::Test {
  protected:
@@ -25,14 +25,16 @@ class SampleTextReaderTest : public ::testing::Test {
   void TearDown() override {
     Text().SetBufferSize(rtl::TextFile::DefaultBufferSize);
     testing_support::ResetConverterState();
+    rtl::memory_files::ForgetAll();
   }
 
   static rtl::TextFile& Text() { return ConverterState.SampleTextFile; }
 
-  // Opens `content` as the text input, read through a buffer of `buffer` bytes.
+  // Opens `content` as the text input, a regular file held in memory, read
+  // through a buffer of `buffer` bytes.
   void Open(const std::string& content, size_t buffer = rtl::TextFile::DefaultBufferSize) {
-    const std::string path = dir / ("input" + std::to_string(files++) + ".txt");
-    testing_support::WriteText(path, content);
+    const std::string path = "input" + std::to_string(files++) + ".txt";
+    rtl::memory_files::Hold(path, content);
     Text().SetBufferSize(buffer);
     Text().Assign(path);
     Text().OpenForReading();
@@ -60,7 +62,6 @@ class SampleTextReaderTest : public ::testing::Test {
     Text().Close();
   }
 
-  TempDir dir;
   int files = 0;
 };
 
