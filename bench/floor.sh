@@ -58,14 +58,7 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; exit 1; }
-fi
-cmake --build "$build" -j2 --target tolvane-cli >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ "$build_type" = Release ] || echo "note: $build is a $build_type build, not Release" >&2
-cli=$build/tolvane-cli
+source "$root/bench/build_cli.sh"
 threads=(${THREADS:+--threads "$THREADS"})
 
 # --- Inputs.

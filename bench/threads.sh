@@ -35,14 +35,7 @@ bash "$root/scripts/deps.sh" test  # sox, hyperfine and python3 among them
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-threads-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; exit 1; }
-fi
-cmake --build "$build" -j2 --target tolvane-cli >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ "$build_type" = Release ] || echo "note: $build is a $build_type build, not Release" >&2
-cli=$build/tolvane-cli
+source "$root/bench/build_cli.sh"
 
 sox -V1 -n -r 44100 -c 2 -b 16 -e signed-integer "$work/stereo.wav" synth 60 sine 440 pinknoise vol 0.9
 "$cli" wav-to-ascii "$work/stereo.wav" "$work/stereo.txt"
