@@ -24,7 +24,7 @@ void FindFrames(benchmark::State& state, const std::string& text, bool first_col
   const ShortFrameFinder find = ShortFrameFinderFor({.channels = 2, .first_column_set_aside = first_column, .integers = integers});
   std::vector<ShortFrame> frames;
   for (auto _ : state) {
-    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), frames);
+    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, frames);
     benchmark::DoNotOptimize(frames.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -103,6 +104,11 @@ std::string ExplainValue(const BadValue& bad, Audience audience) {
     case Verdict::Beyond32Bits:
       return where + quoted + " needs more than 32 bits";
     case Verdict::NotAnInteger:
+      if (bad.time_field) {
+        return where + quoted + " is a time, not a sample value: " +
+               (audience == Audience::Terminal ? "set the first column aside with --ignore-first-column"
+                                               : "tick \"Ignore first column of text file\" to set the first column aside");
+      }
       return where + quoted + " is not an integer" +
              (audience == Audience::Terminal ? " (float-to-wav reads reals)" : " (the floating point mode reads reals)");
     case Verdict::BeyondDouble:
@@ -413,10 +419,70 @@ std::string LineOneWarning(const LineOneValues& line, Audience audience) {
   return said;
 }
 
+// The way to set the first column aside, in each front end's words.
+std::string SetFirstColumnAside(Audience audience) {
+  return audience == Audience::Terminal ? "try --ignore-first-column"
+                                        : "tick \"Ignore first column of text file\"";
+}
+
+std::string TimeLikeWarning(const TimeLikeColumn& column, Audience audience) {
+  return "the first column looks like times (" + Printable(column.first) + ", " + Printable(column.second) +
+         ", ...); is it a time column? " + SetFirstColumnAside(audience);
+}
+
+std::string UnitScaleWarning(Audience audience) {
+  return std::string("every value lies within -1..1, as on the \u00b11 scale of sox or Audacity; they round to -1, 0 or 1 "
+                     "here; ") +
+         (audience == Audience::Terminal ? "try --scale 32768" : "tolvane-cli float-to-wav --scale 32768 reads them at 16 bits");
+}
+
+const char* OrdinalSuffix(int n) {
+  if (n % 100 >= 11 && n % 100 <= 13) return "th";
+  switch (n % 10) {
+    case 1: return "st";
+    case 2: return "nd";
+    case 3: return "rd";
+    default: return "th";
+  }
+}
+
+std::string LineCountWarning(const LineCounts& lines, int line_one_values) {
+  const auto values = [](int n) { return std::to_string(n) + (n == 1 ? " value" : " values"); };
+  std::string said = "line " + std::to_string(lines.first_line) + " has " + values(lines.first_values) +
+                     " where line 1 has " + std::to_string(line_one_values) + "; ";
+  said += lines.first_values < line_one_values
+              ? "from there on each frame takes its values across the line end"
+              : "the values past the " + std::to_string(line_one_values) + OrdinalSuffix(line_one_values) +
+                    " are skipped";
+  if (lines.count > 1) said += " (" + std::to_string(lines.count) + " lines like it)";
+  return said;
+}
+
+// A real as short as it reads back.
+std::string Shortest(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  for (int digits = 1; digits < 17; ++digits) {
+    char shorter[32];
+    std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
+    if (std::strtod(shorter, nullptr) == value) return shorter;
+  }
+  return text;
+}
+
+std::string FallWarning(const FirstColumnFall& fall) {
+  return "the first column set aside does not rise (line " + std::to_string(fall.line) + ": " + Shortest(fall.value) +
+         " after " + Shortest(fall.before) + "); is it a time column?";
+}
+
 }  // namespace
 
 std::vector<std::string> Warnings(const RunNotes& notes, Audience audience) {
   std::vector<std::string> said;
+  if (notes.time_like.noticed) said.push_back(TimeLikeWarning(notes.time_like, audience));
+  if (notes.first_column_fall.noticed) said.push_back(FallWarning(notes.first_column_fall));
+  if (notes.unit_scale.Noticed()) said.push_back(UnitScaleWarning(audience));
+  if (notes.line_counts.count > 0) said.push_back(LineCountWarning(notes.line_counts, notes.line_one.values));
   if (notes.line_one.Unused() > 0) said.push_back(LineOneWarning(notes.line_one, audience));
   if (notes.wraps.count > 0) said.push_back(WrapWarning(notes.wraps));
   return said;

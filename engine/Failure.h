@@ -56,6 +56,7 @@ struct BadValue {
   uint64_t line = 0;        // the physical line that holds it, from 1
   double value = 0;         // TooLargeForSample: the real
   bool first_column = false;  // the first column, set aside
+  bool time_field = false;    // a frame's first value, shaped as the time field we or numpy write
   std::string path;
 
   bool operator==(const BadValue&) const = default;

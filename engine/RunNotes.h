@@ -52,9 +52,69 @@ struct LineOneValues {
   bool operator==(const LineOneValues&) const = default;
 };
 
+// Physical lines whose count of values differs from line 1's (empty lines
+// have none and are not counted): how many, and the first with its count.
+struct LineCounts {
+  uint64_t count = 0;
+  uint64_t first_line = 0;
+  int first_values = 0;
+
+  // A line of `values`, found on `line` (asked only for the first).
+  template <typename Line>
+  void Note(int values, Line line) {
+    if (count++ == 0) {
+      first_line = line();
+      first_values = values;
+    }
+  }
+
+  bool operator==(const LineCounts&) const = default;
+};
+
+// The first column, not set aside, as its first lines show it: values that
+// start near 0 and rise by an even step, as times do. Its first two values
+// as written.
+struct TimeLikeColumn {
+  bool noticed = false;
+  std::string first;
+  std::string second;
+
+  bool operator==(const TimeLikeColumn&) const = default;
+};
+
+// The first column set aside, as its first lines show it: the first line
+// whose value does not rise above the one before.
+struct FirstColumnFall {
+  bool noticed = false;
+  uint64_t line = 0;
+  double value = 0;
+  double before = 0;
+
+  bool operator==(const FirstColumnFall&) const = default;
+};
+
+// The reals of "ascii (floating point) to wav": whether every one lay within
+// -1..1 with at least one not whole, as on a +-1 scale.
+struct UnitScale {
+  bool within = true;     // every value so far within -1..1
+  bool fraction = false;  // one of them not a whole number
+
+  void Note(double value) {
+    if (!(value >= -1 && value <= 1)) within = false;
+    else if (value != static_cast<double>(static_cast<int>(value))) fraction = true;
+  }
+  bool Noticed() const { return within && fraction; }
+
+  bool operator==(const UnitScale&) const = default;
+};
+
 struct RunNotes {
   Wraps wraps;
   LineOneValues line_one;
+  LineCounts line_counts;
+  TimeLikeColumn time_like;
+  FirstColumnFall first_column_fall;
+  UnitScale unit_scale;
 
   bool operator==(const RunNotes&) const = default;
 };

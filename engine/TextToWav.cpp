@@ -126,12 +126,13 @@ RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
 }
 
 // Line 1 read and judged: the column count, or 0 once the run has ended with
-// its refusal.
-int JudgeLineOne(RunNotes& notes) {
+// its refusal; and its tokens, which every line should have as many of.
+int JudgeLineOne(RunNotes& notes, int& tokens) {
   auto& state = ConverterState;
   ReadFirstLine();
   std::string rejection;
   RefusedFirstLine::Why why = RefusedFirstLine::TooLong;
+  tokens = CountTokens(state.LineText);
   notes.line_one.values = CountValues(state.LineText);
   notes.line_one.first_column_set_aside = state.IgnoreFirstColumn;
   const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection, why);
@@ -172,9 +173,10 @@ bool StartOutput(ConversionMode mode, int channels) {
   return true;
 }
 
-FrameForm FormOf(ConversionMode mode, int channels) {
+FrameForm FormOf(ConversionMode mode, int channels, int line_values) {
   FrameForm form;
   form.channels = channels;
+  form.line_values = line_values;
   form.first_column_set_aside = ConverterState.IgnoreFirstColumn;
   form.integers = mode == IntTextToWav;
   form.time_kept = ConverterState.IgnoreFirstColumn && RunSettings.RateFromText;
@@ -205,7 +207,8 @@ void FinishOutput(int channels, const ColumnRate& told, const RunNotes& notes) {
 void ConvertBody(ConversionMode mode) {
   auto& state = ConverterState;
   RunNotes notes;
-  const int channels = JudgeLineOne(notes);
+  int line_values = 0;
+  const int channels = JudgeLineOne(notes, line_values);
   if (channels == 0 || !StartOutput(mode, channels)) return;
 
   // Frames collect in the file's buffer and go out in whole buffers, flushed
@@ -219,7 +222,8 @@ void ConvertBody(ConversionMode mode) {
   int64_t file_size = WavHeaderSize;
 
   ColumnRate told;
-  FrameSource source(state.SampleTextFile, state.InputPath, FormOf(mode, channels), RunSettings.ParseThreads, &told);
+  FrameSource source(state.SampleTextFile, state.InputPath, FormOf(mode, channels, line_values),
+                     RunSettings.ParseThreads, &told);
   int64_t text_size = -1;  // for the progress
   uint32_t FrameCounter = 0;
   for (;;) {
@@ -280,7 +284,7 @@ void ConvertBody(ConversionMode mode) {
     if (ProgressCadence::Due(FrameCounter)) RefreshProgress(text_size);
     if (source.AtEndOfText()) break;
   }
-  notes.wraps = source.wraps();
+  source.Notice(notes);
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
   FinishOutput(channels, told, notes);
 }

@@ -44,7 +44,7 @@ void ReadFirstLine() { ReadFirstLine(ConverterState.SampleTextFile, ConverterSta
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankChar(char c) { return IsBlank(static_cast<unsigned char>(c)); }
 
 // A line 1 of blanks and tabs only, judged as ever: the first character goes
 // with the first column whatever it is, and then a tab anywhere, or a blank
@@ -52,7 +52,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 int JudgeValuelessLine(std::string& line, bool ignore_first_column, std::string& message, RefusedFirstLine::Why& why) {
   if (ignore_first_column) {
     size_t at = 1;
-    while (at < line.size() && !IsBlank(line[at])) ++at;
+    while (at < line.size() && !IsBlankChar(line[at])) ++at;
     if (at == line.size()) {
       message = MsgLineFormat;
       why = RefusedFirstLine::NothingAfterFirstColumn;
@@ -86,10 +86,10 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     why = RefusedFirstLine::Empty;
     return 0;
   }
-  if (std::all_of(line.begin(), line.end(), IsBlank)) return JudgeValuelessLine(line, ignore_first_column, message, why);
+  if (std::all_of(line.begin(), line.end(), IsBlankChar)) return JudgeValuelessLine(line, ignore_first_column, message, why);
   // A value is a run of characters other than blank and tab, so right-aligned
   // columns and blanks at either end count no column of their own.
-  const auto blank = [&line](size_t i) { return IsBlank(line[i]); };
+  const auto blank = [&line](size_t i) { return IsBlankChar(line[i]); };
   if (ignore_first_column) {
     size_t at = 0;
     while (at < line.size() && blank(at)) ++at;
@@ -108,12 +108,23 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
 int CountValues(const std::string& line) {
   int values = 0;
   for (size_t i = 0; i < line.size();) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    while (i < line.size() && IsBlankChar(line[i])) ++i;
     if (i == line.size()) break;
     ++values;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
+    while (i < line.size() && !IsBlankChar(line[i])) ++i;
   }
   return values;
+}
+
+int CountTokens(const std::string& line) {
+  int tokens = 0;
+  bool in_token = false;
+  for (const char c : line) {
+    const bool token = static_cast<unsigned char>(c) > Separator;
+    tokens += token && !in_token;
+    in_token = token;
+  }
+  return tokens;
 }
 
 }  // namespace engine

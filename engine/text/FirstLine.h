@@ -32,5 +32,8 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
 
 // The values of a line: runs of characters other than blank and tab.
 int CountValues(const std::string& line);
+// The tokens of a line as the number readers take them: runs of characters
+// above 32.
+int CountTokens(const std::string& line);
 
 }  // namespace engine

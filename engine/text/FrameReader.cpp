@@ -20,8 +20,8 @@ namespace {
 constexpr ptrdiff_t CommonFrameReach = 40;
 
 // The values of a frame as the common writers put them: each an optional minus
-// and 1 to 5 digits, one separator before each but the first (and before the
-// first too when `AfterSeparator`, `s` then at that separator), an LF or a
+// and 1 to 5 digits, one blank or tab before each but the first (and before
+// the first too when `AfterSeparator`, `s` then at that separator), an LF or a
 // CR LF right after the last. Their end, after it, and the values; nullptr for
 // any other line. What it takes, the short forms take alike: a separator
 // followed by another character 0..32 leaves no digit where a value must begin.
@@ -33,7 +33,7 @@ template <int Channels, bool AfterSeparator>
   uint32_t negative[2] = {0, 0};
   for (int channel = 0; channel < Channels; ++channel) {
     if (AfterSeparator || channel > 0) {
-      if ((marks.separators >> at & 1) == 0) return nullptr;
+      if ((marks.blanks >> at & 1) == 0) return nullptr;
       ++at;
     }
     negative[channel] = marks.minus >> at & 1;
@@ -75,7 +75,7 @@ template <int Channels, bool FirstColumn, bool KeepsTime>
 // first token: see FrameFrom.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 [[gnu::always_inline]] inline const unsigned char* ShortFormsFrame(const unsigned char* s, const unsigned char* end,
-                                                                 int32_t* values, double& time) {
+                                                                 int extra, int32_t* values, double& time) {
   if constexpr (FirstColumn) {
     s = KeepsTime ? ShortTime(s, end, time) : ShortFirstColumn(s, end);
     if (s == nullptr) return nullptr;
@@ -93,11 +93,12 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
     }
     if (Wraps::Outside(values[channel])) return nullptr;  // noted with its line by the tokens
   }
-  // Through the line end as SkipToNextLine goes: it and the character after a
-  // CR must be in the buffer. Most often an LF follows the last value.
-  if (end - s >= 2 && *s == '\n') [[likely]] return s + 1;
-  s = LineRestEnd(s, end);
-  if (end - s < 2 || *s == EndOfDataChar) return nullptr;
+  // Through the line end as SkipToNextLine goes, past the `extra` values line 1
+  // also has: it and the character after a CR must be in the buffer. Most
+  // often an LF follows the last value.
+  if (extra == 0 && end - s >= 2 && *s == '\n') [[likely]] return s + 1;
+  s = PassExtraValues(s, end, extra);
+  if (s == nullptr || end - s < 2) return nullptr;
   return s + LineEndLength(s);
 }
 
@@ -105,8 +106,8 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 // needs in registers.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 [[gnu::noinline]] const unsigned char* ShortFormsFrameOutOfLine(const unsigned char* s, const unsigned char* end,
-                                                                int32_t* values, double& time) {
-  return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, values, time);
+                                                                int extra, int32_t* values, double& time) {
+  return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, extra, values, time);
 }
 
 // A frame whose tokens all have short forms, its line end and the character
@@ -116,7 +117,7 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 // forms, which `FormsOutOfLine` reads out of line.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime, bool FormsOutOfLine = false>
 [[gnu::always_inline]] inline const unsigned char* FrameFrom(const unsigned char* s, const unsigned char* end,
-                                                           int32_t* values, double& time) {
+                                                           int extra, int32_t* values, double& time) {
   if (end - s >= CommonFrameReach) [[likely]] {
     if (const unsigned char* stop = CommonFrame<Channels, FirstColumn, KeepsTime>(s, values, time)) return stop;
   }
@@ -124,20 +125,20 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime, bool Fo
     int32_t other[2] = {0, 0};  // apart, so that `values` need not live in memory
     double other_time = 0;
     const unsigned char* const stop =
-        ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers, KeepsTime>(s, end, other, other_time);
+        ShortFormsFrameOutOfLine<Channels, FirstColumn, Integers, KeepsTime>(s, end, extra, other, other_time);
     values[0] = other[0];
     values[1] = other[1];
     time = other_time;
     return stop;
   }
-  return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, values, time);
+  return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, extra, values, time);
 }
 
 // The short frames of a piece of text; see ShortFrameFinderFor. From a frame
 // read at once the search goes on after it; from anything else, after the next
 // line end.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
-void FindShortFrames(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames) {
+void FindShortFrames(const unsigned char* text, size_t count, int extra, std::vector<ShortFrame>& frames) {
   frames.clear();
   const unsigned char* const end = text + count;
   const unsigned char* p = text;
@@ -147,7 +148,8 @@ void FindShortFrames(const unsigned char* text, size_t count, std::vector<ShortF
     if (s == end || *s == EndOfDataChar) return;
     int32_t values[2] = {0, 0};
     double time = 0;
-    if (const unsigned char* stop = FrameFrom<Channels, FirstColumn, Integers, KeepsTime, true>(s, end, values, time)) {
+    if (const unsigned char* stop =
+            FrameFrom<Channels, FirstColumn, Integers, KeepsTime, true>(s, end, extra, values, time)) {
       // Within -32768..32767: no short frame has a value that wraps.
       frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
                         {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows, time});
@@ -171,7 +173,8 @@ const unsigned char* FrameReader::ReadFrameAtOnce(const unsigned char* start, co
                                                   int32_t* values, FrameReader& reader) {
   const unsigned char* const first = SkipSeparatorsInBuffer(start, end);
   double time = 0;
-  const unsigned char* const stop = FrameFrom<Channels, FirstColumn, Integers, KeepsTime>(first, end, values, time);
+  const unsigned char* const stop =
+      FrameFrom<Channels, FirstColumn, Integers, KeepsTime>(first, end, reader.extra_, values, time);
   if constexpr (KeepsTime) {
     reader.time_ = time;
     reader.time_at_ = reader.file_.Offset() + static_cast<size_t>(first - start);
@@ -179,7 +182,8 @@ const unsigned char* FrameReader::ReadFrameAtOnce(const unsigned char* start, co
   return stop;
 }
 
-FrameReader::FrameReader(rtl::TextFile& file, const FrameForm& form) : file_(file), read_(ReaderFor(form)) {}
+FrameReader::FrameReader(rtl::TextFile& file, const FrameForm& form)
+    : file_(file), read_(ReaderFor(form)), extra_(form.ExtraValues()) {}
 
 // The instances, by channels, first column set aside, integers and time kept;
 // a time is kept only of a first column.

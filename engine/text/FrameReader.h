@@ -22,8 +22,8 @@ class FrameReader {
 
   // The frame at the read position, at once, where all of it has the short
   // forms that fast number parsers take: the first column if it is set aside,
-  // then each channel's value, none outside -32768..32767, and the line end,
-  // all lying in the buffer. It ends exactly where ReadFrameByTokens ends,
+  // then each channel's value, none outside -32768..32767, the values line 1
+  // has beyond those, and the line end, all on one line lying in the buffer. It ends exactly where ReadFrameByTokens ends,
   // with the same values; for anything else, and while an error is pending,
   // it returns false and consumes nothing. No error is set either way.
   bool Read(int32_t* values) {
@@ -54,6 +54,7 @@ class FrameReader {
 
   rtl::TextFile& file_;
   const ReadAtOnce read_;
+  const int extra_;  // FrameForm::ExtraValues
   double time_ = 0;
   size_t time_at_ = 0;
 };
@@ -70,14 +71,14 @@ struct ShortFrame {
 };
 
 // The frames a FrameReader would read at once in a piece of text, were the
-// piece the file's buffer: found from its start and from after every line
+// piece the file's buffer (`extra` being its form's ExtraValues): found from its start and from after every line
 // end, at the first token that follows (a frame read at once may pass line
 // ends; the search goes on after it). Where the text is read at one of these
 // starts, the frame found there is exactly what reading it gives, at once or,
 // near the piece's end where the reader may leave it, token by token. Reads
 // the piece's `count` characters and nothing after them, and touches nothing
 // but its arguments, so it may run on any thread.
-using ShortFrameFinder = void (*)(const unsigned char* text, size_t count, std::vector<ShortFrame>& frames);
+using ShortFrameFinder = void (*)(const unsigned char* text, size_t count, int extra, std::vector<ShortFrame>& frames);
 ShortFrameFinder ShortFrameFinderFor(const FrameForm& form);
 
 }  // namespace engine

@@ -11,11 +11,22 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
                          ColumnRate* rate)
     : file_(file), path_(path), form_(form), tokens_(file), reader_(file, form) {
   notes_.rate = form.time_kept ? rate : nullptr;
+  notes_.probing = true;
+  notes_.unit_scale_open = !form.integers;
   // A stream is read on the run's thread alone: nothing of it is read ahead.
   if (threads > 1 && !file.IsStream()) {
-    workers_.emplace(file, ShortFrameFinderFor(form), threads);
+    workers_.emplace(file, ShortFrameFinderFor(form), form.ExtraValues(), threads);
     if (workers_->Workers() == 0) workers_.reset();
   }
+  Choose();
+}
+
+void FrameSource::Notice(RunNotes& notes) const {
+  notes.wraps = notes_.wraps;
+  notes.line_counts = notes_.line_counts;
+  notes.time_like = notes_.time_like;
+  notes.first_column_fall = notes_.first_column_fall;
+  if (!form_.integers) notes.unit_scale = notes_.unit_scale;
 }
 
 void FrameSource::TakeFrames(size_t count) {
@@ -26,6 +37,13 @@ void FrameSource::TakeFrames(size_t count) {
 }
 
 bool FrameSource::ReadFrameElsewhere(int32_t* values) {
+  if (Noting()) {
+    const bool read = ReadFrameByTokens(values);
+    if (notes_.probed >= ProbeFrames) notes_.probing = false;
+    if (!notes_.unit_scale.within) notes_.unit_scale_open = false;
+    Choose();
+    return read;
+  }
   if (workers_) {
     if (const ShortFrame* found = workers_->FrameAtReadPosition()) {
       values[0] = found->values[0];
@@ -35,10 +53,14 @@ bool FrameSource::ReadFrameElsewhere(int32_t* values) {
       return true;
     }
   }
-  if (workers_ && reader_.Read(values)) {
+  if (reader_.Read(values)) {
     if (notes_.rate != nullptr) NoteTime(reader_.Time(), reader_.TimeAt());
     return true;
   }
+  return ReadFrameByTokens(values);
+}
+
+bool FrameSource::ReadFrameByTokens(int32_t* values) {
   std::optional<TokenFailure> failed = tokens_.ReadFrameByTokens(form_, values, notes_);
   if (!failed) return true;
   fault_ = {};

@@ -13,6 +13,7 @@
 
 #include "engine/ColumnRate.h"
 #include "engine/Failure.h"
+#include "engine/RunNotes.h"
 #include "engine/text/FrameReader.h"
 #include "engine/text/FrameWorkers.h"
 #include "engine/text/TokenReader.h"
@@ -37,18 +38,15 @@ class FrameSource {
   // The next frame's values into `values`; false when one of its tokens
   // failed, and Fault tells which and why.
   bool ReadFrame(int32_t* values) {
-    if (!workers_) [[likely]] {
-      if (reader_.Read(values)) {
-        if (notes_.rate != nullptr) NoteTime(reader_.Time(), reader_.TimeAt());
-        return true;
-      }
+    if (reader_alone_) [[likely]] {
+      if (reader_.Read(values)) return true;
     }
     return ReadFrameElsewhere(values);
   }
   FrameFault TakeFault() { return std::move(fault_); }
 
-  // Whether frames are found ahead on other threads at all.
-  bool FindsAhead() const { return workers_.has_value(); }
+  // Whether frames found ahead on other threads are to be taken now.
+  bool FindsAhead() const { return workers_.has_value() && !Noting(); }
   // The frames found ahead that ReadFrame and AtEndOfText would give one
   // after another from the read position, at most `most`; none when the next
   // one was not found ahead. TakeFrames takes the first `count` (at least one)
@@ -62,10 +60,20 @@ class FrameSource {
     return tokens_.AtEndOfText();
   }
 
-  const Wraps& wraps() const { return notes_.wraps; }
+  // What the frames read so far showed, into `notes`.
+  void Notice(RunNotes& notes) const;
+
+  // The first frames are read by the tokens, which see more of each than the
+  // shortcuts do: the first column's shape, the scale of the reals.
+  static constexpr int ProbeFrames = 1024;
 
  private:
   bool ReadFrameElsewhere(int32_t* values);
+  bool ReadFrameByTokens(int32_t* values);
+  // The frames go to the tokens: the first ones, and while the reals have
+  // all lain within -1..1.
+  bool Noting() const { return notes_.probing || notes_.unit_scale_open; }
+  void Choose() { reader_alone_ = !workers_ && notes_.rate == nullptr && !Noting(); }
   // The time of a frame read at once whose first column began at index `at`
   // of the buffer.
   void NoteTime(double time, size_t at) {
@@ -80,6 +88,7 @@ class FrameSource {
   std::optional<FrameWorkers> workers_;
   FrameNotes notes_;
   FrameFault fault_;
+  bool reader_alone_ = false;  // each frame is read at once where it can be, and nothing more is done
 };
 
 }  // namespace engine

@@ -17,13 +17,14 @@ int SlotsFor(int threads) { return std::clamp(2 * threads, 3, 8); }
 
 }  // namespace
 
-FrameWorkers::FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int threads)
+FrameWorkers::FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int extra_values, int threads)
     : file_(file),
       find_(find),
+      extra_values_(extra_values),
       slots_(static_cast<size_t>(SlotsFor(threads))),
       ring_(std::min(threads - 1, SlotsFor(threads) - 1), SlotsFor(threads), [this](size_t i) {
         Slot& slot = slots_[i];
-        find_(slot.text, slot.count, slot.frames);
+        find_(slot.text, slot.count, extra_values_, slot.frames);
         // Here while the text is at hand, rather than on the run's thread at the refill.
         bool after_cr = false;
         slot.line_ends = rtl::CountLineEnds(slot.text, slot.count, after_cr);

@@ -28,7 +28,7 @@ class FrameWorkers {
   // `file`, open on a file with a name, whose frames `find` finds. The run's
   // thread searches too, rather than wait: with a thread per core, no worker
   // takes a core from it.
-  FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int threads);
+  FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int extra_values, int threads);
 
   // None when the system gave no thread: the run then reads on its own.
   int Workers() const { return ring_.Workers(); }
@@ -92,6 +92,7 @@ class FrameWorkers {
 
   rtl::TextFile& file_;
   const ShortFrameFinder find_;
+  const int extra_values_;  // of the frames' form, for find_
   std::vector<Slot> slots_;
   uint64_t current_ = 0;       // the buffer whose frames are at hand
   const ShortFrame* next_frame_ = nullptr;  // of those at hand, the first not passed

@@ -20,6 +20,10 @@ constexpr int EndOfDataChar = 26;
 // Between two tokens: 0..32 but the end of the data.
 constexpr bool IsSeparator(int c) { return c <= Separator && c != EndOfDataChar; }
 
+// Between the values of one line as line 1 counts them, and as the common
+// writers put them: a blank or a tab.
+constexpr bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
 constexpr bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 constexpr int HexDigit(unsigned char c) {

@@ -118,11 +118,28 @@ inline double WrittenTimeFieldValue(const unsigned char* s, int length) {
 }
 
 // Past the separators after a token of a short form, which always ends at a
-// character 0..32: most often one separator, and the next token after it.
+// character 0..32, to the next token of the same line: most often one blank,
+// and the token after it. It stops at a line end, where a frame of short forms
+// would take its next value from the next line: that frame is left to the
+// tokens, which count the values of each line.
 [[gnu::always_inline]] inline const unsigned char* SkipSeparatorsAfterToken(const unsigned char* s,
                                                                           const unsigned char* end) {
-  if (end - s >= 2 && s[1] > Separator && s[0] != EndOfDataChar) [[likely]] return s + 1;
-  return SkipSeparatorsInBuffer(s, end);
+  if (end - s >= 2 && s[1] > Separator && IsBlank(s[0])) [[likely]] return s + 1;
+  while (s < end && IsSeparator(*s) && !BeginsLineEnd(*s)) ++s;
+  return s;
+}
+
+// Past `extra` tokens and the separators around them to the line end they
+// leave, which lies in the buffer; nullptr where the line holds another count
+// of tokens, or the data ends first.
+inline const unsigned char* PassExtraValues(const unsigned char* s, const unsigned char* end, int extra) {
+  for (;;) {
+    while (s < end && IsSeparator(*s) && !BeginsLineEnd(*s)) ++s;
+    if (s == end || *s == EndOfDataChar) return nullptr;
+    if (BeginsLineEnd(*s)) return extra == 0 ? s : nullptr;
+    if (extra-- == 0) return nullptr;
+    while (s < end && *s > Separator) ++s;
+  }
 }
 
 // ReadInteger of a plain decimal of 1 to 7 digits with an optional sign.

@@ -38,11 +38,10 @@ inline uint32_t DigitMarks(__m128i x) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)));
 }
 
-// A bit for each of the 16 characters in `x` that IsSeparator.
-inline uint32_t SeparatorMarks(__m128i x) {
-  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(Separator)), x);
+// A bit for each of the 16 characters in `x` that IsBlank.
+inline uint32_t BlankMarks(__m128i x) {
   return static_cast<uint32_t>(
-      _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(EndOfDataChar)), below)));
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')))));
 }
 
 // The first `n` (1..8) characters of `x`, all digits, as their values 0..9,
@@ -104,14 +103,14 @@ inline double WithSign(double value, bool negative) {
 struct CharacterClasses {
   uint32_t digits;
   uint32_t minus;
-  uint32_t separators;  // IsSeparator
+  uint32_t blanks;  // IsBlank: the separators within a line that the common writers use
   uint32_t line_feeds;
 
   [[gnu::always_inline]] explicit CharacterClasses(const unsigned char* s) {
     const __m128i x = Load16(s);
     digits = DigitMarks(x);
     minus = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('-'))));
-    separators = SeparatorMarks(x);
+    blanks = BlankMarks(x);
     line_feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
   }
 };

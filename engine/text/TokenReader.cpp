@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "engine/ConverterState.h"
@@ -14,6 +16,16 @@
 
 namespace engine {
 namespace {
+
+// A bad token, by its first characters and length, that has the shape of the
+// time field we or numpy write.
+bool LooksLikeTimeField(const std::string& head, uint64_t length) {
+  if (length > 24 || head.size() != length) return false;
+  unsigned char field[40];
+  std::memset(field, '\t', sizeof field);
+  std::memcpy(field, head.data(), head.size());
+  return static_cast<uint64_t>(WrittenTimeFieldLength(field)) == length;
+}
 
 // Skips separators across line ends. False when the data ends first; a
 // character 26 is then left unread.
@@ -155,12 +167,33 @@ bool TokenReader::AtEndOfText() { return !SkipSeparators(file_); }
 std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form, int32_t* values,
                                                            FrameNotes& notes) {
   const auto line = [this] { return file_.LineOfLastConsumed(); };
+  int on_line = 0;  // values of the line being read
+  // Whether the read since `before` took a token; and where that began, as
+  // the buffer holds it, for the first values' shape.
+  uint64_t before = 0;
+  const unsigned char* written = nullptr;
+  uint64_t refill = 0;
+  const auto start_token = [&] {
+    PassToToken(form, on_line, notes);
+    before = file_.Consumed();
+    written = file_.Unread();
+    refill = file_.Refills();
+  };
+  const auto end_token = [&] {
+    if (file_.Consumed() == before) return size_t{0};
+    ++on_line;
+    return file_.Refills() == refill ? static_cast<size_t>(file_.Unread() - written) : size_t{0};
+  };
   if (form.first_column_set_aside) {
-    if (form.time_kept) {
+    start_token();
+    if (form.time_kept || notes.probing) {
       const double time = ReadReal();
+      end_token();
       if (notes.rate != nullptr) notes.rate->Note(time, line);
+      if (notes.probing) ProbeFirstColumn(time, true, nullptr, 0, notes);
     } else {
       SkipFirstColumn();
+      end_token();
     }
     if (rtl::IoFailure io = rtl::TakeIoFailure()) return TokenFailure{true, std::move(io)};
   }
@@ -168,12 +201,103 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
     if (channel > 0) {
       if (rtl::IoFailure io = rtl::TakeIoFailure()) return TokenFailure{false, std::move(io)};
     }
-    values[channel] = form.integers ? ReadInteger() : RoundToSample(ReadReal());
+    start_token();
+    double real = 0;
+    if (form.integers) {
+      values[channel] = ReadInteger();
+      real = values[channel];
+    } else {
+      real = ReadReal();
+      values[channel] = RoundToSample(real);
+    }
+    const size_t length = end_token();
+    if (channel == 0 && !form.first_column_set_aside) {
+      if (notes.probing) ProbeFirstColumn(real, false, written, length, notes);
+      // A time field read as a value: the first column was not set aside.
+      if (rtl::PendingIoError.code == rtl::InvalidNumber && noted_.verdict != Verdict::TooLargeForSample) {
+        noted_.time_field = LooksLikeTimeField(noted_.head, noted_.length);
+      }
+    }
+    if (notes.unit_scale_open && !form.integers) notes.unit_scale.Note(real);
     if (Wraps::Outside(values[channel])) notes.wraps.Note(values[channel], line);
   }
-  SkipToNextLine();
+  SkipRestOfLine(form, on_line, notes);
+  if (notes.probing) ++notes.probed;
   if (rtl::IoFailure io = rtl::TakeIoFailure()) return TokenFailure{false, std::move(io)};
   return std::nullopt;
+}
+
+bool TokenReader::PassToToken(const FrameForm& form, int& on_line, FrameNotes& notes) {
+  bool crossed = false;
+  for (int c = file_.Peek(); c >= 0 && IsSeparator(c); c = file_.Peek()) {
+    if (BeginsLineEnd(static_cast<unsigned char>(c)) && !crossed) {
+      EndLine(form, on_line, notes);
+      on_line = 0;
+      crossed = true;
+    }
+    file_.Advance();
+  }
+  return crossed;
+}
+
+void TokenReader::SkipRestOfLine(const FrameForm& form, int on_line, FrameNotes& notes) {
+  for (;;) {
+    const int c = file_.Peek();
+    if (c < 0 || c == EndOfDataChar) return EndLine(form, on_line, notes);
+    if (BeginsLineEnd(static_cast<unsigned char>(c))) {
+      EndLine(form, on_line, notes);
+      file_.Advance();
+      // The character after a CR may lie in the next buffer.
+      if (c == '\r' && file_.Peek() == '\n') file_.Advance();
+      return;
+    }
+    if (c > Separator) {
+      ++on_line;
+      while (file_.Peek() > Separator) file_.Advance();
+    } else {
+      file_.Advance();
+    }
+  }
+}
+
+void TokenReader::EndLine(const FrameForm& form, int on_line, FrameNotes& notes) {
+  if (on_line == 0 || on_line == form.line_values) return;
+  const uint64_t line = file_.LineOfLastConsumed();
+  if (line == 1) return;  // the count every line is held to
+  notes.line_counts.Note(on_line, [line] { return line; });
+}
+
+void TokenReader::ProbeFirstColumn(double value, bool set_aside, const unsigned char* written, size_t length,
+                                   FrameNotes& notes) {
+  const int frame = notes.probed;
+  if (set_aside) {
+    if (frame > 0 && !notes.first_column_fall.noticed && !(value > notes.last_first_column)) {
+      notes.first_column_fall = {true, file_.LineOfLastConsumed(), value, notes.last_first_column};
+    }
+    notes.last_first_column = value;
+    return;
+  }
+  if (frame >= FrameNotes::ShapeFrames) return;
+  notes.first_values[frame] = value;
+  if (frame < 2) {
+    char text[32] = "0";
+    size_t kept = 1;
+    if (value != 0 && length > 0) {
+      kept = std::min(length, sizeof text);
+      std::memcpy(text, written, kept);
+    } else if (value != 0) {
+      kept = static_cast<size_t>(std::snprintf(text, sizeof text, "%.15g", value));
+    }
+    (frame == 0 ? notes.time_like.first : notes.time_like.second) = std::string(text, kept);
+  }
+  if (frame + 1 < FrameNotes::ShapeFrames) return;
+  // Times start near 0 and rise by an even step, within the rounding of their
+  // written digits.
+  const double* v = notes.first_values;
+  const double step = v[1] - v[0];
+  bool even = step > 0 && v[0] >= 0 && v[0] <= step;
+  for (int i = 2; even && i < FrameNotes::ShapeFrames; ++i) even = std::fabs((v[i] - v[i - 1]) - step) <= 1e-6 * step;
+  notes.time_like.noticed = even;
 }
 
 void TokenReader::NoteBadToken(const unsigned char* head, size_t kept, uint64_t length, Verdict verdict) {

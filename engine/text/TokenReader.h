@@ -25,13 +25,33 @@ struct FrameForm {
   bool first_column_set_aside = false;  // a first column comes before them and is no sample
   bool integers = true;                 // "ascii (integer) to wav"; else reals, rounded
   bool time_kept = false;               // the first column's value is wanted: a rate told by it
+  int line_values = 1;                  // the values of line 1, which every line should have
+  // Of those, the ones after the channels', skipped on every line.
+  int ExtraValues() const {
+    const int used = channels + (first_column_set_aside ? 1 : 0);
+    return line_values > used ? line_values - used : 0;
+  }
 };
 
-// What a run notes of its frames as they are read: the values that wrap, and
-// the times of a rate told by the first column (when it has one).
+// What a run notes of its frames as they are read: the values that wrap, the
+// lines whose count of values differs from line 1's, the times of a rate told
+// by the first column (when it has one). While `probing`, the first frames
+// also show the first column's shape and, with `unit_scale` open, whether
+// the reals lie on a +-1 scale.
 struct FrameNotes {
   Wraps wraps;
+  LineCounts line_counts;
   ColumnRate* rate = nullptr;
+  bool probing = false;
+  bool unit_scale_open = false;
+  UnitScale unit_scale;
+  TimeLikeColumn time_like;
+  FirstColumnFall first_column_fall;
+  // Of the probe: frames read, the first column's values so far.
+  static constexpr int ShapeFrames = 8;  // the first column's shape is judged from these
+  int probed = 0;
+  double first_values[ShapeFrames] = {};
+  double last_first_column = 0;
 };
 
 // A frame that could not be read: the token that failed, and the failure
@@ -72,7 +92,8 @@ class TokenReader {
   // noted for the rate when kept), each channel's value, then through the
   // line end, the pending error examined after the first column, after the
   // first value of two, and at the end. Values that wrap are noted with their
-  // line. The failure of the token that failed, if one did.
+  // line, and so is each line the frame ends whose count of values is not
+  // line 1's. The failure of the token that failed, if one did.
   std::optional<TokenFailure> ReadFrameByTokens(const FrameForm& form, int32_t* values, FrameNotes& notes);
 
   // The value noted last as not converting, with the characters consumed
@@ -84,6 +105,17 @@ class TokenReader {
  private:
   template <typename Scan, typename Value>
   Value ReadToken();
+  // Counting the values of each line a frame reads from: passes the
+  // separators before its next token, and true when that token is on a line
+  // after the one of `on_line` values, which it then ends.
+  bool PassToToken(const FrameForm& form, int& on_line, FrameNotes& notes);
+  // Through the line end, counting the values skipped on the way, and ends
+  // that line.
+  void SkipRestOfLine(const FrameForm& form, int on_line, FrameNotes& notes);
+  void EndLine(const FrameForm& form, int on_line, FrameNotes& notes);
+  // The first column's value in the first frames, for its shape.
+  void ProbeFirstColumn(double value, bool set_aside, const unsigned char* written, size_t length,
+                        FrameNotes& notes);
   void NoteBadToken(const unsigned char* head, size_t kept, uint64_t length, Verdict verdict);
 
   rtl::TextFile& file_;

@@ -401,8 +401,8 @@ TEST(CliTest, IntToWavWithAndWithoutTheFirstColumn) {
 
   CliResult bad = RunCli({"int-to-wav", input, output});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "tolvane-cli: " + input + " line 1: '0.00000000000000E+0000' is not an integer"
-                    " (float-to-wav reads reals)\nDisk error\n");
+  EXPECT_EQ(bad.err, "tolvane-cli: " + input + " line 1: '0.00000000000000E+0000' is a time, not a sample value: "
+                    "set the first column aside with --ignore-first-column\nDisk error\n");
   EXPECT_EQ(ReadBytes(output), Bytes(44, 0));
 }
 
@@ -440,12 +440,17 @@ TEST(CliTest, SuccessIsSilent) {
 }
 
 // A run that succeeded warns on stderr of what it noticed, the status still 0:
-// values that wrapped (the count, the first and its line), and values of line
-// 1 that no column reads. Nothing on a clean run, nothing with --quiet.
+// values that wrapped (the count, the first and its line), values of line 1
+// that no column reads, lines of another count of values than line 1's, a
+// first column read as a channel that looks like times, one set aside that
+// does not rise, reals all on a +-1 scale. Nothing on a clean run, nothing
+// with --quiet.
 TEST(CliTest, WarningsTellWhatASucceededRunNoticed) {
   TempDir dir;
   WriteBytes(dir / "stereo.wav", MakeWav(2, 16, 44100, {0xF4, 0xFF, 7, 0, 0, 0, 3, 0}));
   ASSERT_EQ(RunCli({"wav-to-ascii", dir / "stereo.wav", dir / "own.txt"}).status, 0);
+  WriteBytes(dir / "mono.wav", MakeWav(1, 16, 44100, Ramp16(-5, 12, 1)));
+  ASSERT_EQ(RunCli({"wav-to-ascii", dir / "mono.wav", dir / "mono.txt"}).status, 0);
   const std::string hint = "; is the first a time column? try --ignore-first-column";
   struct Row {
     const char* name;
@@ -461,20 +466,39 @@ TEST(CliTest, WarningsTellWhatASucceededRunNoticed) {
       {"a wrapped right channel", {"int-to-wav"}, "1 2\r3 -40000\r", 
        "a value lay outside -32768..32767 and wrapped around: -40000 on line 2 became 25536\n"},
       {"a time column read as a channel", {"float-to-wav"}, "", "line 1 has 3 values; the third is ignored" + hint + "\n"},
-      {"five values", {"int-to-wav"}, "1 2 3 4 5\n6 7\n",
+      {"five values", {"int-to-wav"}, "1 2 3 4 5\n6 7 8 9 10\n",
        "line 1 has 5 values; the third to the fifth are ignored" + hint + "\n"},
-      {"one past the set-aside column", {"int-to-wav", "--ignore-first-column"}, "0 1 2 3\n0 4 5\n",
+      {"one past the set-aside column", {"int-to-wav", "--ignore-first-column"}, "0 1 2 3\n1 4 5 6\n",
        "line 1 has 4 values; the first is set aside and the fourth is ignored\n"},
-      {"both", {"int-to-wav"}, "1 2 3\n99999 0\n",
+      {"a missing cell", {"int-to-wav"}, "1 2\n3\n4 5\n6 7\n",
+       "line 2 has 1 value where line 1 has 2; from there on each frame takes its values across the line end\n"},
+      {"missing cells, at a CR", {"float-to-wav"}, "1 2\r5\r6 7\r8\r",
+       "line 2 has 1 value where line 1 has 2; from there on each frame takes its values across the line end"
+       " (2 lines like it)\n"},
+      {"a cell too many", {"int-to-wav"}, "1 2\n3 4 5\n",
+       "line 2 has 3 values where line 1 has 2; the values past the 2nd are skipped\n"},
+      {"a first column set aside that falls", {"int-to-wav", "--ignore-first-column"}, "0 1\n5 2\n3 4\n",
+       "the first column set aside does not rise (line 3: 3 after 5); is it a time column?\n"},
+      {"own mono text, its time read as a channel", {"float-to-wav"}, "mono.txt",
+       "the first column looks like times (0, 2.26757369614512E-0005, ...); is it a time column? "
+       "try --ignore-first-column\n"},
+      {"a +-1 scale", {"float-to-wav"}, "0.5 -0.25\n0.125 1\n-1 0\n",
+       "every value lies within -1..1, as on the \u00b11 scale of sox or Audacity; they round to -1, 0 or 1 here; "
+       "try --scale 32768\n"},
+      {"clean, one value past the scale", {"float-to-wav"}, "0.5 -0.25\n0.125 1.5\n", ""},
+      {"clean, whole values within it", {"float-to-wav"}, "1 0\n-1 0\n", ""},
+      {"clean, own mono text read right", {"float-to-wav", "--ignore-first-column"}, "mono.txt", ""},
+      {"both", {"int-to-wav"}, "1 2 3\n99999 0 0\n",
        "line 1 has 3 values; the third is ignored" + hint +
            "\ntolvane-cli: warning: a value lay outside -32768..32767 and wrapped around: 99999 on line 2 became "
            "-31073\n"},
-      {"clean, the extremes", {"int-to-wav"}, "-32768 32767\n1 2 3\n", ""},
+      {"clean, the extremes", {"int-to-wav"}, "-32768 32767\n1 2\n", ""},
       {"clean, own text read right", {"float-to-wav", "--ignore-first-column"}, "", ""},
   };
   for (const Row& row : rows) {
-    const std::string input = row.text.empty() ? dir / "own.txt" : dir / "in.txt";
-    if (!row.text.empty()) WriteText(input, row.text);
+    const bool own = row.text.empty() || row.text == "mono.txt";
+    const std::string input = own ? dir / (row.text.empty() ? "own.txt" : row.text) : dir / "in.txt";
+    if (!own) WriteText(input, row.text);
     for (bool quiet : {false, true}) {
       std::vector<std::string> args = row.options;
       if (quiet) args.push_back("--quiet");

@@ -669,7 +669,7 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
         // Exactly the piece, so that the sanitizer sees a read past its end.
         const std::vector<unsigned char> piece(text.begin(), text.begin() + static_cast<long>(cut));
         std::vector<ShortFrame> frames;
-        find(piece.data(), cut, frames);
+        find(piece.data(), cut, form.ExtraValues(), frames);
         uint32_t last_end = ~0u;
         for (const ShortFrame& frame : frames) {
           Open(text.substr(0, cut), cut);

@@ -42,6 +42,7 @@ TEST(TextLexisTest, TheCharacterRules) {
     SCOPED_TRACE(c);
     EXPECT_EQ(IsSeparator(c), c <= 32 && c != 26);
     EXPECT_EQ(IsDigit(static_cast<unsigned char>(c)), c >= '0' && c <= '9');
+    EXPECT_EQ(IsBlank(static_cast<unsigned char>(c)), c == ' ' || c == '\t');
     EXPECT_EQ(BeginsLineEnd(static_cast<unsigned char>(c)), c == '\n' || c == '\r');
   }
   const unsigned char crlf[] = "\r\n", cr[] = "\rx", lf[] = "\n\n";
@@ -61,10 +62,10 @@ TEST(TextLexisTest, MarksOfSixteenCharacters) {
                      std::to_string(filler));
         const CharacterClasses marks(s.data());
         ASSERT_EQ(marks.digits, PlainMarks(s, [](unsigned char c) { return IsDigit(c); }));
-        ASSERT_EQ(marks.separators, PlainMarks(s, [](unsigned char c) { return IsSeparator(c); }));
+        ASSERT_EQ(marks.blanks, PlainMarks(s, [](unsigned char c) { return IsBlank(c); }));
         ASSERT_EQ(marks.minus, PlainMarks(s, [](unsigned char c) { return c == '-'; }));
         ASSERT_EQ(marks.line_feeds, PlainMarks(s, [](unsigned char c) { return c == '\n'; }));
-        ASSERT_EQ(SeparatorMarks(Load16(s.data())), marks.separators);
+        ASSERT_EQ(BlankMarks(Load16(s.data())), marks.blanks);
         ASSERT_EQ(DigitMarks(Load16(s.data())), marks.digits);
         // NonDigits on either half: a high bit where no digit is.
         for (const int half : {0, 8}) {

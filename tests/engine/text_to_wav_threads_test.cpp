@@ -107,6 +107,20 @@ const std::vector<Text>& Texts() {
                            return "0." + std::string(static_cast<size_t>(9000 + 4096 * i), '7') + "\n" +
                                   Numbered(9000, [](int k) { return std::to_string(k % 97) + "\n"; });
                          })},
+      // What the reader notices, past the first frames it reads by tokens.
+      {"reals on a +-1 scale, one past it far in", engine::FloatTextToWav, false,
+       Numbered(6000, [](int i) {
+         return i == 5000 ? std::string("1.5 0\n") : Printed("%.6f\t%.6f\n", Wave(i) / 35000.0, -Wave(i) / 70000.0, 0);
+       })},
+      {"reals on a +-1 scale throughout", engine::FloatTextToWav, false,
+       Numbered(6000, [](int i) { return Printed("%.6f %.6f\n", Wave(i) / 35000.0, Wave(i + 1) / 35000.0, 0); })},
+      {"cells missing and too many, far in", engine::IntTextToWav, true,
+       Numbered(9000, [](int i) {
+         const std::string time = Printed(" %.14E", i / 44100.0, 0, 0);
+         if (i % 3001 == 3000) return time + "\t5\r\n";
+         if (i % 4001 == 4000) return time + "\t5\t6\t7\r\n";
+         return time + "\t" + std::to_string(Wave(i) / 2) + "\t" + std::to_string(Wave(i + 1) / 2) + "\r\n";
+       })},
       {"a missing value at the end, no last line end", engine::IntTextToWav, false,
        "1 2\n" + Numbered(9000, [](int i) { return std::to_string(i) + " " + std::to_string(-i) + "\n"; }) + "7"},
   };
