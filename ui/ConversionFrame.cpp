@@ -1,5 +1,8 @@
 #include "ui/ConversionFrame.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/Explain.h"
 #include "engine/Messages.h"
 #include "ui/MyUnitTolvane.h"
@@ -40,6 +43,16 @@ class FormView final : public engine::RunView {
   }
 
   void ResetFormCursor() override { MyFormTolvane->Cursor = vcl::crDefault; }
+
+  // What a run that converted noticed, in one box after it; none when it
+  // noticed nothing.
+  void ShowNotes(const engine::RunNotes& notes) override {
+    const std::vector<std::string> warnings = engine::Warnings(notes, engine::Audience::Window);
+    if (warnings.empty()) return;
+    std::string text = "The text converted, but:";
+    for (const std::string& warning : warnings) text += "\n- " + warning;
+    vcl::Application->MessageBox(text, BoxCaption, vcl::MB_OK | vcl::MB_ICONINFORMATION);
+  }
 
   bool StopRequested() override { return MyFormTolvane->StopRunAsked(); }
 

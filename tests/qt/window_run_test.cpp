@@ -98,7 +98,8 @@ TEST_F(WindowRunTest, ConversionsRunInTheWindow) {
   std::string integers, reals;
   for (int i = 0; i < 1000; ++i) {
     integers += std::to_string(i - 500) + "\r\n";
-    reals += std::to_string(i) + ".25\t" + std::to_string(i / 2) + ".5\r\n";
+    // Not a rising ramp, which a first column of times would be.
+    reals += std::to_string((i * 37) % 1000 - 500) + ".25\t" + std::to_string(i / 2) + ".5\r\n";
   }
   testing_support::WriteText(dir / "int.txt", integers);
   testing_support::WriteText(dir / "real.txt", reals);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/TestSupport.h"
+#include "vcl/Application.h"
 
 using namespace testing_support;
 
@@ -24,6 +25,7 @@ TEST_F(FailureReasonsTest, BothFrontEndsSayWhy) {
   WriteText(dir / "empty.txt", "");
   WriteText(dir / "timed.txt", " 0.0\t1\r\n x\t2\r\n");
   WriteText(dir / "good.txt", "1\n2\n");
+  WriteText(dir / "own.txt", " 0.00000000000000E+0000\t-12\r\n 2.26757369614512E-0005\t7\r\n");
   Bytes six = MakeWav(1, 16, 8000, Bytes(12, 0));
   PutLe16(six, 22, 6);
   WriteBytes(dir / "six.wav", six);
@@ -47,6 +49,11 @@ TEST_F(FailureReasonsTest, BothFrontEndsSayWhy) {
       {"a real in the integer mode", 1, false, d + "/real.txt", d + "/o.wav", "Disk error",
        d + "/real.txt line 2: '1.5' is not an integer (float-to-wav reads reals)",
        "line 2: '1.5' is not an integer (the floating point mode reads reals)"},
+      {"a time column read as values in the integer mode", 1, false, d + "/own.txt", d + "/o.wav", "Disk error",
+       d + "/own.txt line 1: '0.00000000000000E+0000' is a time, not a sample value: set the first column aside "
+           "with --ignore-first-column",
+       "line 1: '0.00000000000000E+0000' is a time, not a sample value: tick \"Ignore first column of text file\" to "
+       "set the first column aside"},
       {"a hexadecimal of 33 bits", 1, false, d + "/wide.txt", d + "/o.wav", "Disk error",
        d + "/wide.txt line 2: '0x100000000' needs more than 32 bits", "line 2: '0x100000000' needs more than 32 bits"},
       {"a real too large for a sample", 2, false, d + "/huge.txt", d + "/o.wav", "Disk error",
@@ -91,6 +98,32 @@ TEST_F(FailureReasonsTest, BothFrontEndsSayWhy) {
     ASSERT_EQ(ui().messages.size(), 1u) << row.name;
     EXPECT_EQ(ui().messages[0].text, row.message) << row.name;
     EXPECT_EQ(ui().messages[0].detail, row.window) << row.name;
+  }
+}
+
+// A run that converts but notices something shows it in one box after it,
+// the information icon, in the window's words; a clean run shows nothing.
+TEST_F(FailureReasonsTest, WhatARunNoticedIsShownAfterIt) {
+  TempDir dir;
+  WriteBytes(dir / "mono.wav", MakeWav(1, 16, 44100, Ramp16(-5, 12, 1)));
+  Choose(0, dir / "mono.wav", dir / "mono.txt");
+  Run();
+  ASSERT_TRUE(ui().messages.empty());
+  for (const bool ignore_first_column : {false, true}) {
+    Choose(2, dir / "mono.txt", dir / "o.wav");
+    if (form().CheckBox1->Checked != ignore_first_column) form().CheckBox1->UserClick();
+    ui().Clear();
+    Run();
+    if (ignore_first_column) {
+      EXPECT_TRUE(ui().messages.empty());
+      continue;
+    }
+    ASSERT_EQ(ui().messages.size(), 1u);
+    EXPECT_EQ(ui().messages[0].caption, "Tolvane Converter");
+    EXPECT_EQ(ui().messages[0].flags, vcl::MB_OK | vcl::MB_ICONINFORMATION);
+    EXPECT_EQ(ui().messages[0].text,
+              "The text converted, but:\n- the first column looks like times (0, 2.26757369614512E-0005, ...); is it "
+              "a time column? tick \"Ignore first column of text file\"");
   }
 }
 
