@@ -15,10 +15,11 @@ DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$root/install.log" |
 tree=$root$prefix
 check_tree "$tree"
 
-# Hints pass (the three categories make one); errors and warnings do not.
+# Not even a hint: one main category, so the menu shows the entry once.
 entry=$tree/share/applications/$app_id.desktop
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
-echo "$report" | grep -Eq ': (error|warning):' && fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+grep -qx 'Categories=AudioVideo;Audio;' "$entry" || fail "the entry's categories: $(grep Categories "$entry")"
 grep -qx 'Exec=tolvane %f' "$entry" || fail "the entry does not start tolvane"
 grep -qx "Icon=$app_id" "$entry" || fail "the entry names another icon"
 
