@@ -45,9 +45,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from the libraries the programs link (dpkg-shlibdeps): Qt, the C and C++ runtimes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Fonts with the metrics of those the window was laid out in; Wayland without XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core, qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS sox)
+# Fonts with the metrics of those the window was laid out in. Qt's X platform
+# comes with libqt6gui6, and a Wayland desktop runs the window through XWayland;
+# qt6-wayland, with the QML and compositor libraries it brings, is only for a
+# Wayland session without XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "exact converter between PCM WAV files and text sample values

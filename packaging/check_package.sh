@@ -23,6 +23,10 @@ depends=$(grep '^ Depends: ' <<<"$info") || fail "no Depends"
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+# Only what an X or a Wayland desktop needs is recommended.
+for field in "Recommends: fonts-liberation, fonts-dejavu-core" "Suggests: sox, qt6-wayland"; do
+  grep -qx " $field" <<<"$info" || fail "control field '$field' missing:"$'\n'"$info"
+done
 
 # Files only (directories end in /), owned by root, programs executable.
 contents=$(dpkg-deb --contents "$deb")
