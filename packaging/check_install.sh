@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR and checks the tree: every file in
-# its place and no other, the menu entry, metainfo and manual pages valid, the
-# icons up to date, both programs running from there.
+# Installs the build into a temporary DESTDIR, stripped as the README says, and
+# checks the tree: every file in its place and no other, the menu entry,
+# metainfo and manual pages valid, the icons up to date, both programs running
+# from there.
 #   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -11,9 +12,12 @@ packaging=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 prefix=/usr/local
-DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$root/install.log" || fail "$(cat "$root/install.log")"
+DESTDIR=$root cmake --install "$build" --prefix "$prefix" --strip >"$root/install.log" || fail "$(cat "$root/install.log")"
 tree=$root$prefix
 check_tree "$tree"
+for program in tolvane tolvane-cli; do
+  file -b "$tree/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not stripped"
+done
 
 # Not even a hint: one main category, so the menu shows the entry once.
 entry=$tree/share/applications/$app_id.desktop
