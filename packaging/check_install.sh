@@ -31,9 +31,16 @@ metainfo=$tree/share/metainfo/$app_id.metainfo.xml
 report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" || fail "metainfo: no release $version"
 
+# Compressed as policy asks: gzip -9 with no name and no time stamp inside.
+for page in man/man1/tolvane.1 man/man1/tolvane-cli.1 doc/tolvane/changelog; do
+  gzip -lv "$tree/share/$page.gz" >/dev/null || fail "$page.gz is not gzip"
+  [ "$(od -An -tu1 -j3 -N6 "$tree/share/$page.gz" | tr -s ' ')" = " 0 0 0 0 0 2" ] ||
+    fail "$page.gz keeps a name or a time stamp, or is not gzip -9"
+done
 for page in tolvane tolvane-cli; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$tree/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 man --warnings -l "$tree/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
+  zcmp -s "$tree/share/man/man1/$page.1.gz" "$packaging/../docs/$page.1" || fail "man $page is not docs/$page.1"
 done
 
 # The committed icons are what make_icons.py makes from the window's icon now.

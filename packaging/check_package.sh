@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package as the README says (cpack -G DEB in the build folder)
 # and checks it: its control fields and Qt dependencies, exactly the installed
-# files, stripped programs, and tolvane-cli running from the unpacked tree.
-#   check_package.sh BUILD_DIR VERSION
+# files, stripped programs, the changelog of this release, and tolvane-cli
+# running from the unpacked tree.
+#   check_package.sh BUILD_DIR VERSION RELEASE_DATE
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 release_date=$3
 source "$(dirname "$0")/checks.sh"
 
 out=$(mktemp -d)
@@ -39,4 +40,12 @@ dpkg-deb -x "$deb" "$out/root"
 for program in tolvane tolvane-cli; do
   file -b "$out/root/usr/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not stripped"
 done
+
+# The newest entry of the changelog is this release, on its day.
+zcat "$out/root/usr/share/doc/tolvane/changelog.gz" >"$out/changelog"
+entry=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
+[ "$entry" = "$version" ] || fail "the changelog's newest entry is $entry, not $version"
+day=$(date -u -d "$(dpkg-parsechangelog -l "$out/changelog" -S Date)" +%F)
+[ "$day" = "$release_date" ] || fail "the changelog dates $version $day, not $release_date"
+
 check_cli "$out/root/usr/bin" "$version" "$out"
