@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package as the README says (cpack -G DEB in the build folder)
 # and checks it: its control fields and Qt dependencies, exactly the installed
-# files, stripped programs, the changelog of this release, and tolvane-cli
-# running from the unpacked tree.
+# files, stripped programs, the changelog of this release, tolvane-cli running
+# from the unpacked tree, and what lintian says of it, where lintian is installed.
 #   check_package.sh BUILD_DIR VERSION RELEASE_DATE
 set -euo pipefail
 build=$1 version=$2 release_date=$3
@@ -49,3 +49,10 @@ day=$(date -u -d "$(dpkg-parsechangelog -l "$out/changelog" -S Date)" +%F)
 [ "$day" = "$release_date" ] || fail "the changelog dates $version $day, not $release_date"
 
 check_cli "$out/root/usr/bin" "$version" "$out"
+
+# No error and no warning; what lintian says is shown all the same.
+if command -v lintian >/dev/null; then
+  report=$(lintian --allow-root --display-info --fail-on error,warning "$deb" 2>&1) ||
+    fail "lintian on $(basename "$deb"):"$'\n'"$report"
+  echo "lintian on $(basename "$deb"): ${report:-nothing to say}"
+fi
