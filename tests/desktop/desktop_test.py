@@ -1,16 +1,18 @@
 """The installed window as a user meets it: on an X server with a window
 manager, driven by the keyboard alone, read through the accessibility bus as a
 screen reader reads it, on small screens at several scale factors, started
-with a file, and stopped in the middle of a long run.
+with a file, stopped in the middle of a long run, and started with no display.
 
     desktop_test.py TOLVANE TOLVANE_CLI [unittest arguments]
 """
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -60,6 +62,48 @@ def texts(windows):
     for window in windows:
         walk(window)
     return found
+
+
+NO_DISPLAY = ("tolvane: no display to open the window on; it needs an X or Wayland session "
+              "(for a terminal, use tolvane-cli)\n")
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Started where there is no display, the window and scripts/run.sh say so
+    in one line and exit 1, where Qt would abort."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tolvane-no-display-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("QT_", "WAYLAND_", "DISPLAY"))}
+        self.env["HOME"] = self.folder
+
+    def run_without_display(self, args, platform=None):
+        env = dict(self.env)
+        if platform:
+            env["QT_QPA_PLATFORM"] = platform
+        # The bound only keeps a hang from holding the suite: the answer comes at once.
+        return subprocess.run(args, env=env, cwd=self.folder, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60)
+
+    def test_the_window_says_it_needs_one(self):
+        for platform in (None, "xcb", "wayland;xcb"):
+            with self.subTest(platform=platform):
+                result = self.run_without_display([TOLVANE, os.path.join(self.folder, "take.wav")], platform)
+                self.assertEqual((result.returncode, result.stderr, result.stdout), (1, NO_DISPLAY, ""))
+
+    def test_run_sh_says_it_before_it_builds(self):
+        # A copy beside no build files: should it go on, it fails at once on
+        # the missing scripts/deps.sh instead of building.
+        scripts = os.path.join(self.folder, "copy", "scripts")
+        os.makedirs(scripts)
+        shutil.copy2(os.path.join(HERE, "..", "..", "scripts", "run.sh"), scripts)
+        result = self.run_without_display(["bash", os.path.join(scripts, "run.sh")])
+        self.assertEqual((result.returncode, result.stderr, result.stdout), (1, NO_DISPLAY, ""))
+        # With a platform that needs no display it goes on to install and build.
+        result = self.run_without_display(["bash", os.path.join(scripts, "run.sh")], "offscreen")
+        self.assertIn("deps.sh", result.stderr)
 
 
 class DesktopCase(unittest.TestCase):
