@@ -142,7 +142,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   if (mode == "wav-to-ascii") request.mode = engine::WavToText;
   else if (mode == "int-to-wav") request.mode = engine::IntTextToWav;
   else if (mode == "float-to-wav") request.mode = engine::FloatTextToWav;
-  else return Bad("unknown mode '" + mode + "'");
+  else return Bad("unknown mode '" + mode + "': the modes are wav-to-ascii, int-to-wav and float-to-wav");
 
   if (request.mode == engine::WavToText) {
     if (rate_given) return Bad("--rate is for int-to-wav and float-to-wav");

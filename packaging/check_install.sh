@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR and checks the tree: every file in
-# its place and no other, the menu entry, metainfo and manual pages valid, the
-# icons up to date, both programs running from there.
+# Installs the build into a temporary DESTDIR, stripped as the README says, and
+# checks the tree: every file in its place and no other, the menu entry,
+# metainfo and manual pages valid, the icons up to date, both programs running
+# from there.
 #   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -11,14 +12,18 @@ packaging=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 prefix=/usr/local
-DESTDIR=$root cmake --install "$build" --prefix "$prefix" >"$root/install.log" || fail "$(cat "$root/install.log")"
+DESTDIR=$root cmake --install "$build" --prefix "$prefix" --strip >"$root/install.log" || fail "$(cat "$root/install.log")"
 tree=$root$prefix
 check_tree "$tree"
+for program in tolvane tolvane-cli; do
+  file -b "$tree/bin/$program" | grep -q 'ELF.*, stripped' || fail "$program is not stripped"
+done
 
-# Hints pass (the three categories make one); errors and warnings do not.
+# Not even a hint: one main category, so the menu shows the entry once.
 entry=$tree/share/applications/$app_id.desktop
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
-echo "$report" | grep -Eq ': (error|warning):' && fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+grep -qx 'Categories=AudioVideo;Audio;' "$entry" || fail "the entry's categories: $(grep Categories "$entry")"
 grep -qx 'Exec=tolvane %f' "$entry" || fail "the entry does not start tolvane"
 grep -qx "Icon=$app_id" "$entry" || fail "the entry names another icon"
 
@@ -26,9 +31,16 @@ metainfo=$tree/share/metainfo/$app_id.metainfo.xml
 report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" || fail "metainfo: no release $version"
 
+# Compressed as policy asks: gzip -9 with no name and no time stamp inside.
+for page in man/man1/tolvane.1 man/man1/tolvane-cli.1 doc/tolvane/changelog; do
+  gzip -lv "$tree/share/$page.gz" >/dev/null || fail "$page.gz is not gzip"
+  [ "$(od -An -tu1 -j3 -N6 "$tree/share/$page.gz" | tr -s ' ')" = " 0 0 0 0 0 2" ] ||
+    fail "$page.gz keeps a name or a time stamp, or is not gzip -9"
+done
 for page in tolvane tolvane-cli; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$tree/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 man --warnings -l "$tree/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
+  zcmp -s "$tree/share/man/man1/$page.1.gz" "$packaging/../docs/$page.1" || fail "man $page is not docs/$page.1"
 done
 
 # The committed icons are what make_icons.py makes from the window's icon now.

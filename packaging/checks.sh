@@ -14,7 +14,8 @@ installed_files() {
   local size
   printf '%s\n' bin/tolvane bin/tolvane-cli \
     share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
-    share/man/man1/tolvane.1 share/man/man1/tolvane-cli.1 \
+    share/man/man1/tolvane.1.gz share/man/man1/tolvane-cli.1.gz \
+    share/doc/tolvane/copyright share/doc/tolvane/changelog.gz \
     share/doc/tolvane/README.md share/doc/tolvane/docs/guide.md share/doc/tolvane/docs/window.png
   for size in 16 32 48 64 128; do
     echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"

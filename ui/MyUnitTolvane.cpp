@@ -82,6 +82,9 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   Label1->Layout = TTextLayout::tlCenter;
   Label1->Font = MakeFont("MS Sans Serif", -11, clBlack);
   Label1->EmptyDescription = "no input file chosen";
+  // Tab reaches INPUT, not the label: the button tells what it has chosen.
+  Label1->Describes = ReadButton;
+  Label1->DescribedAs = ui::SpokenPath;
 
   WriteButton->SetBounds(13, 82, 57, 25);
   WriteButton->Caption = "OUTPUT";
@@ -93,6 +96,8 @@ TMyFormTolvane::TMyFormTolvane() : TForm("MyFormTolvane") {
   Label2->Layout = TTextLayout::tlCenter;
   Label2->Font = MakeFont("MS Sans Serif", -11, clBlack);
   Label2->EmptyDescription = "no output file chosen";
+  Label2->Describes = WriteButton;
+  Label2->DescribedAs = ui::SpokenPath;
 
   Label3->SetBounds(13, 120, 81, 17);
   Label3->Caption = "Frequency:";

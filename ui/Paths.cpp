@@ -13,6 +13,13 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, last);
 }
 
+std::string SpokenPath(const std::string& path) {
+  size_t last = path.rfind(PathSeparator);
+  if (last == std::string::npos || last + 1 == path.size()) return path;
+  std::string folder = last == 0 ? path.substr(0, RootLength) : path.substr(0, last);
+  return path.substr(last + 1) + " in " + folder;
+}
+
 std::string ExeDirOf(const std::string& exe_name) {
   size_t last = exe_name.rfind(PathSeparator);
   return last == std::string::npos ? std::string() : exe_name.substr(0, last + 1);

@@ -16,6 +16,11 @@ constexpr size_t RootLength = 1;
 // last separator after the root, without it; the root when there is none.
 std::string FolderOf(const std::string& path);
 
+// A chosen file as a screen reader is to say it, the name first: "take.wav in
+// /home/me/rec", "take.wav in /" for the root; a path that names no folder, or
+// ends in a separator, as it stands.
+std::string SpokenPath(const std::string& path);
+
 // The program's folder, with its trailing separator.
 std::string ExeDirOf(const std::string& exe_name);
 

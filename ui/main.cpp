@@ -1,4 +1,9 @@
 // The window program.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "rtl/Folders.h"
 #include "ui/MyUnitTolvane.h"
 #include "ui/ProgramStart.h"
 #include "vcl/Application.h"
@@ -7,6 +12,11 @@
 using vcl::Application;
 
 int main(int argc, char** argv) {
+  // Without a display Qt aborts, and its message speaks of reinstalling.
+  if (!ui::HasDisplay(rtl::EnvironmentVariable, std::vector<std::string>(argv + 1, argv + argc))) {
+    std::cerr << ui::NoDisplayLine << '\n';
+    return 1;
+  }
   ui::StartProgram(vcl::qt::MakeQtBackend(argc, argv));
   // Qt has taken its own options out of argv by now.
   if (argc > 1) MyFormTolvane->OpenGivenFile(argv[1]);

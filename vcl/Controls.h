@@ -95,6 +95,12 @@ class TLabel : public TControl {
   TControl* FocusControl = nullptr;
   // What a screen reader is told of the label while its caption is empty.
   std::string EmptyDescription;
+  // The control whose description, for a screen reader, this label's caption
+  // gives: as DescribedAs words it (unset: the caption itself), or
+  // EmptyDescription while the caption is empty. A screen reader that reaches
+  // the control by Tab then hears what the label shows beside it.
+  TControl* Describes = nullptr;
+  std::function<std::string(const std::string& caption)> DescribedAs;
 };
 
 class TComboBox : public TControl {

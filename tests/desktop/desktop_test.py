@@ -1,16 +1,18 @@
 """The installed window as a user meets it: on an X server with a window
 manager, driven by the keyboard alone, read through the accessibility bus as a
 screen reader reads it, on small screens at several scale factors, started
-with a file, and stopped in the middle of a long run.
+with a file, stopped in the middle of a long run, and started with no display.
 
     desktop_test.py TOLVANE TOLVANE_CLI [unittest arguments]
 """
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -49,6 +51,23 @@ def controls(windows):
     return [[c["role"], c["name"], c["description"], c["labelled_by"]] for c in area["children"]]
 
 
+def focused(windows):
+    """role, name and description of the object that has the focus, or None."""
+    def walk(node):
+        if node["focused"]:
+            return [node["role"], node["name"], node["description"]]
+        for child in node["children"]:
+            found = walk(child)
+            if found:
+                return found
+        return None
+    for window in windows:
+        found = walk(window)
+        if found:
+            return found
+    return None
+
+
 def texts(windows):
     """Every name in the tree."""
     found = []
@@ -60,6 +79,48 @@ def texts(windows):
     for window in windows:
         walk(window)
     return found
+
+
+NO_DISPLAY = ("tolvane: no display to open the window on; it needs an X or Wayland session "
+              "(for a terminal, use tolvane-cli)\n")
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Started where there is no display, the window and scripts/run.sh say so
+    in one line and exit 1, where Qt would abort."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tolvane-no-display-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("QT_", "WAYLAND_", "DISPLAY"))}
+        self.env["HOME"] = self.folder
+
+    def run_without_display(self, args, platform=None):
+        env = dict(self.env)
+        if platform:
+            env["QT_QPA_PLATFORM"] = platform
+        # The bound only keeps a hang from holding the suite: the answer comes at once.
+        return subprocess.run(args, env=env, cwd=self.folder, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60)
+
+    def test_the_window_says_it_needs_one(self):
+        for platform in (None, "xcb", "wayland;xcb"):
+            with self.subTest(platform=platform):
+                result = self.run_without_display([TOLVANE, os.path.join(self.folder, "take.wav")], platform)
+                self.assertEqual((result.returncode, result.stderr, result.stdout), (1, NO_DISPLAY, ""))
+
+    def test_run_sh_says_it_before_it_builds(self):
+        # A copy beside no build files: should it go on, it fails at once on
+        # the missing scripts/deps.sh instead of building.
+        scripts = os.path.join(self.folder, "copy", "scripts")
+        os.makedirs(scripts)
+        shutil.copy2(os.path.join(HERE, "..", "..", "scripts", "run.sh"), scripts)
+        result = self.run_without_display(["bash", os.path.join(scripts, "run.sh")])
+        self.assertEqual((result.returncode, result.stderr, result.stdout), (1, NO_DISPLAY, ""))
+        # With a platform that needs no display it goes on to install and build.
+        result = self.run_without_display(["bash", os.path.join(scripts, "run.sh")], "offscreen")
+        self.assertIn("deps.sh", result.stderr)
 
 
 class DesktopCase(unittest.TestCase):
@@ -148,7 +209,18 @@ class KeyboardTest(DesktopCase):
 
 
 class AccessibilityTest(DesktopCase):
-    """What a screen reader finds, before and after a file is chosen."""
+    """What a screen reader finds, before and after a file is chosen, and what
+    it says of each control that Tab reaches."""
+
+    def focus(self):
+        return wait_for("the focus", lambda: focused(tree(self.desktop)))
+
+    def tab_to(self, key="Tab"):
+        """Presses `key` and returns what has the focus once it has moved."""
+        before = focused(tree(self.desktop))
+        self.desktop.keys(key)
+        return wait_for("the focus to move", lambda: (lambda now: now if now and now != before else None)(
+            focused(tree(self.desktop))))
 
     def test_every_control_named(self):
         program = self.start()
@@ -156,8 +228,8 @@ class AccessibilityTest(DesktopCase):
         print("before:", json.dumps(before, indent=None), file=sys.stderr)
         self.assertEqual(before, [
             ["push button", "RUN", "", []],
-            ["push button", "INPUT", "", []],
-            ["push button", "OUTPUT", "", []],
+            ["push button", "INPUT", "no input file chosen", []],
+            ["push button", "OUTPUT", "no output file chosen", []],
             ["label", "", "no input file chosen", []],
             ["label", "", "no output file chosen", []],
             ["progress bar", "Progress", "", []],
@@ -172,9 +244,40 @@ class AccessibilityTest(DesktopCase):
         self.choose(program.window, tone)
         after = controls(tree(self.desktop))
         print("after:", json.dumps(after, indent=None), file=sys.stderr)
+        self.assertEqual(after[1], ["push button", "INPUT", "tone.wav in " + self.files, []])
         self.assertEqual(after[3], ["label", tone, "", []])
         self.assertEqual(after[4], ["label", "", "no output file chosen", []])
-        self.assertEqual(before[:3] + before[4:], after[:3] + after[4:])
+        self.assertEqual(before[:1] + before[2:3] + before[4:], after[:1] + after[2:3] + after[4:])
+
+    def test_tabbing(self):
+        """Tab and Shift+Tab from control to control, as a screen reader says
+        each, before and after both files are chosen."""
+        program = self.start()
+        heard = [self.focus(), self.tab_to(), self.tab_to(), self.tab_to()]
+        print("tabbing before:", json.dumps(heard), file=sys.stderr)
+        # In "wav to ascii" the rate box, the check box and RUN are disabled:
+        # from OUTPUT, Tab goes round to the mode box.
+        self.assertEqual(heard, [
+            ["combo box", "wav to ascii", ""],
+            ["push button", "INPUT", "no input file chosen"],
+            ["push button", "OUTPUT", "no output file chosen"],
+            ["combo box", "wav to ascii", ""],
+        ])
+        tone = self.sox_tone("tone.wav")
+        self.tab_to()
+        self.desktop.keys("Return")
+        self.choose(program.window, tone)
+        self.tab_to()
+        self.desktop.keys("Return")
+        self.choose(program.window, self.path("take.txt"))
+        heard = [self.focus(), self.tab_to(), self.tab_to("shift+Tab"), self.tab_to("shift+Tab")]
+        print("tabbing after:", json.dumps(heard), file=sys.stderr)
+        self.assertEqual(heard, [
+            ["push button", "OUTPUT", "take.txt in " + self.files],
+            ["push button", "RUN", ""],
+            ["push button", "OUTPUT", "take.txt in " + self.files],
+            ["push button", "INPUT", "tone.wav in " + self.files],
+        ])
 
 
 class ScreenTest(DesktopCase):

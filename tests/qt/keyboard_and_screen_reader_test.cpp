@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "engine/ConverterState.h"
 #include "tests/qt/WindowFixture.h"
@@ -157,15 +158,16 @@ TEST_F(WindowTest, TheFocusShows) {
 }
 
 // What QAccessible, and through it the desktop's accessibility bus, tells of
-// each control, before and after a file is chosen.
+// each control, before and after a file is chosen: INPUT and OUTPUT, which Tab
+// reaches, tell what their labels show.
 TEST_F(WindowTest, ScreenReadersHearEveryControl) {
   auto& f = form();
   using R = QAccessible::Role;
   const std::vector<std::pair<const vcl::TControl*, Told>> before = {
       {f.ComboBox1, {R::ComboBox, "wav to ascii", "", {"Mode"}}},
-      {f.ReadButton, {R::Button, "INPUT", "", {}}},
+      {f.ReadButton, {R::Button, "INPUT", "no input file chosen", {}}},
       {f.Label1, {R::StaticText, "", "no input file chosen", {}}},
-      {f.WriteButton, {R::Button, "OUTPUT", "", {}}},
+      {f.WriteButton, {R::Button, "OUTPUT", "no output file chosen", {}}},
       {f.Label2, {R::StaticText, "", "no output file chosen", {}}},
       {f.Label3, {R::StaticText, "Frequency:", "", {}}},
       {f.ComboBox2, {R::ComboBox, "44100", "", {"Frequency:"}}},
@@ -179,14 +181,45 @@ TEST_F(WindowTest, ScreenReadersHearEveryControl) {
   ASSERT_EQ(frequency->relations(QAccessible::Labelled).size(), 1);
   EXPECT_EQ(frequency->relations(QAccessible::Labelled)[0].first->object(), widget(f.ComboBox2));
 
-  answers = {"/music/take 1.wav", "/out/take 1.txt"};
-  f.ReadButton->Click();
-  EXPECT_EQ(TellOf(widget(f.Label1)), (Told{R::StaticText, "/music/take 1.wav", "", {}}));
-  EXPECT_EQ(TellOf(widget(f.Label2)), (Told{R::StaticText, "", "no output file chosen", {}}));
-  f.WriteButton->Click();
-  EXPECT_EQ(TellOf(widget(f.Label2)), (Told{R::StaticText, "/out/take 1.txt", "", {}}));
-  f.Clearall1->Click();
-  EXPECT_EQ(TellOf(widget(f.Label1)), (Told{R::StaticText, "", "no input file chosen", {}}));
+  // Each step: the two labels, then the two buttons.
+  TempDir given;
+  const QString given_wav = QString::fromStdString(given / "tone.wav");
+  const QString given_folder = QString::fromStdString(given.path());
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<Told> told;
+  };
+  const std::vector<Step> steps = {
+      {"input chosen", [&] { f.ReadButton->Click(); },
+       {{R::StaticText, "/music/take 1.wav", "", {}}, {R::StaticText, "", "no output file chosen", {}},
+        {R::Button, "INPUT", "take 1.wav in /music", {}}, {R::Button, "OUTPUT", "no output file chosen", {}}}},
+      {"output chosen", [&] { f.WriteButton->Click(); },
+       {{R::StaticText, "/music/take 1.wav", "", {}}, {R::StaticText, "/take 1.txt", "", {}},
+        {R::Button, "INPUT", "take 1.wav in /music", {}}, {R::Button, "OUTPUT", "take 1.txt in /", {}}}},
+      {"input cancelled", [&] { f.ReadButton->Click(); },
+       {{R::StaticText, "", "no input file chosen", {}}, {R::StaticText, "/take 1.txt", "", {}},
+        {R::Button, "INPUT", "no input file chosen", {}}, {R::Button, "OUTPUT", "take 1.txt in /", {}}}},
+      {"cleared", [&] { f.Clearall1->Click(); },
+       {{R::StaticText, "", "no input file chosen", {}}, {R::StaticText, "", "no output file chosen", {}},
+        {R::Button, "INPUT", "no input file chosen", {}}, {R::Button, "OUTPUT", "no output file chosen", {}}}},
+      {"given on the command line", [&] {
+         testing_support::WriteBytes(given / "tone.wav", testing_support::MakeWav(1, 16, 8000, {1, 2}));
+         f.OpenGivenFile(given / "tone.wav");
+       },
+       {{R::StaticText, given_wav, "", {}}, {R::StaticText, "", "no output file chosen", {}},
+        {R::Button, "INPUT", "tone.wav in " + given_folder, {}}, {R::Button, "OUTPUT", "no output file chosen", {}}}},
+  };
+  answers = {"/music/take 1.wav", "/take 1.txt", ""};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    std::vector<Told> told;
+    for (const vcl::TControl* control : std::initializer_list<const vcl::TControl*>{f.Label1, f.Label2, f.ReadButton, f.WriteButton}) {
+      told.push_back(TellOf(widget(control)));
+    }
+    EXPECT_EQ(told, step.told);
+  }
 }
 
 // A reason stands below the message, which stays the box's first line, in

@@ -231,6 +231,23 @@ TEST(PathsTest, FolderOf) {
   for (const Row& row : rows) EXPECT_EQ(ui::FolderOf(row.path), row.folder) << row.path;
 }
 
+// What a screen reader hears of a chosen file: the name, then its folder,
+// blanks kept; the root as a folder; what names no file as it stands.
+TEST(PathsTest, SpokenPath) {
+  struct Row {
+    std::string path, spoken;
+  };
+  const std::vector<Row> rows = {
+      {"/home/me/rec/take.wav", "take.wav in /home/me/rec"},
+      {"/music/take 1.wav", "take 1.wav in /music"},
+      {"/a.wav", "a.wav in /"},
+      {"/home/me/", "/home/me/"},
+      {"a.wav", "a.wav"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ui::SpokenPath(row.path), row.spoken) << row.path;
+}
+
 TEST(PathsTest, ExeDirEndsAtTheLastSeparator) {
   EXPECT_EQ(ui::ExeDirOf("/opt/tolvane/bin/tolvane"), "/opt/tolvane/bin/");
   EXPECT_EQ(ui::ExeDirOf("/tolvane"), "/");

@@ -31,13 +31,21 @@ Qt::Alignment AlignmentOf(const TLabel& label) {
 class LabelWidget : public QLabel {
  public:
   LabelWidget(const TLabel& label, QWidget* parent)
-      : QLabel(parent), alignment_(AlignmentOf(label)), empty_description_(ToQString(label.EmptyDescription)) {
+      : QLabel(parent), label_(label), alignment_(AlignmentOf(label)),
+        empty_description_(ToQString(label.EmptyDescription)) {
     setTextFormat(Qt::PlainText);
   }
 
   void SetText(const QString& text) {
     setText(text);
     setAccessibleDescription(text.isEmpty() ? empty_description_ : QString());
+    TellDescribed();
+  }
+
+  // From now on the caption is also `described`'s description.
+  void Describe(QWidget* described) {
+    described_ = described;
+    TellDescribed();
   }
 
  protected:
@@ -57,8 +65,18 @@ class LabelWidget : public QLabel {
   }
 
  private:
+  void TellDescribed() {
+    if (!described_) return;
+    const std::string& caption = label_.Caption;
+    described_->setAccessibleDescription(caption.empty()    ? empty_description_
+                                         : label_.DescribedAs ? ToQString(label_.DescribedAs(caption))
+                                                              : ToQString(caption));
+  }
+
+  const TLabel& label_;
   Qt::Alignment alignment_;
   QString empty_description_;
+  QWidget* described_ = nullptr;
 };
 
 // The focus drawn plainly on top of what the style paints (some styles show it
@@ -126,6 +144,10 @@ ControlMirror::ControlMirror(TControl& control, QWidget* client_area)
   widget_->setPalette(palette);
   NameForScreenReaders();
   Push();
+}
+
+void ControlMirror::Describe(QWidget* described) {
+  if (auto* label = dynamic_cast<LabelWidget*>(widget_)) label->Describe(described);
 }
 
 void ControlMirror::NameForScreenReaders() {

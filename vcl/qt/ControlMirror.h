@@ -25,6 +25,10 @@ class ControlMirror {
   // loop turns until it ends.
   void Push();
 
+  // A label's: its caption, as the label words it, becomes `described`'s
+  // accessible description, now and at every change (TLabel::Describes).
+  void Describe(QWidget* described);
+
  private:
   struct State {
     QRect geometry;

@@ -44,6 +44,7 @@ void QtBackend::FormCreated(TForm& form) {
     if (label && label->FocusControl) {
       qobject_cast<QLabel*>(WidgetOf(*label))->setBuddy(WidgetOf(*label->FocusControl));
     }
+    if (label && label->Describes) mirrors_.at(label)->Describe(WidgetOf(*label->Describes));
   }
   std::stable_sort(focusable.begin(), focusable.end(),
                    [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
