@@ -50,7 +50,8 @@ struct TConverterState {
   uint16_t WavChannels = 0;
   uint16_t WavBitsPerSample = 0;
   int32_t InputSampleRate = 0;
-  int32_t DataSize = 0;  // unsigned when RunSettings.LimitDataSize is off
+  int64_t DataSize = 0;  // the header's size as signed 32 bits, or unsigned when RunSettings.LimitDataSize is off;
+                         // once accepted, the bytes of samples to read
   bool DataToEnd = false;  // the input is a stream whose samples run to its end, whatever DataSize says
   std::array<uint8_t, HeaderBufferSize> HeaderBuffer{};
   std::string LineText;

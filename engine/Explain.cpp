@@ -230,11 +230,12 @@ struct HeaderWords {
     if (f.data >= 0 && f.fmt > f.data) {
       // sox looks for the data chunk only after the fmt chunk; ffmpeg reads it.
       return name + ": its fmt chunk stands at byte " + std::to_string(f.Fmt()->at) +
-             ", after the data chunk; the converter needs it right after 'WAVE'; convert it with: " +
+             ", after the data chunk, and the converter needs it before; convert it with: " +
              FfmpegCommand(refused.path, f);
     }
+    // The chunks before it are walked over where their headers are well formed.
     return WithHint(name + ": " + ChunkList(f, 0, f.fmt) +
-                    " stands before the fmt chunk, which the converter needs right after 'WAVE'");
+                    " stands before the fmt chunk, in chunk headers that do not lead to it");
   }
 
   std::string Coding() const {
@@ -265,15 +266,19 @@ struct HeaderWords {
     }
     std::string said = name + ": its data chunk starts at byte " + std::to_string(f.Data()->at);
     if (f.fmt + 1 < f.data) said += ", after " + ChunkList(f, f.fmt + 1, f.data);
-    said += "; the converter looks for it up to byte " + std::to_string(LastDataTagOffset);
+    // Reached only where the chunk headers do not lead to it: the byte search failed.
+    const WavChunk* fmt = f.Fmt();
+    const int64_t search_start = fmt == nullptr ? 36 : DataTagSearchStart(fmt->at, fmt->size);
+    said += "; the chunk headers before it do not lead there, and the converter looks for 'data' up to byte " +
+            std::to_string(LastDataTagOffset(search_start));
     return WithHint(said);
   }
 
   std::string Size() const {
     const auto& f = facts();
     if (f.data >= 0 && f.size < f.Data()->at + 8) return EndsInside();  // the size was judged on the bytes there are
-    const uint32_t data_bytes = refused.data_size;
-    const bool negative = static_cast<int32_t>(data_bytes) < 0;
+    const uint64_t data_bytes = refused.data_size;
+    const bool negative = data_bytes > 0x7FFFFFFF;  // as a signed 32-bit field
     if (refused.check == HeaderCheck::DataTooLarge || (refused.size_limited && negative)) {
       return name + ": " + Count(data_bytes, "byte", "bytes") + " of samples, more than " +
              std::to_string(MaxDataSize) + " (256 MiB)" +

@@ -33,9 +33,27 @@ constexpr int WavHeaderSize = 44;
 // 0 and 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (sox). From a stream, such data runs
 // to its end.
 inline bool SizeOfDataToEnd(uint32_t size) { return size == 0 || size == 0xFFFFFFFF || size == 0x7FFFF000; }
-// The "d" of the data tag must be among the first 255 bytes after the fmt fields:
-// at byte 290 at the latest.
+// The same sizes saved with the stream into a file, whose end the samples run
+// to: 0 is not among them, a file's empty data chunk being just that.
+inline bool SizeOfDataToFileEnd(uint32_t size) { return size == 0xFFFFFFFF || size == 0x7FFFF000; }
+
+// Where the chunk after the one at `at` of `size` bytes starts: past its tag,
+// size and body, and after an odd size its pad byte, unless the writer left it
+// out and the tag sought stands right after the body.
+inline int64_t NextChunkAt(int64_t at, uint32_t size, bool sought_tag_follows) {
+  const int64_t end = at + 8 + int64_t{size};
+  return size % 2 == 1 && !sought_tag_follows ? end + 1 : end;
+}
+
+// Where chunk headers are not well formed, "data" is searched byte by byte, from
+// the end of the fmt fields (byte 36) when the fmt chunk stands at byte 12, else
+// from the end of the fmt chunk; its "d" must be among the first 255 bytes
+// searched: at byte 290 at the latest after a fmt chunk at 12.
 constexpr int DataTagSearchLimit = 255;
-constexpr int64_t LastDataTagOffset = 36 + DataTagSearchLimit - 1;
+constexpr int64_t FirstFmtOffset = 12;
+inline int64_t DataTagSearchStart(int64_t fmt_at, uint32_t fmt_size) {
+  return fmt_at == FirstFmtOffset ? 36 : fmt_at + 8 + int64_t{fmt_size};
+}
+inline int64_t LastDataTagOffset(int64_t search_start) { return search_start + DataTagSearchLimit - 1; }
 
 }  // namespace engine

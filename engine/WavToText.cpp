@@ -67,7 +67,7 @@ void ReportReadFailure(int32_t chunk, const rtl::IoFailure& io) {
   if (io.code == rtl::ReadPastEnd && io.op == rtl::IoOp::Read && io.path == state.InputPath) {
     int64_t size = 0;
     ConverterState.WavFile.TrySize(size);
-    failure = SamplesCutShort{io.path, static_cast<uint32_t>(state.DataSize), size};
+    failure = SamplesCutShort{io.path, static_cast<uint64_t>(state.DataSize), size};
   }
   ExitWith(DiskErrorReading(chunk, io.code), failure);
 }
@@ -276,7 +276,7 @@ void WriteSampleText() {
   text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullPartTextSize(layout)));
   double FrameTime = 0;
 
-  const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
+  const auto data_size = static_cast<uint64_t>(state.DataSize);  // positive once accepted
   const auto chunks = state.DataToEnd ? 0 : static_cast<int32_t>(data_size / ChunkSize);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
   const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % ChunkSize);

@@ -165,9 +165,11 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
   Bytes six = MakeWav(1, 16, 8000, Bytes(12, 0));
   PutLe16(six, 22, 6);
   WriteBytes(dir / "six.wav", six);
-  Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIST", 26);
+  // A chunk before the fmt chunk, or before a far data chunk, whose tag is no
+  // printable text: no chunk the converter follows.
+  Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIS\x7f", 26);
   WriteBytes(dir / "list-first.wav", list_first);
-  WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIST", 400));
+  WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIS\x7f", 400));
   Bytes late_fmt = MakeWav(1, 16, 8000, {1, 2});  // the fmt chunk moved after the data chunk
   std::rotate(late_fmt.begin() + 12, late_fmt.begin() + 36, late_fmt.end());
   WriteBytes(dir / "late-fmt.wav", late_fmt);
@@ -253,12 +255,12 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
       {{"wav-to-ascii", d + "/riff.wav", d + "/o.txt"},
        d + "/riff.wav is a big-endian RIFX file; the converter reads RIFF files", "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/list-first.wav", d + "/o.txt"},
-       d + "/list-first.wav: 'LIST' (26 bytes) stands before the fmt chunk, which the converter needs right after "
-           "'WAVE'; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
+       d + "/list-first.wav: 'LIS\\x7F' (26 bytes) stands before the fmt chunk, in chunk headers that do not lead "
+           "to it; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
        "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/late-fmt.wav", d + "/o.txt"},
-       d + "/late-fmt.wav: its fmt chunk stands at byte 22, after the data chunk; the converter needs it right "
-           "after 'WAVE'; convert it with: ffmpeg -i " + d + "/late-fmt.wav -bitexact " + d + "/late-fmt-pcm.wav",
+       d + "/late-fmt.wav: its fmt chunk stands at byte 22, after the data chunk, and the converter needs it "
+           "before; convert it with: ffmpeg -i " + d + "/late-fmt.wav -bitexact " + d + "/late-fmt-pcm.wav",
        "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/six.wav", d + "/o.txt"},
        d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
@@ -271,8 +273,9 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
            "/bits24-pcm.wav",
        "8-bit or 16-bit files only, please"},
       {{"wav-to-ascii", d + "/far-data.wav", d + "/o.txt"},
-       d + "/far-data.wav: its data chunk starts at byte 444, after 'LIST' (400 bytes); the converter looks for it "
-           "up to byte 290; convert it with: sox " + d + "/far-data.wav " + d + "/far-data-pcm.wav",
+       d + "/far-data.wav: its data chunk starts at byte 444, after 'LIS\\x7F' (400 bytes); the chunk headers before "
+           "it do not lead there, and the converter looks for 'data' up to byte 290; convert it with: sox " + d +
+           "/far-data.wav " + d + "/far-data-pcm.wav",
        "Too large non-data block(s)"},
       {{"wav-to-ascii", d + "/no-data.wav", d + "/o.txt"}, d + "/no-data.wav has no data chunk; it ends after 36 bytes",
        "Too large non-data block(s)"},

@@ -93,6 +93,46 @@ TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
   }
 }
 
+// Files of plain 16-bit PCM that the reader once refused, from real writers: a
+// broadcast WAV's bext chunk (the data at byte 680), ffmpeg's JUNK before the
+// fmt chunk, and WAV written into a pipe and saved as a file (ffmpeg leaves
+// 0xFFFFFFFF as the data size, espeak-ng 0x7FFFF000). Both front ends give
+// the samples ffmpeg decodes.
+TEST_F(RealWavFilesTest, PlainPcmOnceRefusedConverts) {
+  if (!HasTool("ffmpeg") || !HasTool("espeak-ng")) GTEST_SKIP() << "ffmpeg or espeak-ng is not installed";
+  const std::string wav = dir / "take.wav";
+  const std::string sine = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1.2:sample_rate=44100 ";
+  struct Row {
+    const char* name;
+    std::string make;
+    size_t data_at;  // where the data chunk's tag stands
+  };
+  const Row rows[] = {
+      {"ffmpeg -write_bext 1", sine + "-write_bext 1 -metadata description=take1 '" + wav + "'", 680},
+      {"ffmpeg -rf64 auto", sine + "-rf64 auto '" + wav + "'", 0},
+      {"ffmpeg -f wav - into a file", sine + "-ac 2 -f wav - > '" + wav + "'", 0},
+      {"espeak-ng --stdout into a file", "espeak-ng --stdout 'every file a real tool writes' > '" + wav + "'", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Make(row.make);
+    if (row.data_at != 0) {
+      ASSERT_EQ(DataChunkAt(ReadBytes(wav)), row.data_at);
+    }
+    const std::string raw = dir / "samples.raw";
+    Make("ffmpeg -v error -y -i '" + wav + "' -f s16le -c:a pcm_s16le '" + raw + "'");
+    const auto [message, text] = Convert(wav);
+    ASSERT_EQ(message, "");
+    const Bytes samples = ReadBytes(raw);
+    std::vector<int> expected;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+      expected.push_back(static_cast<int16_t>(samples[i] | samples[i + 1] << 8));
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Values(text), expected);
+  }
+}
+
 // Mono and stereo PCM in the extensible form, 8 and 16 bits, as ffmpeg writes
 // it for a rate above 48000 Hz or a channel layout of its own, reads as the
 // plain form that sox makes of the same file.
