@@ -126,9 +126,10 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
         return Bad("unsupported thread count '" + count + "': give a whole number from 1 to " +
                    std::to_string(MostThreads));
       }
-    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet") {
-      bool& flag = arg == "--quiet" ? request.quiet
+    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet" || arg == "--native") {
+      bool& flag = arg == "--quiet"           ? request.quiet
                    : arg == "--no-size-limit" ? request.no_size_limit
+                   : arg == "--native"        ? request.native
                                               : request.ignore_first_column;
       if (flag) return Bad(arg + " is given twice");
       flag = true;
@@ -149,6 +150,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
   } else {
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
+    if (request.native) return Bad("--native is for wav-to-ascii");
     if (rate_text == "from-text") {
       if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");
       request.rate_from_text = true;

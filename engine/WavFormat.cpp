@@ -149,10 +149,21 @@ const std::array<uint8_t, 28> HeaderTailTemplate = {
 bool ReadWavHeader() {
   auto& state = ConverterState;
   using enum HeaderCheck;
+  const bool native = RunSettings.Native;
   next_field = 0;
-  if (!IsTag(ReadField<8>().data(), "RIFF")) return Reject(MsgNotWav, RiffTag);
+  const auto riff = ReadField<8>();
+  // RF64, the EBU's form of files past 4 GiB: its sizes are in the ds64 chunk,
+  // the first.
+  const bool rf64 = native && IsTag(riff.data(), "RF64");
+  if (!IsTag(riff.data(), "RIFF") && !rf64) return Reject(MsgNotWav, RiffTag);
   const auto form = ReadField<8>();
   if (!IsTag(form.data(), "WAVE")) return Reject(MsgNotWav, WaveFmtTags);
+  if (rf64 && !IsTag(form.data() + 4, "ds64")) return Reject(MsgNotWav, WaveFmtTags);
+  uint64_t rf64_data_size = 0;
+  if (rf64) {
+    ReadField<12>();  // the ds64 chunk's size and the RIFF size, not examined
+    rf64_data_size = Le64(ReadField<8>().data());
+  }
   int64_t fmt_at = FirstFmtOffset;
   if (!IsTag(form.data() + 4, "fmt ")) {
     // Chunks before it (JUNK that keeps room for an RF64 header, bext) are
@@ -164,25 +175,43 @@ bool ReadWavHeader() {
     state.WavFile.Seek(next_field);
   }
   const int32_t fmt_size = Le32Signed(ReadField<4>().data());
-  if (fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly, FmtSize);
-  // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form.
-  const bool extensible = fmt_size >= 40;
-  if (Le16(ReadField<2>().data()) != (extensible ? ExtensibleFormatTag : PcmFormatTag)) {
+  if (native ? fmt_size < 16 : fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly, FmtSize);
+  // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form;
+  // natively, any fmt chunk of another coding read, and the extensible form's
+  // of 40 bytes or more.
+  state.WavCoding = Le16(ReadField<2>().data());
+  const bool extensible = native ? state.WavCoding == ExtensibleFormatTag : fmt_size >= 40;
+  if (native ? (extensible ? fmt_size < 40 : !IsNativeCoding(state.WavCoding))
+             : state.WavCoding != (extensible ? ExtensibleFormatTag : PcmFormatTag)) {
     return Reject(MsgPcmOnly, FormatTag);
   }
   state.WavChannels = Le16(ReadField<2>().data());
-  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo, Channels);
+  if (state.WavChannels == 0 || state.WavChannels > (native ? MaxNativeChannels : 2)) {
+    return Reject(MsgMonoOrStereo, Channels);
+  }
   state.InputSampleRate = Le32Signed(ReadField<4>().data());
   if (state.InputSampleRate <= 0) return Reject(MsgInvalidFrequency, SampleRate);
   ReadField<4>();  // byte rate, not examined
   ReadField<2>();  // block align, not examined
   state.WavBitsPerSample = Le16(ReadField<2>().data());
-  if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
+  if (!native && state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
     return Reject(MsgBitsOnly, BitsPerSample);
   }
   if (extensible && Le16(ReadField<2>().data()) < 22) return Reject(MsgPcmOnly, ExtensionSize);
-  if (extensible) ReadField<6>();  // valid bits and channel mask, not examined
-  if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly, SubFormat);
+  // Valid bits and channel mask, not examined: the stored values are written as
+  // they are, whatever the channels' places.
+  if (extensible) ReadField<6>();
+  if (extensible) {
+    const auto sub_format = ReadField<16>();
+    state.WavCoding = Le16(sub_format.data());
+    if (native ? !IsSubFormatOfTag(sub_format) || !IsNativeCoding(state.WavCoding) : sub_format != PcmSubFormat) {
+      return Reject(MsgPcmOnly, SubFormat);
+    }
+  }
+  // Natively the bits are judged by the coding, which the extensible form names last.
+  if (native && !NativeReadsBits(state.WavCoding, state.WavBitsPerSample, extensible)) {
+    return Reject(MsgBitsOnly, BitsPerSample);
+  }
   const auto fmt_bytes = static_cast<uint32_t>(fmt_size);
   if (!FindDataTag(fmt_at + 8 + int64_t{fmt_bytes}, DataTagSearchStart(fmt_at, fmt_bytes))) {
     return Reject(MsgNonDataBlocks, DataTagPlace);
@@ -195,10 +224,15 @@ bool ReadWavHeader() {
   // The same header saved into a file: its samples run to the file's end, and
   // that size is judged as if the header gave it.
   if (!state.WavFile.IsStream() && SizeOfDataToFileEnd(size_field)) {
-    state.DataSize = BytesToFileEnd(state.WavChannels * (state.WavBitsPerSample / 8));
+    state.DataSize = BytesToFileEnd(state.WavChannels * ContainerBits(state.WavBitsPerSample) / 8);
+  }
+  // An RF64 file's data size stands in its ds64 chunk.
+  if (rf64 && size_field == 0xFFFFFFFF) {
+    state.DataToEnd = false;
+    state.DataSize = static_cast<int64_t>(rf64_data_size);
   }
   if (!state.DataToEnd) {
-    if (state.DataSize <= 0) return Reject(MsgInvalidSampleCount, DataSize);
+    if (state.DataSize <= 0 || state.DataSize >= ImpossibleDataSize) return Reject(MsgInvalidSampleCount, DataSize);
     if (RunSettings.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge, DataTooLarge);
     // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
     const int64_t scaled = state.DataSize << (state.WavBitsPerSample == 16 ? 1 : 0);

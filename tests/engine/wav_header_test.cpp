@@ -420,6 +420,91 @@ TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
   EXPECT_EQ(ConverterState.DataSize, 3);
 }
 
+// What tolvane-cli --native takes beyond the window's files, and the
+// neighbours it still refuses with the window's messages. Covered: PCM of 24
+// and 32 bits and of bits that fill no whole byte (12 in 16, 20 in 24), in the
+// plain and the extensible form (valid bits below the container's, any channel
+// mask); floats of 32 and 64 bits, A-law and mu-law; 3 to 32 channels; RF64
+// with its ds64 sizes; and next to them other bits per coding, 33 channels, the
+// sub-format of another coding or another base, fmt chunks too short, RF64
+// without ds64 first and sizes past what a run reads.
+TEST_F(WavHeaderTest, WhatNativeTakes) {
+  engine::RunSettings.Native = true;
+  auto plain = [](uint16_t tag, int channels, int bits, size_t data = 24) {
+    return With16(With16(Canonical(channels, 16, 44100, data), 20, tag), 34, static_cast<uint16_t>(bits));
+  };
+  auto extensible = [](uint16_t sub_tag, int channels, int bits, uint16_t valid_bits, uint32_t mask) {
+    Bytes wav = With16(With16(Extensible(channels, 16, 24), 22, static_cast<uint16_t>(channels)), 34,
+                       static_cast<uint16_t>(bits));
+    return With32(With16(With16(wav, 38, valid_bits), 44, sub_tag), 40, mask);
+  };
+  // The RF64 form of the canonical header: ds64 first, its data size 24, the
+  // data chunk's size FF FF FF FF.
+  auto rf64 = [](uint64_t data_size, uint32_t size_field = 0xFFFFFFFF) {
+    Bytes ds64(28, 0);
+    for (int i = 0; i < 8; ++i) ds64[8 + i] = static_cast<uint8_t>(data_size >> (8 * i));
+    Bytes wav = Insert(Canonical(2, 16, 44100, 24), 12, Chunk("ds64", ds64));
+    std::memcpy(wav.data(), "RF64", 4);
+    return With32(With32(wav, 4, 0xFFFFFFFF), 76, size_field);
+  };
+  struct Native {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+    int channels, bits;
+    uint16_t coding;
+    int64_t data_size;
+  };
+  const Native rows[] = {
+      {"24-bit stereo", plain(1, 2, 24), "", 44, 2, 24, 1, 24},
+      {"32-bit mono", plain(1, 1, 32), "", 44, 1, 32, 1, 24},
+      {"12 bits in 16", plain(1, 1, 12), "", 44, 1, 12, 1, 24},
+      {"20 bits in 24", plain(1, 1, 20), "", 44, 1, 20, 1, 24},
+      {"1 bit in 8", plain(1, 1, 1), "", 44, 1, 1, 1, 24},
+      {"32-bit float", plain(3, 2, 32), "", 44, 2, 32, 3, 24},
+      {"64-bit float", plain(3, 1, 64), "", 44, 1, 64, 3, 24},
+      {"A-law", plain(6, 1, 8), "", 44, 1, 8, 6, 24},
+      {"mu-law, 3 channels", plain(7, 3, 8), "", 44, 3, 8, 7, 24},
+      {"16-bit, 32 channels", plain(1, 32, 16, 64), "", 44, 32, 16, 1, 64},
+      {"fmt size 20", Insert(With32(plain(1, 2, 24), 16, 20), 36, {0, 0, 0, 0}), "", 48, 2, 24, 1, 24},
+      {"extensible, 24 bits, 20 valid, 5.1's mask", extensible(1, 6, 24, 20, 0x3F), "", 68, 6, 24, 1, 24},
+      {"extensible, 32-bit float, no mask", extensible(3, 2, 32, 32, 0), "", 68, 2, 32, 3, 24},
+      {"extensible mu-law", extensible(7, 1, 8, 8, 4), "", 68, 1, 8, 7, 24},
+      {"RF64, the size in ds64", rf64(24), "", 80, 2, 16, 1, 24},
+      {"RF64, a data size of its own", rf64(1000, 20), "", 80, 2, 16, 1, 20},
+      {"RF64, ds64 size 0", rf64(0), "Invalid number of samples", 0, 0, 0, 0, 0},
+      {"RF64, ds64 size 2^46", rf64(uint64_t{1} << 46), "Invalid number of samples", 0, 0, 0, 0, 0},
+      {"RF64, ds64 size 2^63", rf64(uint64_t{1} << 63), "Invalid number of samples", 0, 0, 0, 0, 0},
+      {"RF64, ds64 size over 256 MB", rf64(268435457), "No more than 256 Mb, please", 0, 0, 0, 0, 0},
+      {"RF64 without ds64", Patched(Canonical(), 0, {'R', 'F', '6', '4'}), "Not a valid PCM WAV file", 0, 0, 0, 0,
+       0},
+      {"RIFX", Patched(Canonical(), 3, {'X'}), "Not a valid PCM WAV file", 0, 0, 0, 0, 0},
+      {"fmt size 14", With32(Canonical(), 16, 14), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"ADPCM", plain(2, 1, 4), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"extensible tag, fmt size 18", With16(Fmt18(), 20, 0xFFFE), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"extensible ADPCM", extensible(2, 1, 16, 16, 4), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"extensible, another base", Patched(extensible(1, 1, 16, 16, 4), 59, {0x70}), "PCM WAV files only, please", 0,
+       0, 0, 0, 0},
+      {"no channels", plain(1, 0, 16), "Mono or stereo only, please", 0, 0, 0, 0, 0},
+      {"33 channels", plain(1, 33, 16, 66), "Mono or stereo only, please", 0, 0, 0, 0, 0},
+      {"0 bits", plain(1, 1, 0), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"33 bits", plain(1, 1, 33), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"extensible, 20 bits", extensible(1, 1, 20, 20, 4), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"24-bit float", plain(3, 1, 24), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"16-bit A-law", plain(6, 1, 16), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"extensible 16-bit float", extensible(3, 1, 16, 16, 4), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+  };
+  for (const auto& row : rows) {
+    ExpectJudged({row.name, row.bytes, row.message, row.first_sample});
+    if (row.message[0] != '\0') continue;
+    EXPECT_EQ(ConverterState.WavChannels, row.channels) << row.name;
+    EXPECT_EQ(ConverterState.WavBitsPerSample, row.bits) << row.name;
+    EXPECT_EQ(ConverterState.WavCoding, row.coding) << row.name;
+    EXPECT_EQ(ConverterState.DataSize, row.data_size) << row.name;
+  }
+}
+
 // The extensible header of 16-bit mono with 2 data bytes, cut after each length.
 TEST_F(WavHeaderTest, EveryTruncationOfAnExtensibleHeaderGetsAMessage) {
   const Bytes whole = Extensible(1, 16, 2);
