@@ -92,6 +92,7 @@ struct RefusedHeader {
   bool size_limited = true;
   WavDescription file;
   std::string path;
+  std::string output;  // the text the run was to write
 
   bool operator==(const RefusedHeader&) const = default;
 };

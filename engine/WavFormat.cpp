@@ -44,7 +44,8 @@ RefusedHeader Refused(HeaderCheck check) {
                                            : static_cast<uint64_t>(state.DataSize),
                         RunSettings.LimitDataSize,
                         DescribeWav(ConverterState.WavFile),
-                        state.InputPath};
+                        state.InputPath,
+                        state.OutputPath};
   return refused;
 }
 
