@@ -5,6 +5,8 @@
 #   mode             tolvane-cli                          floor                 peers
 #   "wav to ascii"   wav-to-ascii IN.wav OUT.txt          cat of the same text  sox IN.wav OUT.dat; numpy savetxt,
 #                                                         to a file             pandas to_csv (bench/peers.py)
+#   the same, 24-bit wav-to-ascii --native IN.wav OUT.txt the same              sox IN.wav OUT.dat
+#   and float
 #   the text modes   int-to-wav|float-to-wav              cat of the same text  sox IN.dat -b 16 OUT.wav; numpy
 #                    --ignore-first-column IN.txt OUT.wav to /dev/null          loadtxt, pandas read_csv
 #   a rate told      int-to-wav --rate from-text          the same run with
@@ -140,15 +142,17 @@ row() {  # label rounds
   rm -f "$work"/out.*
 }
 
-# "wav to ascii" of one sound, whose text is name.txt.
-wav_to_text_row() {  # label rounds name
-  local label=$1 rounds=$2 wav=$work/$3.wav
-  run_tolvane=("$work/out.txt" "$cli" wav-to-ascii "${threads[@]}" "$wav" "$work/out.txt")
+# "wav to ascii" of one sound, whose text is name.txt; "native" as the fourth
+# word converts with --native and leaves numpy and pandas out.
+wav_to_text_row() {  # label rounds name [native]
+  local label=$1 rounds=$2 wav=$work/$3.wav native=(${4:+--native})
+  run_tolvane=("$work/out.txt" "$cli" wav-to-ascii "${threads[@]}" "${native[@]}" "$wav" "$work/out.txt")
   run_floor=("$work/out.cat" ">$work/out.cat" cat "$work/$3.txt")
   run_sox=("$work/out.dat" sox "$wav" "$work/out.dat")
   run_numpy=("$work/out.np" "${py[@]}" savetxt "$wav" "$work/out.np")
   run_pandas=("$work/out.pd" "${py[@]}" to_csv "$wav" "$work/out.pd")
-  row "\"wav to ascii\", $label" "$rounds"
+  if [ ${#native[@]} -gt 0 ]; then run_numpy=() run_pandas=(); fi
+  row "\"wav to ascii\"${4:+ --native}, $label" "$rounds"
 }
 # Both text modes on both texts of one stereo sound.
 text_rows() {  # duration rounds name
@@ -183,6 +187,15 @@ texts stereo
 [ -f "$work/mono8.txt" ] || "$cli" wav-to-ascii "$work/mono8.wav" "$work/mono8.txt"
 wav_to_text_row "60 s 16-bit stereo 44100 Hz" "$runs" stereo
 wav_to_text_row "60 s 8-bit mono 8000 Hz" "$runs" mono8
+# The native paths beside the 16-bit one: the same sound in 24-bit and in
+# 32-bit float.
+sound stereo24 60 -r 44100 -c 2 -b 24 -e signed-integer
+sound stereof 60 -r 44100 -c 2 -b 32 -e float
+for name in stereo24 stereof; do
+  [ -f "$work/$name.txt" ] || "$cli" wav-to-ascii --native "$work/$name.wav" "$work/$name.txt"
+done
+wav_to_text_row "60 s 24-bit stereo 44100 Hz" "$runs" stereo24 native
+wav_to_text_row "60 s 32-bit float stereo 44100 Hz" "$runs" stereof native
 text_rows "60 s" "$runs" stereo
 rate_row "60 s" "$runs" stereo
 if [ -z "${SKIP_LONG:-}" ]; then

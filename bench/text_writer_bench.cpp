@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -101,13 +104,20 @@ BENCHMARK(BM_PutFrameLineStereo)->ComputeStatistics("min", Fastest);
 // Parts of chunks as a worker formats them: the last part of chunk 70 of a
 // minute's file (second 13 on), per line: noise samples of every width into
 // one buffer.
-void BM_PutPartLines(benchmark::State& state, int channels, int bits) {
+void BM_PutPartLines(benchmark::State& state, int channels, int bits,
+                     engine::SampleCoding coding = engine::SampleCoding::Pcm) {
   const int frame_bytes = channels * bits / 8;
-  const engine::SampleLayout layout{channels, bits, 44100, static_cast<int>(engine::ChunkSize) / frame_bytes};
+  const engine::SampleLayout layout{channels, bits, 44100, static_cast<int>(engine::ChunkSize) / frame_bytes, coding};
   const int part = engine::PartsPerChunk(layout) - 1;
   std::vector<uint8_t> bytes(static_cast<size_t>(engine::FramesOfPart(layout)) * engine::FrameBytes(layout));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
-  std::vector<char> text(engine::FullPartTextSize(layout) + engine::FrameLineRoom);
+  if (coding == engine::SampleCoding::Float) {  // sound, not the NaNs and huge values of noise bytes
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+      const auto bits32 = std::bit_cast<uint32_t>(static_cast<float>(std::sin(0.01 * static_cast<double>(i))));
+      std::memcpy(&bytes[i], &bits32, 4);
+    }
+  }
+  std::vector<char> text(engine::FullPartTextSize(layout) + engine::LineRoom(layout));
   for (auto _ : state) {
     double end_time;
     benchmark::DoNotOptimize(engine::PutPartLines(layout, 70, part, engine::FramesOfPart(layout), bytes.data(),
@@ -118,6 +128,10 @@ void BM_PutPartLines(benchmark::State& state, int channels, int bits) {
 }
 BENCHMARK_CAPTURE(BM_PutPartLines, stereo16, 2, 16)->ComputeStatistics("min", Fastest);
 BENCHMARK_CAPTURE(BM_PutPartLines, mono8, 1, 8)->ComputeStatistics("min", Fastest);
+// The native paths beside stereo16: 24-bit and 32-bit float stereo.
+BENCHMARK_CAPTURE(BM_PutPartLines, stereo24, 2, 24)->ComputeStatistics("min", Fastest);
+BENCHMARK_CAPTURE(BM_PutPartLines, stereo_float, 2, 32, engine::SampleCoding::Float)
+    ->ComputeStatistics("min", Fastest);
 
 // A whole stereo line into the text output, which goes to /dev/null through its
 // buffer.

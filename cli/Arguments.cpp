@@ -17,7 +17,7 @@ const char* const Help =
     "       tolvane-cli --help | --version\n"
     "\n"
     "Converts between PCM WAV files and text files of sample values, with the\n"
-    "results and messages of the Tolvane window.\n"
+    "results and messages of the Tolvane window (--native reads more).\n"
     "\n"
     "  wav-to-ascii   a mono or stereo, 8-bit or 16-bit PCM WAV file to text: one\n"
     "                 line per frame, the time in seconds, then each channel's value\n"
@@ -37,7 +37,15 @@ const char* const Help =
     "  --ignore-first-column  int-to-wav, float-to-wav: set each line's first column\n"
     "                         aside, as the times of a text that wav-to-ascii wrote\n"
     "  --no-size-limit        wav-to-ascii: take more than 256 MiB of samples, up to\n"
-    "                         4 GiB - 1 bytes, the data size read as unsigned\n"
+    "                         4 GiB - 1 bytes, the data size read as unsigned (an\n"
+    "                         RF64 file's any size)\n"
+    "  --native               wav-to-ascii: read every PCM and float WAV file\n"
+    "                         exactly: 8- and 16-bit files as without it; 24- and\n"
+    "                         32-bit PCM as the stored signed values (24-bit:\n"
+    "                         -8388608..8388607); 32- and 64-bit float in the\n"
+    "                         shortest decimal that reads back the same (nan, inf,\n"
+    "                         -inf); A-law and mu-law as their 16-bit linear values;\n"
+    "                         1 to 32 channels, plain, extensible or RF64\n"
     "  --threads N            convert on N threads, 1 to 256: with 1 the run does all\n"
     "                         its work itself (default: one per core, up to 4);\n"
     "                         the result is the same\n"
@@ -126,9 +134,10 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
         return Bad("unsupported thread count '" + count + "': give a whole number from 1 to " +
                    std::to_string(MostThreads));
       }
-    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet") {
-      bool& flag = arg == "--quiet" ? request.quiet
+    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet" || arg == "--native") {
+      bool& flag = arg == "--quiet"           ? request.quiet
                    : arg == "--no-size-limit" ? request.no_size_limit
+                   : arg == "--native"        ? request.native
                                               : request.ignore_first_column;
       if (flag) return Bad(arg + " is given twice");
       flag = true;
@@ -149,6 +158,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
   } else {
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
+    if (request.native) return Bad("--native is for wav-to-ascii");
     if (rate_text == "from-text") {
       if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");
       request.rate_from_text = true;

@@ -16,6 +16,7 @@ struct Request {
   bool rate_from_text = false;
   bool ignore_first_column = false;
   bool no_size_limit = false;
+  bool native = false;
   bool quiet = false;
   int32_t threads = 0;  // 0: the engine's default
   std::string input;

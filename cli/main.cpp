@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   state.SampleRate = request.rate;
   state.IgnoreFirstColumn = request.ignore_first_column;
   engine::RunSettings.LimitDataSize = !request.no_size_limit;
+  engine::RunSettings.Native = request.native;
   engine::RunSettings.RateFromText = request.rate_from_text;
   if (request.threads != 0) engine::RunSettings.FormatThreads = engine::RunSettings.ParseThreads = request.threads;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);

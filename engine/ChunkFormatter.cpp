@@ -19,7 +19,7 @@ ChunkFormatter::ChunkFormatter(const SampleLayout& layout, int workers, int slot
   for (Slot& slot : slots_) {
     slot.bytes = std::make_unique_for_overwrite<uint8_t[]>(part_bytes);
     // The last line may store a little past its end, as every line may.
-    slot.text = std::make_unique_for_overwrite<char[]>(FullPartTextSize(layout) + FrameLineRoom);
+    slot.text = std::make_unique_for_overwrite<char[]>(FullPartTextSize(layout) + LineRoom(layout));
   }
 }
 

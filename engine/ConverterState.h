@@ -49,8 +49,10 @@ struct TConverterState {
   std::array<uint8_t, ChunkSize> ChunkBuffer{};  // never cleared between chunks or runs
   uint16_t WavChannels = 0;
   uint16_t WavBitsPerSample = 0;
+  uint16_t WavCoding = 0;  // the format tag of the samples' coding (the sub-format's in the extensible form)
   int32_t InputSampleRate = 0;
-  int32_t DataSize = 0;  // unsigned when RunSettings.LimitDataSize is off
+  int64_t DataSize = 0;  // the header's size as signed 32 bits, or unsigned when RunSettings.LimitDataSize is off;
+                         // once accepted, the bytes of samples to read
   bool DataToEnd = false;  // the input is a stream whose samples run to its end, whatever DataSize says
   std::array<uint8_t, HeaderBufferSize> HeaderBuffer{};
   std::string LineText;

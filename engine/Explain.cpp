@@ -165,9 +165,14 @@ std::string Format(const WavDescription& facts) {
          " bits, " + std::to_string(facts.rate) + " Hz";
 }
 
+// The coding of the samples: the sub-format's in the extensible form.
+uint16_t Coding(const WavDescription& facts) {
+  return facts.tag == ExtensibleFormatTag ? facts.sub_tag : facts.tag;
+}
+
 // Whether sox decodes the samples, so that it can write a file the converter takes.
 bool SoxDecodes(const WavDescription& facts) {
-  const uint16_t tag = facts.tag == ExtensibleFormatTag ? facts.sub_tag : facts.tag;
+  const uint16_t tag = Coding(facts);
   return tag == PcmFormatTag || tag == FloatFormatTag || tag == 2 || tag == 6 || tag == 7 || tag == 0x11 ||
          tag == 0x31;
 }
@@ -181,13 +186,33 @@ std::string PcmName(const std::string& path) {
   return stem + "-pcm.wav";
 }
 
-// A sox command line that writes, next to the input, a file the converter takes.
+// Whether tolvane-cli --native reads the file's format exactly.
+bool NativeReads(const WavDescription& facts) {
+  const bool extensible = facts.tag == ExtensibleFormatTag;
+  const WavChunk* fmt = facts.Fmt();
+  return (facts.magic == "RIFF" || facts.magic == "RF64") && fmt != nullptr && (!extensible || fmt->size >= 40) &&
+         IsNativeCoding(Coding(facts)) && NativeReadsBits(Coding(facts), facts.bits, extensible) &&
+         facts.channels >= 1 && facts.channels <= MaxNativeChannels && facts.rate >= 1 && facts.rate <= 0x7FFFFFFF;
+}
+
+// A sox command line that writes, next to the input, a file the converter
+// takes, and what it loses on the way: ", which dithers it to 16 of its 24
+// bits".
 std::string SoxCommand(const std::string& path, const WavDescription& facts) {
-  const bool pcm = facts.tag == PcmFormatTag || (facts.tag == ExtensibleFormatTag && facts.sub_tag == PcmFormatTag);
+  const bool pcm = Coding(facts) == PcmFormatTag;
   std::string options;
   if (!pcm || (facts.bits != 8 && facts.bits != 16)) options += " -b 16";
   if (facts.channels > 2) options += " -c 2";
-  return "sox " + ShellWord(path) + options + " " + ShellWord(PcmName(path));
+  std::string losses;
+  if (Coding(facts) == FloatFormatTag) losses = "dithers it to 16 bits";
+  if (pcm && facts.bits > 16) losses = "dithers it to 16 of its " + std::to_string(facts.bits) + " bits";
+  if (facts.channels > 2) {
+    losses += (losses.empty() ? "" : " and ") + std::string("mixes its ") + std::to_string(facts.channels) +
+              " channels into 2";
+  }
+  const std::string type = facts.wave64 ? " -t w64" : "";
+  return "sox" + type + " " + ShellWord(path) + options + " " + ShellWord(PcmName(path)) +
+         (losses.empty() ? "" : ", which " + losses);
 }
 
 // The same with ffmpeg, for a file that sox does not read: 16-bit PCM in the
@@ -214,10 +239,18 @@ struct HeaderWords {
 
   const WavDescription& facts() const { return refused.file; }
 
-  // The sox command goes with the path as given, whoever reads it.
-  std::string WithHint(const std::string& said) const {
-    if (!SoxDecodes(facts())) return said;
-    return said + "; convert it with: " + SoxCommand(refused.path, facts());
+  // The commands go with the paths as given, whoever reads them: for a
+  // format that --native reads (`native`, where the refusal is of the
+  // format), tolvane-cli's first; sox's, with what it loses.
+  std::string WithHint(const std::string& said, bool native = false) const {
+    std::string hinted = said;
+    native = native && NativeReads(facts());
+    if (native) {
+      hinted += "; tolvane-cli wav-to-ascii --native " + ShellWord(refused.path) + " " + ShellWord(refused.output) +
+                " converts it exactly";
+    }
+    if (!SoxDecodes(facts())) return hinted;
+    return hinted + (native ? "; or convert it with: " : "; convert it with: ") + SoxCommand(refused.path, facts());
   }
 
   std::string EndsInside() const {
@@ -228,7 +261,9 @@ struct HeaderWords {
     const auto& f = facts();
     if (f.size < 4) return EndsInside();
     if (f.magic == "RIFX") return name + " is a big-endian RIFX file; the converter reads RIFF files";
-    if (f.magic == "RF64") return name + " is an RF64 file; the converter reads RIFF files";
+    if (f.magic == "RF64") return WithHint(name + " is an RF64 file; the converter reads RIFF files", true);
+    if (f.wave64 && f.fmt < 0) return name + " is a Sony Wave64 file; the converter reads RIFF files";
+    if (f.wave64) return WithHint(name + ": Sony Wave64, " + Format(f) + "; the converter reads RIFF files");
     if (f.magic != "RIFF") return name + " begins with '" + Printable(f.magic) + "', not 'RIFF': no WAV file";
     if (f.size < 16) return EndsInside();
     if (f.form != "WAVE") return name + " is a RIFF '" + Printable(f.form) + "' file, not WAVE";
@@ -236,11 +271,12 @@ struct HeaderWords {
     if (f.data >= 0 && f.fmt > f.data) {
       // sox looks for the data chunk only after the fmt chunk; ffmpeg reads it.
       return name + ": its fmt chunk stands at byte " + std::to_string(f.Fmt()->at) +
-             ", after the data chunk; the converter needs it right after 'WAVE'; convert it with: " +
+             ", after the data chunk, and the converter needs it before; convert it with: " +
              FfmpegCommand(refused.path, f);
     }
+    // The chunks before it are walked over where their headers are well formed.
     return WithHint(name + ": " + ChunkList(f, 0, f.fmt) +
-                    " stands before the fmt chunk, which the converter needs right after 'WAVE'");
+                    " stands before the fmt chunk, in chunk headers that do not lead to it");
   }
 
   std::string Coding() const {
@@ -249,18 +285,19 @@ struct HeaderWords {
     switch (refused.check) {
       case HeaderCheck::Channels:
         if (f.channels == 0) return name + ": its fmt chunk gives 0 channels";
-        return WithHint(described);
+        return WithHint(described, true);
       case HeaderCheck::SampleRate:
         return name + ": its fmt chunk gives the sample rate " + std::to_string(f.rate) +
                (f.rate == 0 ? "" : ", more than 2147483647");
       case HeaderCheck::BitsPerSample:
-        return WithHint(described);
+        return WithHint(described, true);
       default:
         if (f.tag == PcmFormatTag && f.Fmt()->size != 16 && f.Fmt()->size != 18) {
           return WithHint(described + ", in a fmt chunk of " + std::to_string(f.Fmt()->size) +
-                          " bytes (16 or 18 taken)");
+                              " bytes (16 or 18 taken)",
+                          true);
         }
-        return WithHint(described);
+        return WithHint(described, true);
     }
   }
 
@@ -271,15 +308,19 @@ struct HeaderWords {
     }
     std::string said = name + ": its data chunk starts at byte " + std::to_string(f.Data()->at);
     if (f.fmt + 1 < f.data) said += ", after " + ChunkList(f, f.fmt + 1, f.data);
-    said += "; the converter looks for it up to byte " + std::to_string(LastDataTagOffset);
+    // Reached only where the chunk headers do not lead to it: the byte search failed.
+    const WavChunk* fmt = f.Fmt();
+    const int64_t search_start = fmt == nullptr ? 36 : DataTagSearchStart(fmt->at, fmt->size);
+    said += "; the chunk headers before it do not lead there, and the converter looks for 'data' up to byte " +
+            std::to_string(LastDataTagOffset(search_start));
     return WithHint(said);
   }
 
   std::string Size() const {
     const auto& f = facts();
     if (f.data >= 0 && f.size < f.Data()->at + 8) return EndsInside();  // the size was judged on the bytes there are
-    const uint32_t data_bytes = refused.data_size;
-    const bool negative = static_cast<int32_t>(data_bytes) < 0;
+    const uint64_t data_bytes = refused.data_size;
+    const bool negative = data_bytes > 0x7FFFFFFF;  // as a signed 32-bit field
     if (refused.check == HeaderCheck::DataTooLarge || (refused.size_limited && negative)) {
       return name + ": " + Count(data_bytes, "byte", "bytes") + " of samples, more than " +
              std::to_string(MaxDataSize) + " (256 MiB)" +

@@ -28,7 +28,7 @@ struct FileFailure {
 // The sample data of a WAV input ended before the size its header gives.
 struct SamplesCutShort {
   std::string path;
-  uint32_t promised = 0;  // bytes of samples
+  uint64_t promised = 0;  // bytes of samples
   int64_t file_size = 0;
 
   bool operator==(const SamplesCutShort&) const = default;
@@ -65,7 +65,7 @@ struct BadValue {
 // Each check of the strict WAV header reader, in the order they are made.
 enum class HeaderCheck : uint8_t {
   RiffTag,         // bytes 0-3 "RIFF"
-  WaveFmtTags,     // bytes 8-15 "WAVEfmt "
+  WaveFmtTags,     // bytes 8-11 "WAVE", then a fmt chunk at 12 or reached over the chunks before it
   FmtSize,         // 16, 18, or 40 and more
   FormatTag,       // PCM's, or the extensible form's with a fmt size of 40 or more
   Channels,        // 1 or 2
@@ -85,13 +85,15 @@ struct RefusedHeader {
   HeaderCheck check = HeaderCheck::RiffTag;
   std::vector<uint8_t> bytes;  // the field as read
   int64_t offset = 0;          // where the field starts
-  // As the strict reader took them; the data size as its 32 bits.
+  // As the strict reader took them; the data size as judged (a negative one
+  // as its 32 bits).
   uint16_t channels = 0;
   uint16_t bits = 0;
-  uint32_t data_size = 0;
+  uint64_t data_size = 0;
   bool size_limited = true;
   WavDescription file;
   std::string path;
+  std::string output;  // the text the run was to write
 
   bool operator==(const RefusedHeader&) const = default;
 };

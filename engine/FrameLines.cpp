@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "engine/ConverterState.h"
+#include "engine/WavBytes.h"
 
 namespace engine {
 namespace {
@@ -44,6 +47,28 @@ constexpr auto ByteTexts = [] {
   return texts;
 }();
 
+// The 16-bit linear values of A-law and mu-law bytes, as G.711's reference
+// code expands them (and sox and libsndfile with it).
+constexpr int ALawValue(uint8_t byte) {
+  const int a = byte ^ 0x55;
+  int t = (a & 0x0F) << 4;
+  const int segment = (a & 0x70) >> 4;
+  t += segment == 0 ? 8 : 0x108;
+  if (segment > 1) t <<= segment - 1;
+  return (a & 0x80) != 0 ? t : -t;
+}
+constexpr int MuLawValue(uint8_t byte) {
+  const int u = ~byte & 0xFF;
+  const int t = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
+  return (u & 0x80) != 0 ? 0x84 - t : t - 0x84;
+}
+template <int (*Decode)(uint8_t)>
+constexpr auto LawTexts = [] {
+  std::array<uint64_t, 256> texts{};
+  for (int byte = 0; byte < 256; ++byte) texts[byte] = ValueText(Decode(static_cast<uint8_t>(byte)));
+  return texts;
+}();
+
 // A value's text at `out`, as one word: the 8 characters from `out` on may
 // change. Returns the end of the text.
 inline char* PutText(uint64_t text, char* out) {
@@ -73,6 +98,16 @@ inline char* PutValues(uint64_t first, uint64_t second, int channels, char* out)
   return PutValues(first, second, channels, end);
 }
 
+// A little-endian sample of 24 or 32 bits, in the low bits.
+template <int Bits>
+inline uint32_t Le32Of(const uint8_t* b) {
+  if constexpr (Bits == 24) {
+    return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16);
+  } else {
+    return Le32(b);
+  }
+}
+
 inline uint64_t TextOf(int16_t value) { return ValueTexts[static_cast<uint16_t>(value)]; }
 
 // One sample's text, from its bytes.
@@ -97,7 +132,74 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
   return out;
 }
 
+// Natively, the text of one sample after its tab, from its bytes, at `out`
+// (32 characters of room at least): its end.
+template <SampleCoding Coding, int Bits>
+inline char* PutSample(const uint8_t* b, char* out) {
+  if constexpr (Coding == SampleCoding::ALaw) {
+    return PutText(LawTexts<ALawValue>[b[0]], out);
+  } else if constexpr (Coding == SampleCoding::MuLaw) {
+    return PutText(LawTexts<MuLawValue>[b[0]], out);
+  } else if constexpr (Coding == SampleCoding::Pcm && Bits <= 16) {
+    return PutText(SampleText<Bits>(b), out);
+  } else {
+    *out++ = '\t';
+    if constexpr (Coding == SampleCoding::Pcm) {
+      // Shifted up to the top of 32 bits and back: the sign of the stored value.
+      const auto value = static_cast<int32_t>(Le32Of<Bits>(b) << (32 - Bits)) >> (32 - Bits);
+      return std::to_chars(out, out + 12, value).ptr;
+    } else {
+      using Real = std::conditional_t<Bits == 32, float, double>;
+      using Word = std::conditional_t<Bits == 32, uint32_t, uint64_t>;
+      const auto value = std::bit_cast<Real>(static_cast<Word>(Bits == 32 ? Le32(b) : Le64(b)));
+      // Every NaN alike: "nan" reads back as a NaN, whatever its sign.
+      if (std::isnan(value)) [[unlikely]] {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+      }
+      return std::to_chars(out, out + 31, value).ptr;  // the shortest that reads back the same
+    }
+  }
+}
+
+template <SampleCoding Coding, int Bits>
+char* PutNativeLines(int channels, const uint8_t* frame, int frames, double& time, double step, char* out) {
+  constexpr int SampleBytes = Bits / 8;
+  double seconds = time;
+  for (int j = 0; j < frames; ++j, seconds += step) {
+    char* end = PutTimeFieldShortcut<true>(seconds, out);  // the values are stored over what it overruns
+    out = end != nullptr ? end : PutTimeFieldExact(seconds, out);
+    for (int c = 0; c < channels; ++c, frame += SampleBytes) out = PutSample<Coding, Bits>(frame, out);
+    std::memcpy(out, "\r\n", 2);
+    out += 2;
+  }
+  time = seconds;
+  return out;
+}
+
 }  // namespace
+
+SampleLayout InputLayout() {
+  const auto& state = ConverterState;
+  SampleLayout layout{state.WavChannels, ContainerBits(state.WavBitsPerSample), state.InputSampleRate, 0};
+  switch (state.WavCoding) {
+    case FloatFormatTag: layout.coding = SampleCoding::Float; break;
+    case ALawFormatTag: layout.coding = SampleCoding::ALaw; break;
+    case MuLawFormatTag: layout.coding = SampleCoding::MuLaw; break;
+    default: break;
+  }
+  // The window's 32768, 16384 or 8192; natively the whole frames that fit.
+  layout.frames_per_chunk = static_cast<int>(ChunkSize) / FrameBytes(layout);
+  return layout;
+}
+
+int MaxLineLength(const SampleLayout& layout) {
+  int value = 6;  // "-32768"
+  if (layout.coding == SampleCoding::Pcm && layout.bits == 24) value = 8;                // "-8388608"
+  if (layout.coding == SampleCoding::Pcm && layout.bits == 32) value = 11;               // "-2147483648"
+  if (layout.coding == SampleCoding::Float) value = layout.bits == 32 ? 15 : 24;  // "-1.17549435e-38"
+  return TimeFieldLength + layout.channels * (1 + value) + 2;
+}
 
 char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, char* out) {
   return PutLine(seconds, TextOf(first), channels == 2 ? TextOf(second) : 0, channels, out);
@@ -110,7 +212,23 @@ void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels)
 
 char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
                     char* out) {
-  const bool stereo = layout.channels == 2;
+  using enum SampleCoding;
+  const int channels = layout.channels;
+  if (layout.coding != Pcm || layout.bits > 16 || channels > 2) {
+    switch (layout.coding) {
+      case Pcm:
+        if (layout.bits == 8) return PutNativeLines<Pcm, 8>(channels, bytes, frames, time, step, out);
+        if (layout.bits == 16) return PutNativeLines<Pcm, 16>(channels, bytes, frames, time, step, out);
+        if (layout.bits == 24) return PutNativeLines<Pcm, 24>(channels, bytes, frames, time, step, out);
+        return PutNativeLines<Pcm, 32>(channels, bytes, frames, time, step, out);
+      case Float:
+        if (layout.bits == 32) return PutNativeLines<Float, 32>(channels, bytes, frames, time, step, out);
+        return PutNativeLines<Float, 64>(channels, bytes, frames, time, step, out);
+      case ALaw: return PutNativeLines<ALaw, 8>(channels, bytes, frames, time, step, out);
+      case MuLaw: return PutNativeLines<MuLaw, 8>(channels, bytes, frames, time, step, out);
+    }
+  }
+  const bool stereo = channels == 2;
   if (layout.bits == 16) {
     return stereo ? PutLines<2, 16>(bytes, frames, time, step, out) : PutLines<1, 16>(bytes, frames, time, step, out);
   }
@@ -169,9 +287,7 @@ char* PutPartLines(const SampleLayout& layout, int32_t index, int part, int fram
 }
 
 size_t FullPartTextSize(const SampleLayout& layout) {
-  // A mono line has no second tab and value.
-  const int longest = layout.channels == 2 ? MaxFrameLineLength : MaxFrameLineLength - 7;
-  return static_cast<size_t>(FramesOfPart(layout)) * longest;
+  return static_cast<size_t>(FramesOfPart(layout)) * MaxLineLength(layout);
 }
 
 }  // namespace engine

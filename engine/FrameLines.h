@@ -1,7 +1,10 @@
-// The frame lines of "wav to ascii": "time<TAB>value[<TAB>value]<CR><LF>",
-// the values decoded from the WAV file's sample bytes. Formatting touches only
-// the caller's buffer, so it is safe on any thread; WriteFrameLine alone goes
-// to ConverterState.SampleTextFile.
+// The frame lines of "wav to ascii": "time<TAB>value[<TAB>value...]<CR><LF>",
+// the values decoded from the WAV file's sample bytes: 8- and 16-bit samples on
+// the 16-bit scale, as the window writes them; natively (tolvane-cli --native)
+// also 24- and 32-bit ones at their own resolution, floats in the shortest
+// decimal that reads back to the same float, and A-law and mu-law as their
+// 16-bit linear values. Formatting touches only the caller's buffer, so it is
+// safe on any thread; WriteFrameLine alone goes to ConverterState.SampleTextFile.
 #pragma once
 
 #include <cstddef>
@@ -11,20 +14,31 @@
 
 namespace engine {
 
+enum class SampleCoding : uint8_t { Pcm, Float, ALaw, MuLaw };
+
 struct SampleLayout {
-  int channels;  // 1 or 2
-  int bits;      // 8 or 16
+  int channels;  // 1 or 2; natively up to MaxNativeChannels
+  int bits;      // of a sample's bytes: 8 (unsigned) or 16; natively also 24 and 32, or 32 and 64 of float
   int32_t rate;  // Hz, above 0
   int frames_per_chunk;
+  SampleCoding coding = SampleCoding::Pcm;
 };
 
 inline int FrameBytes(const SampleLayout& layout) { return layout.channels * layout.bits / 8; }
+// The bytes read at a time: a chunk of 32768 bytes, or natively the whole
+// frames within one.
+inline int ChunkBytes(const SampleLayout& layout) { return layout.frames_per_chunk * FrameBytes(layout); }
+// The layout of the accepted header in ConverterState.
+SampleLayout InputLayout();
 
 // time field, tab, "-32768", tab, "-32768", CR LF.
 constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 // The room a line formatted in place needs: values are stored a word at a
 // time, a little past the line's end.
 constexpr int FrameLineRoom = MaxFrameLineLength + 8;
+// The same for any layout: the longest line, and the room to format it in.
+int MaxLineLength(const SampleLayout& layout);
+inline int LineRoom(const SampleLayout& layout) { return MaxLineLength(layout) + 8; }
 
 // One line at `out`, which has FrameLineRoom characters of room; `channels` is
 // 1 or 2. Returns the end of the line.
@@ -32,7 +46,7 @@ char* PutFrameLine(double seconds, int16_t first, int16_t second, int channels, 
 // The same line appended to the text output.
 void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels);
 
-// The lines of `frames` frames from `bytes` at `out` (room for FrameLineRoom
+// The lines of `frames` frames from `bytes` at `out` (room for LineRoom
 // per line), from `time` on, each one double addition of `step` after the one
 // before; `time` is left where the additions reached. Returns the text's end.
 char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
@@ -52,7 +66,7 @@ inline int FramesOfPart(const SampleLayout& layout) { return layout.frames_per_c
 
 // The lines of `frames` frames (FramesOfPart at most) of part `part` of full
 // chunk `index`, from that part's own sample bytes, at `out` (room for
-// FullPartTextSize and FrameLineRoom more, for the last line's stores past its
+// FullPartTextSize and LineRoom more, for the last line's stores past its
 // end), each time one double addition of 1/rate after the one before, from
 // the chunk's own start. A remainder after the last chunk is that chunk's
 // parts from PartsPerChunk on, since its times go on from the chunk's. Returns

@@ -41,6 +41,11 @@ struct TRunSettings {
   // as signed; off, any size a 32-bit field can describe is taken
   // (tolvane-cli --no-size-limit).
   bool LimitDataSize = true;
+  // "wav to ascii" reads every PCM and float WAV file exactly, also RF64:
+  // wider samples at their own resolution, float, A-law and mu-law, up to
+  // MaxNativeChannels channels (tolvane-cli --native). Off, it reads what the
+  // window reads.
+  bool Native = false;
   // The text modes take the rate of the WAV file from the first column, set
   // aside, instead of ConverterState.SampleRate (tolvane-cli --rate from-text).
   bool RateFromText = false;

@@ -24,6 +24,7 @@ struct WavDescription {
   int64_t size = 0;           // of the whole file
   std::string magic;          // bytes 0-3
   std::string form;           // bytes 8-11
+  bool wave64 = false;        // Sony's Wave64: GUIDs for tags, 64-bit sizes
   std::vector<WavChunk> chunks;  // up to the data chunk (or a fmt chunk after it), a few dozen at most
   int fmt = -1;               // index in chunks, or -1
   int data = -1;

@@ -39,10 +39,13 @@ RefusedHeader Refused(HeaderCheck check) {
                         field_offset,
                         state.WavChannels,
                         state.WavBitsPerSample,
-                        static_cast<uint32_t>(state.DataSize),
+                        // a negative size as its 32 bits, as the header gave it
+                        state.DataSize < 0 ? uint64_t{static_cast<uint32_t>(state.DataSize)}
+                                           : static_cast<uint64_t>(state.DataSize),
                         RunSettings.LimitDataSize,
                         DescribeWav(ConverterState.WavFile),
-                        state.InputPath};
+                        state.InputPath,
+                        state.OutputPath};
   return refused;
 }
 
@@ -52,7 +55,7 @@ bool Reject(const char* message, HeaderCheck check) {
   return false;
 }
 
-bool IsDataTag(const uint8_t* b) { return std::memcmp(b, "data", 4) == 0; }
+bool IsTag(const uint8_t* b, const char* tag) { return std::memcmp(b, tag, 4) == 0; }
 
 bool IsPrintableTag(const uint8_t* b) {
   return std::all_of(b, b + 4, [](uint8_t c) { return c >= 32 && c <= 126; });
@@ -76,56 +79,63 @@ bool SearchDataTag() {
   }
 }
 
-// The walk looks at no byte past the size field of a chunk at the last place of
-// the data tag.
-constexpr int64_t WalkEnd = LastDataTagOffset + 8;
-constexpr int64_t WalkTooFar = -1;
-constexpr int64_t WalkLost = -2;
+constexpr int64_t NoChunk = -1;
 
-// Follows chunk headers from offset q over `head`, the file's first `size`
-// bytes (at most WalkEnd): the offset of the data tag, WalkTooFar when the next
-// chunk starts past the last place of the tag, or WalkLost where the chunks are
-// not well formed.
-int64_t WalkChunks(const std::array<uint8_t, WalkEnd>& head, int64_t size, int64_t q) {
+// Up to `count` bytes of WavFile from `at`, tried: no error is left pending. A
+// stream gives only bytes it keeps, so that a reader lost among them can go
+// back to where it searches.
+size_t TryBytesAt(int64_t at, uint8_t* bytes, size_t count) {
+  auto& file = ConverterState.WavFile;
+  if (file.IsStream()) {
+    constexpr auto kept = static_cast<int64_t>(rtl::BinaryFile::KeptHead);
+    count = at >= kept ? 0 : std::min<size_t>(count, static_cast<size_t>(kept - at));
+  }
+  size_t delivered = 0;
+  if (count > 0) file.TryReadAt(at, bytes, count, delivered);
+  return delivered;
+}
+
+// Follows chunk headers from offset `q` to the first chunk tagged `sought`: its
+// offset, or NoChunk where the chunks are not well formed (a tag of other bytes
+// than 32..126), run past the end of the file, or meet a chunk tagged `stop`.
+int64_t WalkChunks(int64_t q, const char* sought, const char* stop) {
   for (;;) {
-    if (q > LastDataTagOffset) return WalkTooFar;
-    if (size - q < 4) return WalkLost;
-    if (IsDataTag(&head[q])) return q;
-    if (!IsPrintableTag(&head[q]) || size - q < 8) return WalkLost;
-    const auto chunk_size = static_cast<uint32_t>(Le32(&head[q + 4]));
-    int64_t next = q + 8 + chunk_size;
-    // Odd sizes are padded, unless the writer left the pad byte out and the data
-    // tag follows at once.
-    const bool tag_follows = next <= LastDataTagOffset && size - next >= 4 && IsDataTag(&head[next]);
-    if (chunk_size % 2 == 1 && !tag_follows) ++next;
-    q = next;
+    uint8_t header[8];
+    const size_t got = TryBytesAt(q, header, sizeof header);
+    if (got < 4) return NoChunk;
+    if (IsTag(header, sought)) return q;
+    if ((stop != nullptr && IsTag(header, stop)) || !IsPrintableTag(header) || got < 8) return NoChunk;
+    const uint32_t size = Le32(header + 4);
+    uint8_t after[4];
+    const bool follows = size % 2 == 1 && TryBytesAt(q + 8 + int64_t{size}, after, 4) == 4 && IsTag(after, sought);
+    q = NextChunkAt(q, size, follows);
   }
 }
 
 // Finds the data tag and leaves the file right after it; false when the limit
 // is passed. The chunk headers from `first_chunk` on lead the way, so that a
-// "data" inside another chunk's contents is not taken; where they are not well
-// formed the bytes from 36 on are searched. The walk leaves no error of its own
-// pending: one pending from the fields before stays.
-bool FindDataTag(int64_t first_chunk) {
+// "data" inside another chunk's contents is not taken, however far the data
+// chunk lies; where they are not well formed the bytes from `search_start` on
+// are searched. The walk leaves no error of its own pending: one pending from
+// the fields before stays.
+bool FindDataTag(int64_t first_chunk, int64_t search_start) {
   auto& file = ConverterState.WavFile;
-  std::array<uint8_t, WalkEnd> head{};
-  size_t delivered = 0;
-  bool failed = false;
-  if (first_chunk < WalkEnd) {
-    const rtl::IoFailure read = file.TryReadAt(first_chunk, &head[first_chunk],
-                                               static_cast<size_t>(WalkEnd - first_chunk), delivered);
-    failed = read && read.code != rtl::ReadPastEnd;  // a file shorter than the walk is no failure
-  }
-  const int64_t size = first_chunk + static_cast<int64_t>(delivered);
-  const int64_t tag = failed ? WalkLost : WalkChunks(head, size, first_chunk);
-  if (tag == WalkTooFar) return false;
-  next_field = tag == WalkLost ? 36 : tag + 4;
+  const int64_t tag = WalkChunks(first_chunk, "data", nullptr);
+  next_field = tag == NoChunk ? search_start : tag + 4;
   file.Seek(next_field);
-  if (tag != WalkLost) return true;
+  if (tag != NoChunk) return true;
   if (!SearchDataTag()) return false;
   next_field = file.Position();
   return true;
+}
+
+// The bytes from the current field to the end of the file, in whole frames of
+// `frame_bytes`: the samples of a header written into a pipe and saved.
+int64_t BytesToFileEnd(int frame_bytes) {
+  int64_t size = 0;
+  ConverterState.WavFile.TrySize(size);
+  const int64_t left = std::max<int64_t>(size - next_field, 0);
+  return left - left % frame_bytes;
 }
 
 }  // namespace
@@ -140,42 +150,93 @@ const std::array<uint8_t, 28> HeaderTailTemplate = {
 bool ReadWavHeader() {
   auto& state = ConverterState;
   using enum HeaderCheck;
+  const bool native = RunSettings.Native;
   next_field = 0;
-  if (std::memcmp(ReadField<8>().data(), "RIFF", 4) != 0) return Reject(MsgNotWav, RiffTag);
-  if (std::memcmp(ReadField<8>().data(), "WAVEfmt ", 8) != 0) return Reject(MsgNotWav, WaveFmtTags);
+  const auto riff = ReadField<8>();
+  // RF64, the EBU's form of files past 4 GiB: its sizes are in the ds64 chunk,
+  // the first.
+  const bool rf64 = native && IsTag(riff.data(), "RF64");
+  if (!IsTag(riff.data(), "RIFF") && !rf64) return Reject(MsgNotWav, RiffTag);
+  const auto form = ReadField<8>();
+  if (!IsTag(form.data(), "WAVE")) return Reject(MsgNotWav, WaveFmtTags);
+  if (rf64 && !IsTag(form.data() + 4, "ds64")) return Reject(MsgNotWav, WaveFmtTags);
+  uint64_t rf64_data_size = 0;
+  if (rf64) {
+    ReadField<12>();  // the ds64 chunk's size and the RIFF size, not examined
+    rf64_data_size = Le64(ReadField<8>().data());
+  }
+  int64_t fmt_at = FirstFmtOffset;
+  if (!IsTag(form.data() + 4, "fmt ")) {
+    // Chunks before it (JUNK that keeps room for an RF64 header, bext) are
+    // walked over; a data chunk ends the walk, samples before their format
+    // being no file to take.
+    fmt_at = WalkChunks(FirstFmtOffset, "fmt ", "data");
+    if (fmt_at == NoChunk) return Reject(MsgNotWav, WaveFmtTags);
+    next_field = fmt_at + 4;
+    state.WavFile.Seek(next_field);
+  }
   const int32_t fmt_size = Le32Signed(ReadField<4>().data());
-  if (fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly, FmtSize);
-  // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form.
-  const bool extensible = fmt_size >= 40;
-  if (Le16(ReadField<2>().data()) != (extensible ? ExtensibleFormatTag : PcmFormatTag)) {
+  if (native ? fmt_size < 16 : fmt_size != 16 && fmt_size != 18 && fmt_size < 40) return Reject(MsgPcmOnly, FmtSize);
+  // 16 or 18 bytes go with PCM's own tag, 40 or more with the extensible form;
+  // natively, any fmt chunk of another coding read, and the extensible form's
+  // of 40 bytes or more.
+  state.WavCoding = Le16(ReadField<2>().data());
+  const bool extensible = native ? state.WavCoding == ExtensibleFormatTag : fmt_size >= 40;
+  if (native ? (extensible ? fmt_size < 40 : !IsNativeCoding(state.WavCoding))
+             : state.WavCoding != (extensible ? ExtensibleFormatTag : PcmFormatTag)) {
     return Reject(MsgPcmOnly, FormatTag);
   }
   state.WavChannels = Le16(ReadField<2>().data());
-  if (state.WavChannels == 0 || state.WavChannels > 2) return Reject(MsgMonoOrStereo, Channels);
+  if (state.WavChannels == 0 || state.WavChannels > (native ? MaxNativeChannels : 2)) {
+    return Reject(MsgMonoOrStereo, Channels);
+  }
   state.InputSampleRate = Le32Signed(ReadField<4>().data());
   if (state.InputSampleRate <= 0) return Reject(MsgInvalidFrequency, SampleRate);
   ReadField<4>();  // byte rate, not examined
   ReadField<2>();  // block align, not examined
   state.WavBitsPerSample = Le16(ReadField<2>().data());
-  if (state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
+  if (!native && state.WavBitsPerSample != 8 && state.WavBitsPerSample != 16) {
     return Reject(MsgBitsOnly, BitsPerSample);
   }
   if (extensible && Le16(ReadField<2>().data()) < 22) return Reject(MsgPcmOnly, ExtensionSize);
-  if (extensible) ReadField<6>();  // valid bits and channel mask, not examined
-  if (extensible && ReadField<16>() != PcmSubFormat) return Reject(MsgPcmOnly, SubFormat);
-  if (!FindDataTag(20 + int64_t{fmt_size})) return Reject(MsgNonDataBlocks, DataTagPlace);
-  state.DataSize = Le32Signed(ReadField<4>().data());
-  // Without the limit the size is unsigned: all that a 32-bit field can describe.
-  const uint32_t data_bytes = static_cast<uint32_t>(state.DataSize);
-  // Read from a pipe, as its writer wrote it: the samples go on to the end, without any limit.
-  state.DataToEnd = state.WavFile.IsStream() && SizeOfDataToEnd(data_bytes);
-  if (!state.DataToEnd) {
-    if (RunSettings.LimitDataSize ? state.DataSize <= 0 : data_bytes == 0) {
-      return Reject(MsgInvalidSampleCount, DataSize);
+  // Valid bits and channel mask, not examined: the stored values are written as
+  // they are, whatever the channels' places.
+  if (extensible) ReadField<6>();
+  if (extensible) {
+    const auto sub_format = ReadField<16>();
+    state.WavCoding = Le16(sub_format.data());
+    if (native ? !IsSubFormatOfTag(sub_format) || !IsNativeCoding(state.WavCoding) : sub_format != PcmSubFormat) {
+      return Reject(MsgPcmOnly, SubFormat);
     }
+  }
+  // Natively the bits are judged by the coding, which the extensible form names last.
+  if (native && !NativeReadsBits(state.WavCoding, state.WavBitsPerSample, extensible)) {
+    return Reject(MsgBitsOnly, BitsPerSample);
+  }
+  const auto fmt_bytes = static_cast<uint32_t>(fmt_size);
+  if (!FindDataTag(fmt_at + 8 + int64_t{fmt_bytes}, DataTagSearchStart(fmt_at, fmt_bytes))) {
+    return Reject(MsgNonDataBlocks, DataTagPlace);
+  }
+  const uint32_t size_field = Le32(ReadField<4>().data());
+  // Without the limit the size is unsigned: all that a 32-bit field can describe.
+  state.DataSize = RunSettings.LimitDataSize ? int64_t{static_cast<int32_t>(size_field)} : int64_t{size_field};
+  // Read from a pipe, as its writer wrote it: the samples go on to the end, without any limit.
+  state.DataToEnd = state.WavFile.IsStream() && SizeOfDataToEnd(size_field);
+  // The same header saved into a file: its samples run to the file's end, and
+  // that size is judged as if the header gave it.
+  if (!state.WavFile.IsStream() && SizeOfDataToFileEnd(size_field)) {
+    state.DataSize = BytesToFileEnd(state.WavChannels * ContainerBits(state.WavBitsPerSample) / 8);
+  }
+  // An RF64 file's data size stands in its ds64 chunk.
+  if (rf64 && size_field == 0xFFFFFFFF) {
+    state.DataToEnd = false;
+    state.DataSize = static_cast<int64_t>(rf64_data_size);
+  }
+  if (!state.DataToEnd) {
+    if (state.DataSize <= 0 || state.DataSize >= ImpossibleDataSize) return Reject(MsgInvalidSampleCount, DataSize);
     if (RunSettings.LimitDataSize && state.DataSize > MaxDataSize) return Reject(MsgTooLarge, DataTooLarge);
     // Doubled, not halved, for 16-bit: the minimum sizes follow from this test.
-    int64_t scaled = static_cast<int64_t>(data_bytes) << (state.WavBitsPerSample == 16 ? 1 : 0);
+    const int64_t scaled = state.DataSize << (state.WavBitsPerSample == 16 ? 1 : 0);
     if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount, TooFewSamples);
   }
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {

@@ -31,7 +31,7 @@ void WriteFrames(const SampleLayout& layout, int frames, double& time, double st
   for (int done = 0; done < frames; done += Batch) {
     if (done > 0 && done % part_frames == 0) text.Flush();
     const int count = std::min(Batch, frames - done);
-    char* room = text.Reserve(static_cast<size_t>(count) * FrameLineRoom);
+    char* room = text.Reserve(static_cast<size_t>(count) * LineRoom(layout));
     text.Commit(PutFrameLines(layout, bytes + done * frame_bytes, count, time, step, room));
   }
 }
@@ -67,7 +67,7 @@ void ReportReadFailure(int32_t chunk, const rtl::IoFailure& io) {
   if (io.code == rtl::ReadPastEnd && io.op == rtl::IoOp::Read && io.path == state.InputPath) {
     int64_t size = 0;
     ConverterState.WavFile.TrySize(size);
-    failure = SamplesCutShort{io.path, static_cast<uint32_t>(state.DataSize), size};
+    failure = SamplesCutShort{io.path, static_cast<uint64_t>(state.DataSize), size};
   }
   ExitWith(DiskErrorReading(chunk, io.code), failure);
 }
@@ -87,7 +87,7 @@ bool WriteChunksInTurn(const SampleLayout& layout, int32_t chunks, double& Frame
     // The lines so far go out now, so that a failed write is among what the
     // test below finds, reported with this chunk's index.
     state.SampleTextFile.Flush();
-    state.WavFile.Read(state.ChunkBuffer.data(), ChunkSize);
+    state.WavFile.Read(state.ChunkBuffer.data(), static_cast<size_t>(ChunkBytes(layout)));
     if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
       ReportReadFailure(i, io);
       return false;
@@ -160,7 +160,7 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
       if (frames_given == frames_read) {
         if (failed_read >= 0 || next_read == reads) return;
         const bool whole = next_read < chunks;
-        if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), whole ? ChunkSize : remainder)) {
+        if (rtl::IoFailure io = state.WavFile.TryRead(state.ChunkBuffer.data(), whole ? static_cast<size_t>(ChunkBytes(layout)) : static_cast<size_t>(remainder))) {
           failed_read = next_read++;
           failed_io = std::move(io);
           return;
@@ -239,6 +239,7 @@ bool WriteChunksToEnd(const SampleLayout& layout, double& FrameTime) {
   auto& state = ConverterState;
   const double TimeStep = 1.0 / layout.rate;
   const int frame_bytes = FrameBytes(layout);
+  const auto chunk_bytes = static_cast<size_t>(ChunkBytes(layout));
   for (int32_t i = 0;; ++i) {
     if (View().StopRequested()) {
       Interrupt();
@@ -246,16 +247,16 @@ bool WriteChunksToEnd(const SampleLayout& layout, double& FrameTime) {
     }
     state.SampleTextFile.Flush();
     size_t delivered = 0;
-    state.WavFile.ReadUpTo(state.ChunkBuffer.data(), ChunkSize, delivered);
+    state.WavFile.ReadUpTo(state.ChunkBuffer.data(), chunk_bytes, delivered);
     if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
       ReportReadFailure(i, io);
       return false;
     }
-    if (delivered == ChunkSize) {
+    if (delivered == chunk_bytes) {
       FrameTime = static_cast<double>(static_cast<int64_t>(i) * layout.frames_per_chunk) / layout.rate;
     }
     WriteFrames(layout, static_cast<int>(delivered) / frame_bytes, FrameTime, TimeStep);
-    if (delivered < ChunkSize) return true;
+    if (delivered < chunk_bytes) return true;
   }
 }
 
@@ -268,18 +269,16 @@ void WriteSampleText() {
   text.Assign(state.OutputPath);
   text.Create();
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) return ExitWith(MsgDiskError, FailureOf(io));
-  uint16_t FramesPerChunk = ChunkSize;
-  if (state.WavBitsPerSample == 16) FramesPerChunk /= 2;
-  if (state.WavChannels == 2) FramesPerChunk /= 2;
   View().SetBusyCursor(WavToText);
-  const SampleLayout layout{state.WavChannels, state.WavBitsPerSample, state.InputSampleRate, FramesPerChunk};
+  const SampleLayout layout = InputLayout();
   text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullPartTextSize(layout)));
   double FrameTime = 0;
 
-  const auto data_size = static_cast<uint32_t>(state.DataSize);  // positive, or unsigned without the limit
-  const auto chunks = state.DataToEnd ? 0 : static_cast<int32_t>(data_size / ChunkSize);
+  const auto data_size = static_cast<uint64_t>(state.DataSize);  // positive once accepted
+  const auto chunk_bytes = static_cast<uint64_t>(ChunkBytes(layout));
+  const auto chunks = state.DataToEnd ? 0 : static_cast<int32_t>(data_size / chunk_bytes);
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
-  const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % ChunkSize);
+  const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % chunk_bytes);
   const bool parallel = RunSettings.FormatThreads > 1 && chunks > 0;
   if (state.DataToEnd) {
     if (!WriteChunksToEnd(layout, FrameTime)) return;

@@ -39,30 +39,29 @@ struct HeaderModel {
   int channels = 0;
   int bits = 0;
   int32_t rate = 0;
-  int32_t data_size = 0;
+  int64_t data_size = 0;
 };
 
-constexpr int64_t RefuseTag = -1;
-constexpr int64_t SearchTag = -2;
 
-// The chunk walk, straight from its rules: from offset q, a "data" tag is the
-// one; a chunk header (4 bytes of 32..126 and a size) leads on past its
-// contents and its pad byte, which a writer may leave out when "data" follows at
-// once; a chunk starting past byte 290 is refused, and anything else sends the
-// reader to the byte search.
-int64_t WalkToData(const Bytes& file, uint64_t q) {
+// The chunk walk, straight from its rules: from offset q, the tag sought is
+// the one; a chunk header (4 bytes of 32..126 and a size) leads on past its
+// contents and its pad byte, which a writer may leave out when the tag sought
+// follows at once; the tag `stop`, the end of the file, or anything else ends
+// the walk with NotFound.
+constexpr int64_t NotFound = -1;
+int64_t WalkTo(const Bytes& file, uint64_t q, const char* sought, const char* stop) {
   auto left = [&](uint64_t at) { return at < file.size() ? file.size() - at : 0; };
-  auto data_at = [&](uint64_t at) { return left(at) >= 4 && std::memcmp(&file[at], "data", 4) == 0; };
+  auto tag_at = [&](uint64_t at, const char* tag) { return left(at) >= 4 && std::memcmp(&file[at], tag, 4) == 0; };
   for (;;) {
-    if (q > 290) return RefuseTag;
-    if (left(q) < 4) return SearchTag;
-    if (data_at(q)) return static_cast<int64_t>(q);
+    if (left(q) < 4) return NotFound;
+    if (tag_at(q, sought)) return static_cast<int64_t>(q);
+    if (stop != nullptr && tag_at(q, stop)) return NotFound;
     for (uint64_t i = q; i < q + 4; ++i) {
-      if (file[i] < 32 || file[i] > 126) return SearchTag;
+      if (file[i] < 32 || file[i] > 126) return NotFound;
     }
-    if (left(q) < 8) return SearchTag;
+    if (left(q) < 8) return NotFound;
     const uint64_t size = Le32At(file, q + 4);
-    q += 8 + size + (size % 2 == 1 && !data_at(q + 8 + size) ? 1 : 0);
+    q += 8 + size + (size % 2 == 1 && !tag_at(q + 8 + size, sought) ? 1 : 0);
   }
 }
 
@@ -90,7 +89,15 @@ HeaderModel ModelHeader(const Bytes& file) {
                                  0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
   if (std::memcmp(field(8).data(), "RIFF", 4) != 0) return reject("Not a valid PCM WAV file");
-  if (std::memcmp(field(8).data(), "WAVEfmt ", 8) != 0) return reject("Not a valid PCM WAV file");
+  const Bytes form = field(8);
+  if (std::memcmp(form.data(), "WAVE", 4) != 0) return reject("Not a valid PCM WAV file");
+  uint64_t fmt_at = 12;
+  if (std::memcmp(form.data() + 4, "fmt ", 4) != 0) {
+    const int64_t found = WalkTo(file, 12, "fmt ", "data");
+    if (found == NotFound) return reject("Not a valid PCM WAV file");
+    fmt_at = static_cast<uint64_t>(found);
+    at = static_cast<size_t>(fmt_at) + 4;
+  }
   const int32_t fmt_size = le32(field(4));
   const int format = le16(field(2));
   const bool plain = (fmt_size == 16 || fmt_size == 18) && format == 1;
@@ -109,12 +116,12 @@ HeaderModel ModelHeader(const Bytes& file) {
     field(6);
     if (extension_size < 22 || field(16) != pcm_guid) return reject("PCM WAV files only, please");
   }
-  const int64_t tag = WalkToData(file, 20 + static_cast<uint64_t>(fmt_size));
-  if (tag == RefuseTag) return reject("Too large non-data block(s)");
+  const uint64_t fmt_end = fmt_at + 8 + static_cast<uint64_t>(fmt_size);
+  const int64_t tag = WalkTo(file, fmt_end, "data", nullptr);
   if (tag >= 0) {
     at = static_cast<size_t>(tag) + 4;
   } else {
-    at = 36;
+    at = fmt_at == 12 ? 36 : static_cast<size_t>(fmt_end);
     for (int count = 0;;) {
       if (++count > 255) return reject("Too large non-data block(s)");
       if (field(1)[0] != 'd') continue;
@@ -128,9 +135,15 @@ HeaderModel ModelHeader(const Bytes& file) {
     }
   }
   model.data_size = le32(field(4));
+  // A pipe's sizes, saved into a file: the whole frames to its end.
+  if (model.data_size == -1 || model.data_size == 0x7FFFF000) {
+    const int64_t left = std::max<int64_t>(static_cast<int64_t>(file.size()) - static_cast<int64_t>(at), 0);
+    const int frame = model.channels * model.bits / 8;
+    model.data_size = left - left % frame;
+  }
   if (model.data_size <= 0) return reject("Invalid number of samples");
   if (model.data_size > 268435456) return reject("No more than 256 Mb, please");
-  if ((int64_t{model.data_size} << (model.bits == 16 ? 1 : 0)) <= model.channels) {
+  if ((model.data_size << (model.bits == 16 ? 1 : 0)) <= model.channels) {
     return reject("Invalid number of samples");
   }
   if (came_short) return reject("Disk error");
@@ -297,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(run.messages.size() == 1 && run.messages[0] == expected, "message of a short data chunk",
             expected + " expected, got " + MessageOf(run));
     const auto* cut = std::get_if<engine::SamplesCutShort>(&run.failure);
-    Require(cut && *cut == engine::SamplesCutShort{input, static_cast<uint32_t>(promised), static_cast<int64_t>(size)},
+    Require(cut && *cut == engine::SamplesCutShort{input, static_cast<uint64_t>(promised), static_cast<int64_t>(size)},
             "a short data chunk's failure: the input, the size promised, the size found");
     CheckText(written, original, header, chunk * frames_per_chunk);
     return 0;

@@ -65,6 +65,8 @@ TEST(CliTest, ArgumentContract) {
       {{"wav-to-ascii", "--rate", "44100", "a", "b"}, 2, "--rate is for int-to-wav and float-to-wav"},
       {{"wav-to-ascii", "--ignore-first-column", "a", "b"}, 2, "--ignore-first-column is for"},
       {{"int-to-wav", "--no-size-limit", "a", "b"}, 2, "--no-size-limit is for wav-to-ascii"},
+      {{"float-to-wav", "--native", "a", "b"}, 2, "--native is for wav-to-ascii"},
+      {{"wav-to-ascii", "--native", "a", "b", "--native"}, 2, "--native is given twice"},
       {{"wav-to-ascii", "--verbose", "a", "b"}, 2, "unknown option '--verbose'"},
       {{"int-to-wav", "--threads", "0", "a", "b"}, 2, "unsupported thread count '0'"},
       {{"wav-to-ascii", "--threads=257", "a", "b"}, 2, "unsupported thread count '257'"},
@@ -167,9 +169,11 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
   Bytes six = MakeWav(1, 16, 8000, Bytes(12, 0));
   PutLe16(six, 22, 6);
   WriteBytes(dir / "six.wav", six);
-  Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIST", 26);
+  // A chunk before the fmt chunk, or before a far data chunk, whose tag is no
+  // printable text: no chunk the converter follows.
+  Bytes list_first = WithChunk(MakeWav(1, 16, 8000, {1, 2}), 12, "LIS\x7f", 26);
   WriteBytes(dir / "list-first.wav", list_first);
-  WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIST", 400));
+  WriteBytes(dir / "far-data.wav", WithChunk(MakeWav(1, 16, 8000, {1, 2}), 36, "LIS\x7f", 400));
   Bytes late_fmt = MakeWav(1, 16, 8000, {1, 2});  // the fmt chunk moved after the data chunk
   std::rotate(late_fmt.begin() + 12, late_fmt.begin() + 36, late_fmt.end());
   WriteBytes(dir / "late-fmt.wav", late_fmt);
@@ -255,26 +259,29 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
       {{"wav-to-ascii", d + "/riff.wav", d + "/o.txt"},
        d + "/riff.wav is a big-endian RIFX file; the converter reads RIFF files", "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/list-first.wav", d + "/o.txt"},
-       d + "/list-first.wav: 'LIST' (26 bytes) stands before the fmt chunk, which the converter needs right after "
-           "'WAVE'; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
+       d + "/list-first.wav: 'LIS\\x7F' (26 bytes) stands before the fmt chunk, in chunk headers that do not lead "
+           "to it; convert it with: sox " + d + "/list-first.wav " + d + "/list-first-pcm.wav",
        "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/late-fmt.wav", d + "/o.txt"},
-       d + "/late-fmt.wav: its fmt chunk stands at byte 22, after the data chunk; the converter needs it right "
-           "after 'WAVE'; convert it with: ffmpeg -i " + d + "/late-fmt.wav -bitexact " + d + "/late-fmt-pcm.wav",
+       d + "/late-fmt.wav: its fmt chunk stands at byte 22, after the data chunk, and the converter needs it "
+           "before; convert it with: ffmpeg -i " + d + "/late-fmt.wav -bitexact " + d + "/late-fmt-pcm.wav",
        "Not a valid PCM WAV file"},
       {{"wav-to-ascii", d + "/six.wav", d + "/o.txt"},
-       d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
-           "/six-pcm.wav",
+       d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; tolvane-cli wav-to-ascii --native " + d + "/six.wav " + d +
+           "/o.txt converts it exactly; or convert it with: sox " + d + "/six.wav -c 2 " + d +
+           "/six-pcm.wav, which mixes its 6 channels into 2",
        "Mono or stereo only, please"},
       {{"wav-to-ascii", d + "/rate0.wav", d + "/o.txt"}, d + "/rate0.wav: its fmt chunk gives the sample rate 0",
        "Invalid frequency"},
       {{"wav-to-ascii", d + "/bits24.wav", d + "/o.txt"},
-       d + "/bits24.wav: PCM, 1 channel, 24 bits, 8000 Hz; convert it with: sox " + d + "/bits24.wav -b 16 " + d +
-           "/bits24-pcm.wav",
+       d + "/bits24.wav: PCM, 1 channel, 24 bits, 8000 Hz; tolvane-cli wav-to-ascii --native " + d + "/bits24.wav " +
+           d + "/o.txt converts it exactly; or convert it with: sox " + d + "/bits24.wav -b 16 " + d +
+           "/bits24-pcm.wav, which dithers it to 16 of its 24 bits",
        "8-bit or 16-bit files only, please"},
       {{"wav-to-ascii", d + "/far-data.wav", d + "/o.txt"},
-       d + "/far-data.wav: its data chunk starts at byte 444, after 'LIST' (400 bytes); the converter looks for it "
-           "up to byte 290; convert it with: sox " + d + "/far-data.wav " + d + "/far-data-pcm.wav",
+       d + "/far-data.wav: its data chunk starts at byte 444, after 'LIS\\x7F' (400 bytes); the chunk headers before "
+           "it do not lead there, and the converter looks for 'data' up to byte 290; convert it with: sox " + d +
+           "/far-data.wav " + d + "/far-data-pcm.wav",
        "Too large non-data block(s)"},
       {{"wav-to-ascii", d + "/no-data.wav", d + "/o.txt"}, d + "/no-data.wav has no data chunk; it ends after 36 bytes",
        "Too large non-data block(s)"},
@@ -344,49 +351,106 @@ TEST(CliTest, AFullOutputSaysSoAtEveryLength) {
   if (mounted) ::umount2((dir / "small").c_str(), MNT_DETACH);
 }
 
-// WAV files from sox that the converter refuses: the reason names the format
-// (WAVE_FORMAT_EXTENSIBLE and IEEE float by name), channels, bits and rate, and
-// gives the sox command that makes a file it takes; that file then converts.
-TEST(CliTest, RefusedWavFilesFromSoxSayWhatTheyAre) {
-  if (!HasTool("sox")) GTEST_SKIP() << "sox is not installed";
+// Files of real writers that the converter refuses: the reason names the
+// format (WAVE_FORMAT_EXTENSIBLE, IEEE float, RF64 and Sony Wave64 by name),
+// channels, bits and rate; for a format that --native reads, its command
+// first; then the sox command that makes a file the converter takes, and what
+// that command loses. Both commands then work: the one converts the file, the
+// other's file converts.
+TEST(CliTest, RefusedWavFilesSayWhatTheyAreAndCommandsThatWork) {
+  if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox or ffmpeg is not installed";
   TempDir dir;
   const std::string d = dir.path();
   struct Row {
     std::string name;
-    std::string sox_options;  // for the file made from silence
-    std::string described;
-    std::string convert;      // the options of the command given
+    std::string make;       // writes {} from silence
+    std::string described;  // after the file's name
+    bool native;            // --native reads it
+    std::string convert;    // the options of the sox command given, and what it loses
     // The test that refuses it: the format tag's, or where WAVE_FORMAT_EXTENSIBLE
     // PCM is taken, the bits' or the channels'.
     std::vector<std::string> messages;
   };
+  const std::string sox = "sox -n ";
+  const std::string synth = " synth 0.1 sine 440";
+  const std::string ffmpeg = "ffmpeg -v error -y -f lavfi -i sine=duration=0.1 ";
   const Row rows[] = {
-      {"ext24", "-r 48000 -c 2 -b 24", "WAVE_FORMAT_EXTENSIBLE, PCM, 2 channels, 24 bits, 48000 Hz", " -b 16",
+      {"ext24", sox + "-r 48000 -c 2 -b 24 {}" + synth, ": WAVE_FORMAT_EXTENSIBLE, PCM, 2 channels, 24 bits, 48000 Hz",
+       true, " -b 16 {pcm}, which dithers it to 16 of its 24 bits",
        {"PCM WAV files only, please", "8-bit or 16-bit files only, please"}},
-      {"float", "-r 44100 -c 2 -e float -b 32", "IEEE float, 2 channels, 32 bits, 44100 Hz", " -b 16",
-       {"PCM WAV files only, please"}},
-      {"six", "-r 48000 -c 6 -b 16", "WAVE_FORMAT_EXTENSIBLE, PCM, 6 channels, 16 bits, 48000 Hz", " -c 2",
+      {"plain24", sox + "-r 44100 -c 1 -b 24 -t wavpcm {}" + synth, ": PCM, 1 channel, 24 bits, 44100 Hz", true,
+       " -b 16 {pcm}, which dithers it to 16 of its 24 bits", {"8-bit or 16-bit files only, please"}},
+      {"float", sox + "-r 44100 -c 2 -e float -b 32 {}" + synth, ": IEEE float, 2 channels, 32 bits, 44100 Hz", true,
+       " -b 16 {pcm}, which dithers it to 16 bits", {"PCM WAV files only, please"}},
+      {"double", sox + "-r 8000 -c 1 -e float -b 64 {}" + synth, ": IEEE float, 1 channel, 64 bits, 8000 Hz", true,
+       " -b 16 {pcm}, which dithers it to 16 bits", {"PCM WAV files only, please"}},
+      {"six", sox + "-r 48000 -c 6 -b 16 {}" + synth, ": WAVE_FORMAT_EXTENSIBLE, PCM, 6 channels, 16 bits, 48000 Hz",
+       true, " -c 2 {pcm}, which mixes its 6 channels into 2",
        {"PCM WAV files only, please", "Mono or stereo only, please"}},
-      {"alaw", "-r 8000 -c 1 -e a-law", "A-law, 1 channel, 8 bits, 8000 Hz", " -b 16",
+      {"eight24", sox + "-r 48000 -c 8 -b 24 {}" + synth,
+       ": WAVE_FORMAT_EXTENSIBLE, PCM, 8 channels, 24 bits, 48000 Hz", true,
+       " -b 16 -c 2 {pcm}, which dithers it to 16 of its 24 bits and mixes its 8 channels into 2",
+       {"PCM WAV files only, please", "Mono or stereo only, please"}},
+      {"alaw", sox + "-r 8000 -c 1 -e a-law {}" + synth, ": A-law, 1 channel, 8 bits, 8000 Hz", true, " -b 16 {pcm}",
        {"PCM WAV files only, please"}},
+      {"ulaw", sox + "-r 8000 -c 2 -e mu-law {}" + synth, ": mu-law, 2 channels, 8 bits, 8000 Hz", true,
+       " -b 16 {pcm}", {"PCM WAV files only, please"}},
+      {"adpcm", sox + "-r 8000 -c 1 -e ima-adpcm {}" + synth, ": IMA ADPCM, 1 channel, 4 bits, 8000 Hz", false,
+       " -b 16 {pcm}", {"PCM WAV files only, please"}},
+      {"rf64", ffmpeg + "-rf64 always -c:a pcm_s24le {}", " is an RF64 file; the converter reads RIFF files", true,
+       " -b 16 {pcm}, which dithers it to 16 of its 24 bits", {"Not a valid PCM WAV file"}},
+      {"rf64-16", ffmpeg + "-rf64 always {}", " is an RF64 file; the converter reads RIFF files", true, " {pcm}",
+       {"Not a valid PCM WAV file"}},
+  };
+  auto with = [&](std::string text, const std::string& name) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{}", d + "/" + name + ".wav"},
+                                     {"{pcm}", d + "/" + name + "-pcm.wav"}}) {
+      for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    }
+    return text;
   };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     const std::string wav = d + "/" + row.name + ".wav";
-    ASSERT_EQ(std::system(("sox -n " + row.sox_options + " '" + wav + "' synth 0.1 sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((with(row.make, row.name) + " 2>/dev/null").c_str()), 0);
     const CliResult result = RunCli({"wav-to-ascii", wav, d + "/o.txt"});
-    EXPECT_EQ(result.status, 1) << row.name;
-    const std::string command = "sox " + wav + row.convert + " " + d + "/" + row.name + "-pcm.wav";
-    const std::string reason = "tolvane-cli: " + wav + ": " + row.described + "; convert it with: " + command + "\n";
+    EXPECT_EQ(result.status, 1);
+    const std::string native =
+        row.native ? "; tolvane-cli wav-to-ascii --native " + wav + " " + d + "/o.txt converts it exactly; or" : ";";
+    const std::string sox_command = "sox " + wav + with(row.convert, row.name);
+    const std::string reason = "tolvane-cli: " + wav + row.described + native + " convert it with: " + sox_command + "\n";
     ASSERT_EQ(result.err.compare(0, reason.size(), reason), 0) << result.err;
     const std::string message = result.err.substr(reason.size());
     EXPECT_TRUE(std::find(row.messages.begin(), row.messages.end(), message.substr(0, message.size() - 1)) !=
                 row.messages.end())
-        << row.name << ": " << message;
+        << message;
 
+    if (row.native) {
+      const CliResult exactly = RunCli({"wav-to-ascii", "--native", wav, d + "/o.txt"});
+      EXPECT_EQ(exactly.status, 0) << exactly.err;
+    }
+    const std::string command = sox_command.substr(0, sox_command.find(", which"));
     ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
     const CliResult again = RunCli({"wav-to-ascii", d + "/" + row.name + "-pcm.wav", d + "/o.txt"});
-    EXPECT_EQ(again.status, 0) << row.name << ": " << again.err;
+    EXPECT_EQ(again.status, 0) << again.err;
   }
+}
+
+// A Sony Wave64 file is named as such, with the sox command that reads it
+// whatever its name, and whose file converts.
+TEST(CliTest, AWave64FileIsNamedWithACommandThatWorks) {
+  if (!HasTool("sox")) GTEST_SKIP() << "sox is not installed";
+  TempDir dir;
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 " + (dir / "take.w64") + " synth 0.1 sine 440").c_str()), 0);
+  ASSERT_EQ(::rename((dir / "take.w64").c_str(), (dir / "take.wav").c_str()), 0);  // named as a WAV file
+  const CliResult refused = RunCli({"wav-to-ascii", dir / "take.wav", dir / "o.txt"});
+  const std::string command = "sox -t w64 " + (dir / "take.wav") + " -b 16 " + (dir / "take-pcm.wav");
+  EXPECT_EQ(refused.err, "tolvane-cli: " + (dir / "take.wav") +
+                             ": Sony Wave64, PCM, 2 channels, 24 bits, 48000 Hz; the converter reads RIFF files; "
+                             "convert it with: " + command + ", which dithers it to 16 of its 24 bits\n"
+                             "Not a valid PCM WAV file\n");
+  ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+  EXPECT_EQ(RunCli({"wav-to-ascii", dir / "take-pcm.wav", dir / "o.txt"}).status, 0);
 }
 
 // "int to wav" with the first column set aside, and without it, where the

@@ -115,9 +115,10 @@ TEST(PipesTest, SizesLeftByToolsReadToTheEnd) {
     EXPECT_EQ(Bytes(piped.begin() + static_cast<long>(data) + 4, piped.begin() + static_cast<long>(data) + 8),
               row.size_field)
         << row.name;
-    // From a file such a size is refused, as ever.
-    EXPECT_EQ(Shell(dir, "$C wav-to-ascii piped.wav file.txt").status, 1) << row.name;
     ASSERT_EQ(Shell(dir, "sox ref.wav whole.wav && $C wav-to-ascii whole.wav whole.txt").status, 0);
+    // Saved into a file, such a size means the samples to the file's end.
+    EXPECT_EQ(Shell(dir, "$C wav-to-ascii piped.wav file.txt").status, 0) << row.name;
+    EXPECT_TRUE(ReadText(dir / "file.txt") == ReadText(dir / "whole.txt")) << row.name;
     const ShellResult result = Shell(dir, row.into_pipe + " 2>/dev/null | $C wav-to-ascii - pipe.txt");
     EXPECT_EQ(result.status, 0) << row.name << result.err;
     EXPECT_TRUE(ReadText(dir / "pipe.txt") == ReadText(dir / "whole.txt")) << row.name;

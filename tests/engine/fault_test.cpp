@@ -308,14 +308,17 @@ TEST_F(FaultTest, AWavFileCutShortAtEveryBoundary) {
 }
 
 // Data sizes that promise far more than the file holds are refused, or read
-// short at once: nothing waits for 256 MB that are not there.
+// short at once: nothing waits for 256 MB that are not there. The sizes that a
+// writer into a pipe leaves mean the samples the file holds.
 TEST_F(FaultTest, DataSizesFarBeyondTheFile) {
   const std::pair<int64_t, const char*> rows[] = {
       {0x7FFFFFFF, "No more than 256 Mb, please"},
       {268435457, "No more than 256 Mb, please"},
       {268435456, "Disk error reading input file 0 100"},
       {0x80000000, "Invalid number of samples"},
-      {0xFFFFFFFF, "Invalid number of samples"},
+      {0xFFFFFFFE, "Invalid number of samples"},
+      {0xFFFFFFFF, ""},
+      {0x7FFFF000, ""},
   };
   for (const auto& [size, message] : rows) {
     const Bytes wav = MakeWav(2, 16, 44100, Bytes(64, 9), size);

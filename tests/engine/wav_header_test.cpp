@@ -154,6 +154,11 @@ TEST_F(WavHeaderTest, AcceptsWhatItShouldAndFindsTheSamples) {
       {"fmt size 18", Fmt18(), 46},
       {"another chunk, its d at 290", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 246))), 298},
       {"bytes that are no chunk, the d at 290", WithGap(254), 298},
+      // A data chunk that the chunk headers lead to is taken wherever it lies.
+      {"another chunk, its d at 291", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 247), false)), 299},
+      // Read as the tag of a chunk of 0x74616461 bytes, which runs past the end:
+      // searched from 36, where the first "d" is passed over.
+      {"d,d,a,t,a right after fmt", Patched(WithGap(5), 36, {'d', 'd', 'a', 't', 'a'}), 49},
       {"d,d,a,t,a after a byte that is no tag is passed over",
        Insert(Canonical(), 36, {0, 'd', 'd', 'a', 't', 'a'}), 50},
       {"8000 Hz", With32(Canonical(), 24, 8000), 44},
@@ -196,11 +201,8 @@ TEST_F(WavHeaderTest, RejectsEachFaultWithItsMessage) {
       {"rate 0", With32(Canonical(), 24, 0), "Invalid frequency"},
       {"rate FF FF FF FF", With32(Canonical(), 24, 0xFFFFFFFF), "Invalid frequency"},
       {"24 bits", With16(Canonical(), 34, 24), "8-bit or 16-bit files only, please"},
-      {"another chunk, its d at 291", Insert(Canonical(), 36, Chunk("JUNK", Repeat("x", 247), false)),
-       "Too large non-data block(s)"},
       {"bytes that are no chunk, the d at 291", WithGap(255), "Too large non-data block(s)"},
-      // Read as the tag of a chunk of 0x74616461 bytes.
-      {"d,d,a,t,a right after fmt", Patched(WithGap(5), 36, {'d', 'd', 'a', 't', 'a'}),
+      {"a chunk that is no chunk, the d at 291", Insert(Canonical(), 36, Chunk("JUN\x7f", Repeat("x", 247), false)),
        "Too large non-data block(s)"},
       {"ends after the fmt fields", Cut(Canonical(), 36), "Too large non-data block(s)"},
       {"data size 0", With32(Canonical(), 40, 0), "Invalid number of samples"},
@@ -214,11 +216,11 @@ TEST_F(WavHeaderTest, RejectsEachFaultWithItsMessage) {
 }
 
 // The data tag is found by the chunk headers from the end of the fmt chunk on,
-// so that a "data" inside another chunk is passed over. Covered: odd sizes with
-// and without their pad byte, the last place of the tag (290) and the first past
-// it, the bounds of a tag's bytes (32 and 126 pass, 31 and 127 do not), and each
-// way of not being a chunk, where the byte search from 36 takes over and takes
-// the first "data" it meets.
+// so that a "data" inside another chunk is passed over, however far it lies.
+// Covered: odd sizes with and without their pad byte, the tag before and past
+// byte 290 (the byte search's limit), the bounds of a tag's bytes (32 and 126
+// pass, 31 and 127 do not), and each way of not being a chunk, where the byte
+// search from 36 takes over and takes the first "data" it meets.
 TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
   const Bytes comment = Chunk("LIST", Text("INFOICMT") + Bytes{11, 0, 0, 0} + Text("my data v1") + Bytes{0});
   const Bytes odd = Chunk("JUNK", Text("data!"));
@@ -240,11 +242,13 @@ TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
       {"the tag at 289 after an odd chunk without its pad",
        Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 245), false)), "", 297},
       {"the tag at 291 after an odd chunk without its pad",
-       Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247), false)), "Too large non-data block(s)", 0},
+       Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247), false)), "", 299},
       {"the tag at 292 after an odd chunk with its pad", Insert(Canonical(), 36, Chunk("JUNK", Repeat("data", 247))),
-       "Too large non-data block(s)", 0},
-      {"a chunk size of FF FF FF FF",
-       Insert(Canonical(), 36, Text("JUNK") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + FalseData()),
+       "", 300},
+      {"a chunk size of FF FF FF FF runs past the end: searched",
+       Insert(Canonical(), 36, Text("JUNK") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + FalseData()), "", 52},
+      {"a chunk size of FF FF FF FF, no data within 255 bytes",
+       Insert(Canonical(), 36, Text("JUNK") + Bytes{0xFF, 0xFF, 0xFF, 0xFF} + Bytes(247, 0)),
        "Too large non-data block(s)", 0},
       {"tag bytes 32 and 126", Insert(Canonical(), 36, Chunk(" ~ ~", FalseData())), "", 64},
       {"tag byte 31: searched", Insert(Canonical(), 36, Chunk("\x1f" "abc", FalseData())), "", 52},
@@ -259,6 +263,85 @@ TEST_F(WavHeaderTest, ChunkHeadersLeadToTheDataTag) {
        "Disk error", 0},
   };
   for (const auto& row : rows) ExpectJudged(row);
+}
+
+// Headers the reader once refused though they hold plain 16-bit PCM, and their
+// near neighbours, through both front ends: the window's engine and
+// tolvane-cli give the same message, and a file taken gives the text of the
+// plain file of the same samples. Covered: a data chunk far past byte 290 after
+// chunks that lead to it (a recorder's bext and iXML), and one after a chunk
+// that is no chunk; chunks before the fmt chunk (ffmpeg's JUNK, an odd bext
+// with its pad, an odd chunk whose pad is left out before "fmt " or before
+// something else), a data chunk or nothing before it, the byte search then
+// counted from the end of the fmt chunk (its 255th byte and the one after); the
+// data sizes a pipe's writer leaves, saved into a file, rounded down to whole
+// frames, and the sizes next to them.
+TEST_F(WavHeaderTest, TheMendsInBothFrontEnds) {
+  const Bytes bext = Chunk("bext", Bytes(602, 0x20)) + Chunk("iXML", Text("<BWFXML/>"));
+  const Bytes junk = Chunk("JUNK", Bytes(28, 0));
+  const Bytes no_chunk = Chunk("JUN\x7f", Bytes(400, 'x'));
+  auto ffmpeg_like = [&](const Bytes& after_fmt) { return Insert(Insert(Canonical(), 36, after_fmt), 12, junk); };
+  auto sized = [](Bytes wav, uint32_t size) { return With32(wav, DataChunkAt(wav) + 4, size); };
+  struct Mend {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+    int64_t sample_bytes;
+  };
+  const Mend rows[] = {
+      {"bext and iXML before the data", Insert(Canonical(), 36, bext), "", 44 + static_cast<int64_t>(bext.size()), 4},
+      {"a chunk that is no chunk before far data", Insert(Canonical(), 36, no_chunk), "Too large non-data block(s)",
+       0, 0},
+      {"ffmpeg's JUNK before fmt", Insert(Canonical(), 12, junk), "", 80, 4},
+      {"an odd bext with its pad before fmt", Insert(Canonical(), 12, Chunk("bext", Bytes(603, 1))), "", 656, 4},
+      {"an odd chunk, its pad left out before fmt", Insert(Canonical(), 12, Chunk("PAD ", Bytes(3, 1), false)), "",
+       55, 4},
+      {"an odd chunk, its pad left out before another chunk",
+       Insert(Canonical(), 12, Chunk("PAD ", Bytes(3, 1), false) + Chunk("JUNK", {})), "Not a valid PCM WAV file", 0,
+       0},
+      {"a data chunk before fmt", Insert(Canonical(), 12, Chunk("data", Bytes(4, 0))), "Not a valid PCM WAV file", 0,
+       0},
+      {"no fmt chunk", Text("RIFF") + Bytes{28, 0, 0, 0} + Text("WAVE") + junk, "Not a valid PCM WAV file", 0, 0},
+      {"JUNK first, but not WAVE", Patched(Insert(Canonical(), 12, junk), 11, {'X'}), "Not a valid PCM WAV file", 0,
+       0},
+      {"after JUNK and fmt, searched from the fmt chunk's end", ffmpeg_like({0}), "", 81, 4},
+      {"after JUNK and fmt, the d as the 255th byte searched", ffmpeg_like(Bytes(254, 0)), "", 334, 4},
+      {"after JUNK and fmt, the d as the 256th byte searched", ffmpeg_like(Bytes(255, 0)),
+       "Too large non-data block(s)", 0, 0},
+      {"data size FF FF FF FF", sized(Canonical(), 0xFFFFFFFF), "", 44, 4},
+      {"data size 7F FF F0 00", sized(Canonical(), 0x7FFFF000), "", 44, 4},
+      {"data size FF FF FF FF, stereo, 7 bytes to the end", sized(Canonical(2, 16, 44100, 7), 0xFFFFFFFF), "", 44, 4},
+      {"data size FF FF FF FF after JUNK and bext", sized(ffmpeg_like(bext), 0xFFFFFFFF), "",
+       80 + static_cast<int64_t>(bext.size()), 4},
+      {"data size FF FF FF FF, stereo, 1 byte to the end", sized(Canonical(2, 16, 44100, 1), 0xFFFFFFFF),
+       "Invalid number of samples", 0, 0},
+      {"data size FF FF FF FF, nothing to the end", sized(Canonical(1, 16, 44100, 0), 0xFFFFFFFF),
+       "Invalid number of samples", 0, 0},
+      {"data size FF FF FF FE", sized(Canonical(), 0xFFFFFFFE), "Invalid number of samples", 0, 0},
+      {"data size 7F FF F0 01", sized(Canonical(), 0x7FFFF001), "No more than 256 Mb, please", 0, 0},
+      {"data size 0", sized(Canonical(), 0), "Invalid number of samples", 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectJudged({row.name, row.bytes, row.message, row.first_sample});
+    if (row.message[0] == '\0') {
+      EXPECT_EQ(ConverterState.DataSize, row.sample_bytes);
+    }
+    Choose(engine::WavToText, dir / "in.wav", dir / "window.txt");
+    Run();
+    EXPECT_EQ(MessageTexts(), row.message[0] == '\0' ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{row.message});
+    const CliResult cli = RunCli({"wav-to-ascii", dir / "in.wav", dir / "cli.txt"});
+    EXPECT_TRUE(cli.err.ends_with(row.message + std::string(row.message[0] == '\0' ? "" : "\n"))) << cli.err;
+    if (row.message[0] != '\0') continue;
+    const auto at = row.bytes.begin() + row.first_sample;
+    WriteBytes(dir / "plain.wav", MakeWav(ConverterState.WavChannels, 16, 44100, Bytes(at, at + row.sample_bytes)));
+    Choose(engine::WavToText, dir / "plain.wav", dir / "plain.txt");
+    Run();
+    EXPECT_EQ(ReadText(dir / "window.txt"), ReadText(dir / "plain.txt"));
+    EXPECT_EQ(ReadText(dir / "cli.txt"), ReadText(dir / "plain.txt"));
+  }
 }
 
 // The walk's own failures are not left pending (the byte search takes over),
@@ -293,7 +376,7 @@ TEST_F(WavHeaderTest, FailuresAroundTheChunkWalk) {
 // PCM in the extensible form: fmt size 40 or more with format tag FFFE, the
 // extension size at least 22 and the PCM sub-format. Its neighbours: the wrong
 // pairs of size and tag, a sub-format off by one byte, other codings, and the
-// limit of the data tag reached through the fmt size alone.
+// data tag far off through the fmt size alone.
 TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
   const Bytes holds_data = Chunk("LIST", FalseData());
   auto fmt_size = [](uint32_t size) {
@@ -310,8 +393,9 @@ TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
        68 + static_cast<int64_t>(holds_data.size())},
       {"no chunk after the fmt chunk: searched from 36", Insert(Extensible(), 60, {0}), "", 69},
       {"fmt size 270, the tag at 290", fmt_size(270), "", 298},
-      {"fmt size 271, the tag at 291", fmt_size(271), "Too large non-data block(s)", 0},
-      {"fmt size 2^31 - 1", With32(Extensible(), 16, 0x7FFFFFFF), "Too large non-data block(s)", 0},
+      {"fmt size 271, the tag at 291", fmt_size(271), "", 299},
+      // The walk from its end runs past the end of the file: searched from 36.
+      {"fmt size 2^31 - 1", With32(Extensible(), 16, 0x7FFFFFFF), "", 68},
       {"extension size 21", With16(Extensible(), 36, 21), "PCM WAV files only, please", 0},
       {"extension size 0", With16(Extensible(), 36, 0), "PCM WAV files only, please", 0},
       {"floating-point sub-format", Patched(Extensible(), 44, {3}), "PCM WAV files only, please", 0},
@@ -334,6 +418,91 @@ TEST_F(WavHeaderTest, ThePcmExtensibleForm) {
   EXPECT_EQ(ConverterState.WavBitsPerSample, 8);
   EXPECT_EQ(ConverterState.InputSampleRate, 44100);
   EXPECT_EQ(ConverterState.DataSize, 3);
+}
+
+// What tolvane-cli --native takes beyond the window's files, and the
+// neighbours it still refuses with the window's messages. Covered: PCM of 24
+// and 32 bits and of bits that fill no whole byte (12 in 16, 20 in 24), in the
+// plain and the extensible form (valid bits below the container's, any channel
+// mask); floats of 32 and 64 bits, A-law and mu-law; 3 to 32 channels; RF64
+// with its ds64 sizes; and next to them other bits per coding, 33 channels, the
+// sub-format of another coding or another base, fmt chunks too short, RF64
+// without ds64 first and sizes past what a run reads.
+TEST_F(WavHeaderTest, WhatNativeTakes) {
+  engine::RunSettings.Native = true;
+  auto plain = [](uint16_t tag, int channels, int bits, size_t data = 24) {
+    return With16(With16(Canonical(channels, 16, 44100, data), 20, tag), 34, static_cast<uint16_t>(bits));
+  };
+  auto extensible = [](uint16_t sub_tag, int channels, int bits, uint16_t valid_bits, uint32_t mask) {
+    Bytes wav = With16(With16(Extensible(channels, 16, 24), 22, static_cast<uint16_t>(channels)), 34,
+                       static_cast<uint16_t>(bits));
+    return With32(With16(With16(wav, 38, valid_bits), 44, sub_tag), 40, mask);
+  };
+  // The RF64 form of the canonical header: ds64 first, its data size 24, the
+  // data chunk's size FF FF FF FF.
+  auto rf64 = [](uint64_t data_size, uint32_t size_field = 0xFFFFFFFF) {
+    Bytes ds64(28, 0);
+    for (int i = 0; i < 8; ++i) ds64[8 + i] = static_cast<uint8_t>(data_size >> (8 * i));
+    Bytes wav = Insert(Canonical(2, 16, 44100, 24), 12, Chunk("ds64", ds64));
+    std::memcpy(wav.data(), "RF64", 4);
+    return With32(With32(wav, 4, 0xFFFFFFFF), 76, size_field);
+  };
+  struct Native {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+    int64_t first_sample;
+    int channels, bits;
+    uint16_t coding;
+    int64_t data_size;
+  };
+  const Native rows[] = {
+      {"24-bit stereo", plain(1, 2, 24), "", 44, 2, 24, 1, 24},
+      {"32-bit mono", plain(1, 1, 32), "", 44, 1, 32, 1, 24},
+      {"12 bits in 16", plain(1, 1, 12), "", 44, 1, 12, 1, 24},
+      {"20 bits in 24", plain(1, 1, 20), "", 44, 1, 20, 1, 24},
+      {"1 bit in 8", plain(1, 1, 1), "", 44, 1, 1, 1, 24},
+      {"32-bit float", plain(3, 2, 32), "", 44, 2, 32, 3, 24},
+      {"64-bit float", plain(3, 1, 64), "", 44, 1, 64, 3, 24},
+      {"A-law", plain(6, 1, 8), "", 44, 1, 8, 6, 24},
+      {"mu-law, 3 channels", plain(7, 3, 8), "", 44, 3, 8, 7, 24},
+      {"16-bit, 32 channels", plain(1, 32, 16, 64), "", 44, 32, 16, 1, 64},
+      {"fmt size 20", Insert(With32(plain(1, 2, 24), 16, 20), 36, {0, 0, 0, 0}), "", 48, 2, 24, 1, 24},
+      {"extensible, 24 bits, 20 valid, 5.1's mask", extensible(1, 6, 24, 20, 0x3F), "", 68, 6, 24, 1, 24},
+      {"extensible, 32-bit float, no mask", extensible(3, 2, 32, 32, 0), "", 68, 2, 32, 3, 24},
+      {"extensible mu-law", extensible(7, 1, 8, 8, 4), "", 68, 1, 8, 7, 24},
+      {"RF64, the size in ds64", rf64(24), "", 80, 2, 16, 1, 24},
+      {"RF64, a data size of its own", rf64(1000, 20), "", 80, 2, 16, 1, 20},
+      {"RF64, ds64 size 0", rf64(0), "Invalid number of samples", 0, 0, 0, 0, 0},
+      {"RF64, ds64 size 2^46", rf64(uint64_t{1} << 46), "Invalid number of samples", 0, 0, 0, 0, 0},
+      {"RF64, ds64 size 2^63", rf64(uint64_t{1} << 63), "Invalid number of samples", 0, 0, 0, 0, 0},
+      {"RF64, ds64 size over 256 MB", rf64(268435457), "No more than 256 Mb, please", 0, 0, 0, 0, 0},
+      {"RF64 without ds64", Patched(Canonical(), 0, {'R', 'F', '6', '4'}), "Not a valid PCM WAV file", 0, 0, 0, 0,
+       0},
+      {"RIFX", Patched(Canonical(), 3, {'X'}), "Not a valid PCM WAV file", 0, 0, 0, 0, 0},
+      {"fmt size 14", With32(Canonical(), 16, 14), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"ADPCM", plain(2, 1, 4), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"extensible tag, fmt size 18", With16(Fmt18(), 20, 0xFFFE), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"extensible ADPCM", extensible(2, 1, 16, 16, 4), "PCM WAV files only, please", 0, 0, 0, 0, 0},
+      {"extensible, another base", Patched(extensible(1, 1, 16, 16, 4), 59, {0x70}), "PCM WAV files only, please", 0,
+       0, 0, 0, 0},
+      {"no channels", plain(1, 0, 16), "Mono or stereo only, please", 0, 0, 0, 0, 0},
+      {"33 channels", plain(1, 33, 16, 66), "Mono or stereo only, please", 0, 0, 0, 0, 0},
+      {"0 bits", plain(1, 1, 0), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"33 bits", plain(1, 1, 33), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"extensible, 20 bits", extensible(1, 1, 20, 20, 4), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"24-bit float", plain(3, 1, 24), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"16-bit A-law", plain(6, 1, 16), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+      {"extensible 16-bit float", extensible(3, 1, 16, 16, 4), "8-bit or 16-bit files only, please", 0, 0, 0, 0, 0},
+  };
+  for (const auto& row : rows) {
+    ExpectJudged({row.name, row.bytes, row.message, row.first_sample});
+    if (row.message[0] != '\0') continue;
+    EXPECT_EQ(ConverterState.WavChannels, row.channels) << row.name;
+    EXPECT_EQ(ConverterState.WavBitsPerSample, row.bits) << row.name;
+    EXPECT_EQ(ConverterState.WavCoding, row.coding) << row.name;
+    EXPECT_EQ(ConverterState.DataSize, row.data_size) << row.name;
+  }
 }
 
 // The extensible header of 16-bit mono with 2 data bytes, cut after each length.

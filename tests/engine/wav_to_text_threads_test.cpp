@@ -138,6 +138,35 @@ TEST_F(WavToTextThreadsTest, EveryInputKind) {
   }
 }
 
+// Natively, chunks of whole frames that are not a power of two (24-bit
+// stereo, 6 channels of 16 bits), floats whose lines differ in length, 8
+// channels of doubles, and A-law, each with a remainder, one ending short.
+TEST_F(WavToTextThreadsTest, NativeLayouts) {
+  struct Native {
+    const char* name;
+    uint16_t tag;
+    int channels, bits;
+    size_t data_size, bytes_held;
+  };
+  const Native natives[] = {
+      {"24-bit stereo", 1, 2, 24, 9 * ChunkSize + 600, 9 * ChunkSize + 600},
+      {"16-bit, 6 channels", 1, 6, 16, 7 * ChunkSize + 36, 7 * ChunkSize + 36},
+      {"32-bit float mono", 3, 1, 32, 6 * ChunkSize + 40, 6 * ChunkSize + 40},
+      {"64-bit float, 8 channels", 3, 8, 64, 5 * ChunkSize + 640, 5 * ChunkSize + 640},
+      {"A-law mono", 6, 1, 8, 3 * ChunkSize + 7, 3 * ChunkSize + 7},
+      {"32-bit, 3 channels, short", 1, 3, 32, 20 * ChunkSize, 4 * ChunkSize + 9},
+  };
+  engine::RunSettings.Native = true;
+  for (const Native& native : natives) {
+    Bytes wav = MakeInput({native.name, native.channels, 16, 44100, native.data_size, native.bytes_held});
+    PutLe16(wav, 20, native.tag);
+    PutLe16(wav, 34, static_cast<uint16_t>(native.bits));
+    WriteBytes(dir / "in.wav", wav);
+    ExpectAlike(native.name, dir / "in.wav", dir / "out.txt");
+    ExpectAlike(std::string(native.name) + ", stopped", dir / "in.wav", dir / "out.txt", 3);
+  }
+}
+
 // Asked to stop at every chunk boundary in turn, the remainder's included.
 TEST_F(WavToTextThreadsTest, StoppedAtEveryChunkBoundary) {
   for (const Input& input : Inputs) {

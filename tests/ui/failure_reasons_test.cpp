@@ -74,10 +74,12 @@ TEST_F(FailureReasonsTest, BothFrontEndsSayWhy) {
        "cannot write the output /dev/full: No space left on device",
        "cannot write the output /dev/full: No space left on device"},
       {"six channels", 0, false, d + "/six.wav", d + "/o.txt", "Mono or stereo only, please",
-       d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
-           "/six-pcm.wav",
-       "six.wav: PCM, 6 channels, 16 bits, 8000 Hz; convert it with: sox " + d + "/six.wav -c 2 " + d +
-           "/six-pcm.wav"},
+       d + "/six.wav: PCM, 6 channels, 16 bits, 8000 Hz; tolvane-cli wav-to-ascii --native " + d + "/six.wav " + d +
+           "/o.txt converts it exactly; or convert it with: sox " + d + "/six.wav -c 2 " + d +
+           "/six-pcm.wav, which mixes its 6 channels into 2",
+       "six.wav: PCM, 6 channels, 16 bits, 8000 Hz; tolvane-cli wav-to-ascii --native " + d + "/six.wav " + d +
+           "/o.txt converts it exactly; or convert it with: sox " + d + "/six.wav -c 2 " + d +
+           "/six-pcm.wav, which mixes its 6 channels into 2"},
       {"more than 256 MiB of samples", 0, false, d + "/3gib.wav", d + "/o.txt", "Invalid number of samples",
        d + "/3gib.wav: 3221225472 bytes of samples, more than 268435456 (256 MiB); --no-size-limit converts it",
        "3gib.wav: 3221225472 bytes of samples, more than 268435456 (256 MiB)"},
