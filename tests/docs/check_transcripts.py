@@ -58,7 +58,8 @@ def make_fixtures(folder):
     # Three seconds of stereo: more than one 32768-byte block of samples.
     sox("-b", "16", "-c", "2", "-r", "44100", "take.wav", "synth", "3", "sine", "440", "sine", "660")
     sox("-b", "16", "-c", "2", "-r", "44100", "voice.wav", "synth", "0.5", "sine", "300", "sine", "500")
-    sox("-b", "24", "-c", "2", "-r", "48000", "studio.wav", "synth", "0.1", "sine", "440")
+    sox("-b", "24", "-c", "2", "-r", "48000", "studio.wav", "synth", "0.1", "sine", "440", "sine", "660")
+    sox("-b", "24", "-c", "2", "-r", "48000", "take24.wav", "synth", "0.1", "sine", "440", "sine", "660")
     write("data.txt", b"".join(b"%d.5\r\n" % i for i in range(11)) + b"1,5\r\n")
     write("take.txt", b"0.0 100 -100\r\n0.1 200 -200\r\n")
     write("loud.txt", b"0\r\n40000\r\n-40000\r\n70000\r\n")
