@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include "engine/WavFormat.h"
+#include "engine/text/NumberGrammar.h"
 
 namespace cli {
 
@@ -46,6 +47,13 @@ const char* const Help =
     "                         shortest decimal that reads back the same (nan, inf,\n"
     "                         -inf); A-law and mu-law as their 16-bit linear values;\n"
     "                         1 to 32 channels, plain, extensible or RF64\n"
+    "  --scale FACTOR         float-to-wav: multiply each real by FACTOR before it\n"
+    "                         is rounded, so that a text on a +-1 scale (sox's .dat,\n"
+    "                         Audacity's sample export) comes back at 16 bits:\n"
+    "                         --scale 32768\n"
+    "  --clip                 int-to-wav, float-to-wav: a value outside\n"
+    "                         -32768..32767 becomes the nearest end of that range,\n"
+    "                         as sox makes it, instead of wrapping around\n"
     "  --threads N            convert on N threads, 1 to 256: with 1 the run does all\n"
     "                         its work itself (default: one per core, up to 4);\n"
     "                         the result is the same\n"
@@ -114,6 +122,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   std::string rate_text;
   bool rate_given = false;
+  bool scale_given = false;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -126,6 +135,16 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       if (arg == "--rate" && ++i == args.size()) return Bad("--rate needs a value");
       rate_text = arg == "--rate" ? args[i] : arg.substr(7);
       rate_given = true;
+    } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
+      if (scale_given) return Bad("--scale is given twice");
+      if (arg == "--scale" && ++i == args.size()) return Bad("--scale needs a value");
+      const std::string factor = arg == "--scale" ? args[i] : arg.substr(8);
+      const engine::RealReading reading = engine::ReadReal(factor);
+      if (!reading.converts || reading.value == 0 || factor.find_first_of(" \t") != std::string::npos) {
+        return Bad("unsupported scale '" + factor + "': give a real number other than 0, such as 32768");
+      }
+      request.scale = reading.value;
+      scale_given = true;
     } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
       if (request.threads != 0) return Bad("--threads is given twice");
       if (arg == "--threads" && ++i == args.size()) return Bad("--threads needs a value");
@@ -134,10 +153,12 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
         return Bad("unsupported thread count '" + count + "': give a whole number from 1 to " +
                    std::to_string(MostThreads));
       }
-    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet" || arg == "--native") {
+    } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet" || arg == "--native" ||
+               arg == "--clip") {
       bool& flag = arg == "--quiet"           ? request.quiet
                    : arg == "--no-size-limit" ? request.no_size_limit
                    : arg == "--native"        ? request.native
+                   : arg == "--clip"          ? request.clip
                                               : request.ignore_first_column;
       if (flag) return Bad(arg + " is given twice");
       flag = true;
@@ -156,9 +177,12 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   if (request.mode == engine::WavToText) {
     if (rate_given) return Bad("--rate is for int-to-wav and float-to-wav");
     if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
+    if (request.clip) return Bad("--clip is for int-to-wav and float-to-wav");
+    if (scale_given) return Bad("--scale is for float-to-wav");
   } else {
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
     if (request.native) return Bad("--native is for wav-to-ascii");
+    if (scale_given && request.mode != engine::FloatTextToWav) return Bad("--scale is for float-to-wav");
     if (rate_text == "from-text") {
       if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");
       request.rate_from_text = true;

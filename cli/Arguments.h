@@ -17,6 +17,8 @@ struct Request {
   bool ignore_first_column = false;
   bool no_size_limit = false;
   bool native = false;
+  double scale = 1;
+  bool clip = false;
   bool quiet = false;
   int32_t threads = 0;  // 0: the engine's default
   std::string input;

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   engine::RunSettings.LimitDataSize = !request.no_size_limit;
   engine::RunSettings.Native = request.native;
   engine::RunSettings.RateFromText = request.rate_from_text;
+  engine::RunSettings.Scale = request.scale;
+  engine::RunSettings.Clip = request.clip;
   if (request.threads != 0) engine::RunSettings.FormatThreads = engine::RunSettings.ParseThreads = request.threads;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);

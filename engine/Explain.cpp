@@ -448,6 +448,14 @@ std::string WrapWarning(const Wraps& wraps) {
          ", " + became;
 }
 
+std::string ClipWarning(const Wraps& clips) {
+  const std::string first = std::to_string(clips.first) + " on line " + std::to_string(clips.first_line);
+  const std::string became = "became " + std::string(clips.first < 0 ? "-32768" : "32767");
+  if (clips.count == 1) return "a value lay outside -32768..32767 and was clipped: " + first + " " + became;
+  return std::to_string(clips.count) + " values lay outside -32768..32767 and were clipped to its ends; the first, " +
+         first + ", " + became;
+}
+
 std::string LineOneWarning(const LineOneValues& line, Audience audience) {
   const int used = line.values - line.Unused();
   const int unused = line.Unused();
@@ -526,6 +534,7 @@ std::vector<std::string> Warnings(const RunNotes& notes, Audience audience) {
   if (notes.line_counts.count > 0) said.push_back(LineCountWarning(notes.line_counts, notes.line_one.values));
   if (notes.line_one.Unused() > 0) said.push_back(LineOneWarning(notes.line_one, audience));
   if (notes.wraps.count > 0) said.push_back(WrapWarning(notes.wraps));
+  if (notes.clips.count > 0) said.push_back(ClipWarning(notes.clips));
   return said;
 }
 

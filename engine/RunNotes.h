@@ -110,6 +110,7 @@ struct UnitScale {
 
 struct RunNotes {
   Wraps wraps;
+  Wraps clips;  // with values clipped to -32768..32767 instead
   LineOneValues line_one;
   LineCounts line_counts;
   TimeLikeColumn time_like;

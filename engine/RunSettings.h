@@ -49,6 +49,13 @@ struct TRunSettings {
   // The text modes take the rate of the WAV file from the first column, set
   // aside, instead of ConverterState.SampleRate (tolvane-cli --rate from-text).
   bool RateFromText = false;
+  // "ascii (floating point) to wav" multiplies each real by this in extended
+  // precision before it is rounded (tolvane-cli --scale), so that a text on a
+  // +-1 scale comes back at 16 bits.
+  double Scale = 1;
+  // The text modes make a value outside -32768..32767 the nearest end of that
+  // range instead of keeping its low 16 bits (tolvane-cli --clip).
+  bool Clip = false;
   // The threads that format the lines of "wav to ascii"; 1 formats them on the
   // run's own thread as they are written.
   int FormatThreads = DefaultFormatThreads();

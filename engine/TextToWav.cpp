@@ -180,6 +180,8 @@ FrameForm FormOf(ConversionMode mode, int channels, int line_values) {
   form.first_column_set_aside = ConverterState.IgnoreFirstColumn;
   form.integers = mode == IntTextToWav;
   form.time_kept = ConverterState.IgnoreFirstColumn && RunSettings.RateFromText;
+  if (mode == FloatTextToWav) form.scale = RunSettings.Scale;
+  form.clip = RunSettings.Clip;
   return form;
 }
 

@@ -12,7 +12,7 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
     : file_(file), path_(path), form_(form), tokens_(file), reader_(file, form) {
   notes_.rate = form.time_kept ? rate : nullptr;
   notes_.probing = true;
-  notes_.unit_scale_open = !form.integers;
+  notes_.unit_scale_open = !form.integers && form.scale == 1;
   // A stream is read on the run's thread alone: nothing of it is read ahead.
   if (threads > 1 && !file.IsStream()) {
     workers_.emplace(file, ShortFrameFinderFor(form), form.ExtraValues(), threads);
@@ -23,6 +23,7 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
 
 void FrameSource::Notice(RunNotes& notes) const {
   notes.wraps = notes_.wraps;
+  notes.clips = notes_.clips;
   notes.line_counts = notes_.line_counts;
   notes.time_like = notes_.time_like;
   notes.first_column_fall = notes_.first_column_fall;

@@ -72,7 +72,8 @@ class FrameSource {
   bool ReadFrameByTokens(int32_t* values);
   // The frames go to the tokens: the first ones, and while the reals have
   // all lain within -1..1.
-  bool Noting() const { return notes_.probing || notes_.unit_scale_open; }
+  // Scaled reals, too, which the shortcuts do not scale.
+  bool Noting() const { return notes_.probing || notes_.unit_scale_open || form_.scale != 1; }
   void Choose() { reader_alone_ = !workers_ && notes_.rate == nullptr && !Noting(); }
   // The time of a frame read at once whose first column began at index `at`
   // of the buffer.

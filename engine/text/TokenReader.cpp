@@ -129,15 +129,30 @@ void TokenReader::SkipFirstColumn() {
 
 int32_t TokenReader::RoundToSample(double value) {
   if (!(std::fabs(value) < RoundingLimit)) {
-    rtl::ReportIo(rtl::InvalidNumber);
-    noted_ = {};
-    noted_.verdict = Verdict::TooLargeForSample;
-    noted_.value = value;
-    noted_.end = file_.Consumed();
-    noted_.line = file_.LineOfLastConsumed();
+    NoteTooLarge(value);
     return 0;
   }
   return RoundedLow32(value);
+}
+
+int32_t TokenReader::RoundScaledToSample(double value, double scale) {
+  const long double scaled = static_cast<long double>(value) * scale;
+  if (!(std::fabs(scaled) < RoundingLimit)) {
+    NoteTooLarge(static_cast<double>(scaled));
+    return 0;
+  }
+  // To nearest, ties to even, in the default rounding mode, from the
+  // extended product itself.
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::llrint(scaled))));
+}
+
+void TokenReader::NoteTooLarge(double value) {
+  rtl::ReportIo(rtl::InvalidNumber);
+  noted_ = {};
+  noted_.verdict = Verdict::TooLargeForSample;
+  noted_.value = value;
+  noted_.end = file_.Consumed();
+  noted_.line = file_.LineOfLastConsumed();
 }
 
 void TokenReader::SkipToNextLine() {
@@ -208,7 +223,7 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
       real = values[channel];
     } else {
       real = ReadReal();
-      values[channel] = RoundToSample(real);
+      values[channel] = form.scale == 1 ? RoundToSample(real) : RoundScaledToSample(real, form.scale);
     }
     const size_t length = end_token();
     if (channel == 0 && !form.first_column_set_aside) {
@@ -219,7 +234,14 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
       }
     }
     if (notes.unit_scale_open && !form.integers) notes.unit_scale.Note(real);
-    if (Wraps::Outside(values[channel])) notes.wraps.Note(values[channel], line);
+    if (Wraps::Outside(values[channel])) {
+      if (form.clip) {
+        notes.clips.Note(values[channel], line);
+        values[channel] = values[channel] < 0 ? -32768 : 32767;
+      } else {
+        notes.wraps.Note(values[channel], line);
+      }
+    }
   }
   SkipRestOfLine(form, on_line, notes);
   if (notes.probing) ++notes.probed;

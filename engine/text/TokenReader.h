@@ -26,6 +26,8 @@ struct FrameForm {
   bool integers = true;                 // "ascii (integer) to wav"; else reals, rounded
   bool time_kept = false;               // the first column's value is wanted: a rate told by it
   int line_values = 1;                  // the values of line 1, which every line should have
+  double scale = 1;                     // each real is multiplied by it before it is rounded
+  bool clip = false;                    // values outside -32768..32767 become its nearest end
   // Of those, the ones after the channels', skipped on every line.
   int ExtraValues() const {
     const int used = channels + (first_column_set_aside ? 1 : 0);
@@ -40,6 +42,7 @@ struct FrameForm {
 // the reals lie on a +-1 scale.
 struct FrameNotes {
   Wraps wraps;
+  Wraps clips;
   LineCounts line_counts;
   ColumnRate* rate = nullptr;
   bool probing = false;
@@ -78,6 +81,8 @@ class TokenReader {
   // nearest, ties to even. Sets 106 and notes it when the rounded magnitude
   // is 2^63 or more.
   int32_t RoundToSample(double value);
+  // The same for `value` times `scale`, the product in extended precision.
+  int32_t RoundScaledToSample(double value, double scale);
   // The discarded first column: the same outcome as ReadReal (the position
   // after the token, or 106 when it does not convert), but where checking the
   // token decides that, its value is not computed.
@@ -117,6 +122,7 @@ class TokenReader {
   void ProbeFirstColumn(double value, bool set_aside, const unsigned char* written, size_t length,
                         FrameNotes& notes);
   void NoteBadToken(const unsigned char* head, size_t kept, uint64_t length, Verdict verdict);
+  void NoteTooLarge(double value);
 
   rtl::TextFile& file_;
   BadValue noted_;
