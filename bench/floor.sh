@@ -11,6 +11,8 @@
 #                    --ignore-first-column IN.txt OUT.wav to /dev/null          loadtxt, pandas read_csv
 #   a rate told      int-to-wav --rate from-text          the same run with
 #                    --ignore-first-column IN.txt OUT.wav --rate 44100
+#   a +-1 scale      float-to-wav --scale 32768           cat of the same text  sox IN.dat -b 16 OUT.wav
+#                    --ignore-first-column IN OUT.wav     to /dev/null
 #
 # The sounds, made with sox, are a 440 Hz sine with pink noise, so the values
 # take every width: 60 s of 16-bit stereo at 44100 Hz, 60 s of 8-bit mono at
@@ -181,6 +183,18 @@ rate_row() {  # duration rounds name
   row "\"ascii (integer) to wav\" --rate from-text, $duration 16-bit stereo, Tolvane's text (floor: --rate 44100)" "$rounds"
 }
 
+# sox's .dat values, its header lines taken off, on the +-1 scale that
+# --scale 32768 reads, against sox reading its own .dat.
+scale_row() {  # duration rounds name
+  local duration=$1 rounds=$2 name=$3
+  [ -f "$work/$name.values" ] || grep -v '^;' "$work/$name.dat" >"$work/$name.values"
+  run_tolvane=("$work/out.wav" "$cli" float-to-wav "${threads[@]}" --ignore-first-column --scale 32768 "$work/$name.values" "$work/out.wav")
+  run_floor=(/dev/null cat "$work/$name.values")
+  run_sox=("$work/out.sox.wav" sox -D "$work/$name.dat" -b 16 "$work/out.sox.wav")
+  run_numpy=() run_pandas=()
+  row "\"ascii (floating point) to wav\" --scale 32768, $duration 16-bit stereo, sox's .dat values" "$rounds"
+}
+
 sound stereo 60 -r 44100 -c 2 -b 16 -e signed-integer
 sound mono8 60 -r 8000 -c 1 -b 8 -e unsigned-integer
 texts stereo
@@ -198,6 +212,7 @@ wav_to_text_row "60 s 24-bit stereo 44100 Hz" "$runs" stereo24 native
 wav_to_text_row "60 s 32-bit float stereo 44100 Hz" "$runs" stereof native
 text_rows "60 s" "$runs" stereo
 rate_row "60 s" "$runs" stereo
+scale_row "60 s" "$runs" stereo
 if [ -z "${SKIP_LONG:-}" ]; then
   sound long 600 -r 44100 -c 2 -b 16 -e signed-integer
   texts long

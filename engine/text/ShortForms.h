@@ -183,6 +183,44 @@ inline const unsigned char* PassExtraValues(const unsigned char* s, const unsign
   return nullptr;
 }
 
+// ReadReal of a real of at most 19 digits in all, with an optional sign, point
+// and exponent of 1 to 4 digits (printf's %.13f and %e, sox's .dat, numpy's
+// %.18e): its digits gathered in one integer, scaled once, as the grammar
+// builds a real of fewer than 19 significant digits.
+inline const unsigned char* MediumReal(const unsigned char* s, const unsigned char* end, double& value) {
+  const bool negative = s < end && *s == '-';
+  s += s < end && (*s == '+' || *s == '-');
+  const unsigned char* const whole = s;
+  const unsigned char* p = SkipDigits(s, end);
+  const int64_t whole_digits = p - whole;
+  int64_t fraction_digits = 0;
+  const unsigned char* fraction = p;
+  if (p < end && *p == '.') {
+    fraction = p + 1;
+    p = SkipDigits(fraction, end);
+    fraction_digits = p - fraction;
+  }
+  if (whole_digits + fraction_digits == 0 || whole_digits + fraction_digits > 19) return nullptr;
+  int64_t exponent = 0;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    const bool exponent_negative = p < end && *p == '-';
+    p += p < end && (*p == '+' || *p == '-');
+    const unsigned char* const exponent_digits = p;
+    p = SkipDigits(p, end);
+    if (p == exponent_digits || p - exponent_digits > 4) return nullptr;
+    for (const unsigned char* d = exponent_digits; d < p; ++d) exponent = exponent * 10 + (*d - '0');
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (p == end || *p > Separator) return nullptr;
+  uint64_t digits = 0;  // below 10^19
+  for (const unsigned char* d = whole; d < whole + whole_digits; ++d) digits = digits * 10 + (*d - '0');
+  for (const unsigned char* d = fraction; d < fraction + fraction_digits; ++d) digits = digits * 10 + (*d - '0');
+  // Past the largest double the grammar tells why.
+  if (!ScaleDigits(negative, digits, exponent - fraction_digits, value)) return nullptr;
+  return p;
+}
+
 // ReadReal's verdict on a first column that surely converts, its value not
 // built: a time field as we or numpy write it, or any real that the judge of
 // the grammar clears.

@@ -107,8 +107,11 @@ int32_t TokenReader::ReadInteger() {
 double TokenReader::ReadReal() {
   const unsigned char* const start = file_.Unread();
   const unsigned char* const end = start + file_.UnreadCount();
+  const unsigned char* const s = SkipSeparatorsInBuffer(start, end);
   double value = 0;
-  if (const unsigned char* stop = ShortReal(SkipSeparatorsInBuffer(start, end), end, value)) {
+  const unsigned char* stop = ShortReal(s, end, value);
+  if (stop == nullptr) stop = MediumReal(s, end, value);
+  if (stop != nullptr) {
     file_.Consume(static_cast<size_t>(stop - start));
     return value;
   }
