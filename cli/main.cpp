@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
 
   if (view.message.empty()) {
     if (!request.quiet) {
+      const std::string told = engine::Told(view.notes, engine::Audience::Terminal);
+      if (!told.empty()) std::fprintf(stderr, "tolvane-cli: %s\n", told.c_str());
       for (const std::string& warning : engine::Warnings(view.notes, engine::Audience::Terminal)) {
         std::fprintf(stderr, "tolvane-cli: warning: %s\n", warning.c_str());
       }

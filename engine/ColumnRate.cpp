@@ -1,5 +1,6 @@
 #include "engine/ColumnRate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,26 +8,50 @@
 
 namespace engine {
 
-ColumnRate::Bounds ColumnRate::FittingRates(double time) const {
-  // Frame i fits rate R when |(t - first) * R - i| <= 1/2: R lies within
-  // [(i - 1/2) / d, (i + 1/2) / d]. A time that does not grow fits none.
-  const uint64_t index = frames_;
+ColumnRate::Bounds ColumnRate::FittingRates(double time, double unit) const {
+  // Frame i lies within half a period of its place at rate R when
+  // |d R - i| <= 1/2, d being its time less the first: R within
+  // [(i - 1/2) / d, (i + 1/2) / d]. Within half a unit u of it when
+  // |d - i / R| <= u / 2: R within [i / (d + u/2), i / (d - u/2)], without an
+  // upper end when d - u/2 <= 0. Both ranges hold i / d: together, one range.
+  const long double index = static_cast<long double>(frames_);
   const long double d = static_cast<long double>(time) - first_;
-  Bounds bounds{std::numeric_limits<int64_t>::max(), 0};
+  // A decimal that lies half a unit off exactly still lies within it: a
+  // margin far above the doubles' rounding keeps it so.
+  const long double half_unit = static_cast<long double>(unit) / 2 * (1 + 1e-9L);
+  constexpr long double Unbounded = std::numeric_limits<long double>::infinity();
+  long double low = Unbounded;
+  long double high = -Unbounded;
   if (d > 0) {
-    const long double low = std::ceil((index - 0.5L) / d);
-    const long double high = std::floor((index + 0.5L) / d);
-    // Rates beyond what a header holds all count as one more than the largest.
-    bounds.least = static_cast<int64_t>(std::fmin(low, MaxSampleRate + 1.0L));
-    bounds.greatest = static_cast<int64_t>(std::fmin(high, MaxSampleRate + 1.0L));
+    low = (index - 0.5L) / d;
+    high = (index + 0.5L) / d;
+  }
+  if (d + half_unit > 0 && half_unit > 0) {
+    low = std::fmin(low, index / (d + half_unit));
+    high = std::fmax(high, d - half_unit > 0 ? index / (d - half_unit) : Unbounded);
+  }
+  // Rates beyond what a header holds all count as one more than the largest;
+  // a time that fits no rate gives an empty range.
+  const long double beyond = MaxSampleRate + 1.0L;
+  Bounds bounds{std::numeric_limits<int64_t>::max(), 0};
+  if (low <= high) {
+    bounds.least = static_cast<int64_t>(std::fmin(std::ceil(low), beyond));
+    bounds.greatest = static_cast<int64_t>(std::fmin(std::floor(high), beyond));
   }
   return bounds;
 }
 
 void ColumnRate::Narrow(const Bounds& bounds, bool rises, bool falls, double time, uint64_t line) {
+  const int64_t least = rises_.empty() ? 1 : rises_.back().bound;
+  const int64_t greatest = falls_.empty() ? MaxSampleRate + 1 : falls_.back().bound;
   if (rises) rises_.push_back({bounds.least, frames_, line, time});
   if (falls) falls_.push_back({bounds.greatest, frames_, line, time});
   open_ = rises_.back().bound <= falls_.back().bound;
+  if (!open_) {
+    emptied_ = {bounds.greatest, frames_, line, time};
+    least_before_ = least;
+    greatest_before_ = greatest;
+  }
   least_within_ = static_cast<double>(rises_.back().bound) * (1 - 1e-12);
   greatest_within_ = static_cast<double>(falls_.back().bound) * (1 + 1e-12);
 }
@@ -47,40 +72,42 @@ bool ColumnRate::Tell(int32_t& rate, RateNotTold& refused) const {
   }
   const double suggested = static_cast<double>(frames_ - 1) / span;
   refused.suggested = suggested;
-  const double nearest = std::nearbyint(suggested);
-  refused.rate = nearest;
-  if (nearest > MaxSampleRate) {
+  refused.rate = std::nearbyint(suggested);
+  if (!open_ && emptied_.bound < 1) {
+    refused.why = RateNotTold::NoWholeRate;  // a line that allows rates below 1 Hz only
+    return false;
+  }
+  if (!open_) {
+    refused.why = RateNotTold::OffItsPlace;
+    refused.line = emptied_.line;
+    refused.time = emptied_.time;
+    refused.least = least_before_;
+    refused.greatest = greatest_before_;
+    return false;
+  }
+  const int64_t least = std::max<int64_t>(rises_.back().bound, 1);
+  const int64_t greatest = std::min<int64_t>(falls_.back().bound, MaxSampleRate);
+  // A column whose steps tell a rate above the largest is not taken at the
+  // largest, though its lines may allow it: no header holds its own rate.
+  if (least > MaxSampleRate || refused.rate > MaxSampleRate) {
     refused.why = RateNotTold::AboveLargest;
     return false;
   }
-  if (!(nearest >= 1)) {
+  if (greatest < least) {
     refused.why = RateNotTold::NoWholeRate;
     return false;
   }
-  // The first line that misses the rate: where the least fitting rate first
-  // rose above it, or the greatest first fell below it, whichever came first.
-  const auto whole = static_cast<int64_t>(nearest);
-  const Narrowing* missed = nullptr;
-  for (const Narrowing& rise : rises_) {
-    if (rise.bound > whole) {
-      missed = &rise;
-      break;
+  // A common rate the range holds, the nearest the steps over the span where
+  // it holds more; else the whole rate in it nearest them.
+  int64_t chosen = 0;
+  for (const int32_t common : CommonRates) {
+    if (common < least || common > greatest) continue;
+    if (chosen == 0 || std::fabs(common - suggested) < std::fabs(static_cast<double>(chosen) - suggested)) {
+      chosen = common;
     }
   }
-  for (const Narrowing& fall : falls_) {
-    if (fall.bound < whole) {
-      if (missed == nullptr || fall.index < missed->index) missed = &fall;
-      break;
-    }
-  }
-  if (missed != nullptr) {
-    refused.why = RateNotTold::OffItsPlace;
-    refused.line = missed->line;
-    refused.time = missed->time;
-    refused.place = first_ + static_cast<double>(missed->index) / nearest;
-    return false;
-  }
-  rate = static_cast<int32_t>(whole);
+  if (chosen == 0) chosen = std::clamp(static_cast<int64_t>(std::fmin(refused.rate, MaxSampleRate + 1.0)), least, greatest);
+  rate = static_cast<int32_t>(chosen);
   return true;
 }
 

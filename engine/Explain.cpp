@@ -386,9 +386,12 @@ std::string ExplainRate(const RateNotTold& f, Audience audience) {
   // The steps over the span before rounding, where they are not whole to 7 digits.
   const std::string unrounded = Number(f.suggested, 7);
   const std::string before = unrounded == Number(f.rate) ? "" : " (" + unrounded + " before rounding)";
-  return said + span + "which suggests " + Number(f.rate) + " Hz" + before + ", but line " +
-         std::to_string(f.line) + "'s time, " + Number(f.time) + ", lies more than half a frame period from its place " +
-         "at that rate, " + Number(f.place) + give;
+  const std::string allowed = f.greatest > MaxSampleRate ? "from " + std::to_string(f.least) + " Hz up"
+                              : f.greatest == f.least   ? std::to_string(f.least) + " Hz"
+                                : "from " + std::to_string(f.least) + " to " + std::to_string(f.greatest) + " Hz";
+  return said + span + "which suggests " + Number(f.rate) + " Hz" + before + ", but line " + std::to_string(f.line) +
+         "'s time, " + Number(f.time) + ", lies off its place at every whole rate the lines before it allow, " +
+         allowed + give;
 }
 
 std::string ExplainInterruption(const Interrupted& stop, Audience audience) {
@@ -525,6 +528,13 @@ std::string FallWarning(const FirstColumnFall& fall) {
 }
 
 }  // namespace
+
+std::string Told(const RunNotes& notes, Audience audience) {
+  if (notes.told.rate == 0) return "";
+  return "rate " + std::to_string(notes.told.rate) + " Hz, told by the first column of " +
+         Named(notes.told.path, audience) +
+         " (lines 1 to " + std::to_string(notes.told.lines) + ")";
+}
 
 std::vector<std::string> Warnings(const RunNotes& notes, Audience audience) {
   std::vector<std::string> said;

@@ -21,6 +21,9 @@ std::string Explain(const Failure& failure, Audience audience);
 
 // What a run that succeeded noticed, a sentence each; none for a clean run.
 std::vector<std::string> Warnings(const RunNotes& notes, Audience audience);
+// What a run that succeeded took from its text that no option gave, such as
+// the rate the first column told: "" when nothing.
+std::string Told(const RunNotes& notes, Audience audience);
 
 // Bytes as text: printable ASCII as it is, anything else as \xNN.
 std::string Printable(const std::string& bytes);

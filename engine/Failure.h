@@ -134,7 +134,7 @@ struct RateNotTold {
     NotGrowing,    // the last time is not after the first
     AboveLargest,  // the rate lies above the largest a header holds
     NoWholeRate,   // below 1 Hz
-    OffItsPlace,   // a line's time lies more than half a frame period from its place at that rate
+    OffItsPlace,   // a line's time allows none of the rates the lines before it allow
   };
   Why why = OneLine;
   uint64_t lines = 0;     // frames read
@@ -142,9 +142,10 @@ struct RateNotTold {
   double last = 0;
   double suggested = 0;   // the steps over the span, in Hz
   double rate = 0;        // that, rounded
-  uint64_t line = 0;      // OffItsPlace: the physical line, its time, and its place at the rate
-  double time = 0;
-  double place = 0;
+  uint64_t line = 0;      // OffItsPlace: the physical line, its time, and the whole rates
+  double time = 0;        // the lines before it allowed
+  int64_t least = 0;
+  int64_t greatest = 0;
   std::string path;
 
   bool operator==(const RateNotTold&) const = default;

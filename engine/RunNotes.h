@@ -108,7 +108,18 @@ struct UnitScale {
   bool operator==(const UnitScale&) const = default;
 };
 
+// The rate the first column told (tolvane-cli --rate from-text), and the
+// lines that told it.
+struct ToldRate {
+  int32_t rate = 0;  // 0: none was told
+  uint64_t lines = 0;  // of the column
+  std::string path;
+
+  bool operator==(const ToldRate&) const = default;
+};
+
 struct RunNotes {
+  ToldRate told;
   Wraps wraps;
   Wraps clips;  // with values clipped to -32768..32767 instead
   LineOneValues line_one;

@@ -188,7 +188,7 @@ FrameForm FormOf(ConversionMode mode, int channels, int line_values) {
 // After the last frame, flushed: the final header, with the rate the first
 // column told when it is to tell one, known only now (the frames went out
 // under a zero header).
-void FinishOutput(int channels, const ColumnRate& told, const RunNotes& notes) {
+void FinishOutput(int channels, const ColumnRate& told, RunNotes& notes) {
   auto& state = ConverterState;
   if (RunSettings.RateFromText) {
     int32_t rate = 0;
@@ -198,6 +198,7 @@ void FinishOutput(int channels, const ColumnRate& told, const RunNotes& notes) {
       return ExitWith(MsgRateNotTold, refused);
     }
     FillHeaderBuffer(state.HeaderBuffer, channels, rate);
+    notes.told = {rate, told.Lines(), state.InputPath};
   }
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.

@@ -16,6 +16,7 @@
 #include "engine/RunNotes.h"
 #include "engine/text/FrameReader.h"
 #include "engine/text/FrameWorkers.h"
+#include "engine/text/NumberGrammar.h"
 #include "engine/text/TokenReader.h"
 #include "rtl/TextFile.h"
 
@@ -78,7 +79,8 @@ class FrameSource {
   // The time of a frame read at once whose first column began at index `at`
   // of the buffer.
   void NoteTime(double time, size_t at) {
-    notes_.rate->Note(time, [this, at] { return file_.LineAt(at); });
+    const unsigned char* const buffer = file_.Unread() - file_.Offset();
+    notes_.rate->Note(time, [buffer, at] { return UnitOfLastDigit(buffer + at); }, [this, at] { return file_.LineAt(at); });
   }
 
   rtl::TextFile& file_;

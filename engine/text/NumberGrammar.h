@@ -355,6 +355,26 @@ struct IntegerScan {
   }
 };
 
+// The unit of the last written digit of a real of the grammar that begins at
+// `s` and ends at a separator: 10^(its exponent less its fraction digits).
+inline double UnitOfLastDigit(const unsigned char* s) {
+  s += *s == '+' || *s == '-';
+  while (IsDigit(*s)) ++s;
+  int64_t fraction = 0;
+  if (*s == '.') {
+    for (++s; IsDigit(*s); ++s) ++fraction;
+  }
+  int64_t exponent = 0;
+  if (*s == 'E' || *s == 'e') {
+    ++s;
+    const bool negative = *s == '-';
+    s += *s == '+' || *s == '-';
+    for (; IsDigit(*s) && exponent < ExponentSaturation; ++s) exponent = exponent * 10 + (*s - '0');
+    if (negative) exponent = -exponent;
+  }
+  return std::pow(10.0, static_cast<double>(exponent - fraction));
+}
+
 // --- Whole tokens: the same grammars over a token given at once.
 
 struct IntegerReading {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "engine/ConverterState.h"
@@ -83,6 +84,10 @@ template <typename Scan, typename Value>
   TokenHead head;
   FeedToken(file_, scan, head);
   Value value = 0;
+  if constexpr (std::is_same_v<Scan, RealScan>) {
+    const int64_t exponent = scan.exponent_negative ? -scan.exponent : scan.exponent;
+    unit_of_long_real_ = std::pow(10.0, static_cast<double>(exponent - scan.fraction_digits));
+  }
   if (!scan.Finish(value)) {
     rtl::ReportIo(rtl::InvalidNumber);
     NoteBadToken(head.text, head.kept, head.length, scan.Refusal());
@@ -207,7 +212,11 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
     if (form.time_kept || notes.probing) {
       const double time = ReadReal();
       end_token();
-      if (notes.rate != nullptr) notes.rate->Note(time, line);
+      if (notes.rate != nullptr) {
+        // The token as the buffer holds it, for the unit of its last digit.
+        const bool whole = file_.Refills() == refill && file_.Consumed() > before;
+        notes.rate->Note(time, [&] { return whole ? UnitOfLastDigit(written) : unit_of_long_real_; }, line);
+      }
       if (notes.probing) ProbeFirstColumn(time, true, nullptr, 0, notes);
     } else {
       SkipFirstColumn();
@@ -296,7 +305,11 @@ void TokenReader::ProbeFirstColumn(double value, bool set_aside, const unsigned 
                                    FrameNotes& notes) {
   const int frame = notes.probed;
   if (set_aside) {
-    if (frame > 0 && !notes.first_column_fall.noticed && !(value > notes.last_first_column)) {
+    // A time may repeat where it was rounded to few digits, but whole
+    // numbers that repeat, as silence does, are no times.
+    const double before = notes.last_first_column;
+    const bool falls = value < before || (value == before && value == std::floor(value)) || std::isnan(value);
+    if (frame > 0 && !notes.first_column_fall.noticed && falls) {
       notes.first_column_fall = {true, file_.LineOfLastConsumed(), value, notes.last_first_column};
     }
     notes.last_first_column = value;

@@ -126,6 +126,9 @@ class TokenReader {
 
   rtl::TextFile& file_;
   BadValue noted_;
+  // Of the last real read by the grammar's scan, which a refill may have cut:
+  // the unit of its last written digit.
+  double unit_of_long_real_ = 0;
 };
 
 // The system's own routines on ConverterState.SampleTextFile, each one call of

@@ -594,7 +594,9 @@ TEST(CliTest, AByteOrderMarkIsPassedOver) {
     EXPECT_EQ(ReadBytes(dir / "o.wav"), at44100) << mode;
     result = RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "timed.txt", dir / "t.wav"});
     EXPECT_EQ(result.status, 0) << mode << result.err;
-    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(result.err, "tolvane-cli: rate 8000 Hz, told by the first column of " + (dir / "timed.txt") +
+                              " (lines 1 to 2)\n")
+        << mode;
     EXPECT_EQ(ReadBytes(dir / "t.wav"), at8000) << mode;
   }
 }
@@ -644,18 +646,20 @@ TEST(CliTest, TheRateFromTheFirstColumn) {
 }
 
 // A time column that a spreadsheet rounded to three significant digits
-// (2.27E-05) gives 44100 when every time still lies within half a frame
-// period of its place: here 10 ms of it, whose last time is 1.00E-02.
+// (2.27E-05), as LibreOffice saves it, gives 44100: past its first 10 ms the
+// times lie more than half a frame period off their places, but each within
+// half a unit of its last digit. The run says which rate it took.
 TEST(CliTest, TheRateFromASpreadsheetRoundedColumn) {
   TempDir dir;
   std::string text;
   Bytes samples;
-  for (int i = 0; i <= 441; ++i) {
+  for (int i = 0; i < 44100; ++i) {
     char time[16];
     std::snprintf(time, sizeof time, "%.2E", i / 44100.0);
-    text += std::string(time) + "\t" + std::to_string(i - 200) + "\r\n";
-    samples.push_back(static_cast<uint8_t>(i - 200));
-    samples.push_back(static_cast<uint8_t>(static_cast<uint16_t>(i - 200) >> 8));
+    const int value = i % 1000 - 200;
+    text += std::string(time) + "\t" + std::to_string(value) + "\r\n";
+    samples.push_back(static_cast<uint8_t>(value));
+    samples.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
   }
   ASSERT_EQ(text.substr(0, 23), "0.00E+00\t-200\r\n2.27E-05");
   WriteText(dir / "sheet.txt", text);
@@ -663,7 +667,9 @@ TEST(CliTest, TheRateFromASpreadsheetRoundedColumn) {
     const CliResult result =
         RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "sheet.txt", dir / "o.wav"});
     EXPECT_EQ(result.status, 0) << mode << result.err;
-    EXPECT_EQ(result.err, "") << mode;
+    EXPECT_EQ(result.err, "tolvane-cli: rate 44100 Hz, told by the first column of " + (dir / "sheet.txt") +
+                              " (lines 1 to 44100)\n")
+        << mode;
     EXPECT_EQ(ReadBytes(dir / "o.wav"), MakeWav(1, 16, 44100, samples)) << mode;
   }
 }
@@ -673,14 +679,6 @@ TEST(CliTest, TheRateFromASpreadsheetRoundedColumn) {
 // leaves it, since the rate is known only at the end of the one pass.
 TEST(CliTest, AFirstColumnThatTellsNoRate) {
   TempDir dir;
-  // One second at 44100 Hz rounded to three significant digits: from 10 ms on
-  // the rounding passes half a frame period.
-  std::string sheet;
-  for (int i = 0; i < 44100; ++i) {
-    char time[16];
-    std::snprintf(time, sizeof time, "%.2E", i / 44100.0);
-    sheet += std::string(time) + "\t1\r\n";
-  }
   const std::string cannot = "tolvane-cli: the rate cannot be told from the first column of ";
   struct Row {
     const char* name;
@@ -689,18 +687,15 @@ TEST(CliTest, AFirstColumnThatTellsNoRate) {
   };
   const Row rows[] = {
       {"one line", " 0.00000000000000E+0000\t5\r\n", "the text has one line; give it with --rate HZ"},
-      {"unevenly spaced", "0 1\n0.1 2\n0.2 3\n0.36 4\n0.4 5\n",
-       "its 5 lines span 0 to 0.4 s, which suggests 10 Hz, but line 4's time, 0.36, lies more than half a "
-       "frame period from its place at that rate, 0.3; give it with --rate HZ"},
+      {"unevenly spaced", "0 1\n0.1 2\n0.2 3\n0.5 4\n0.6 5\n",
+       "its 5 lines span 0 to 0.6 s, which suggests 7 Hz (6.666667 before rounding), but line 4's time, 0.5, lies "
+       "off its place at every whole rate the lines before it allow, from 8 to 13 Hz; give it with --rate HZ"},
       {"a span of no whole rate", "0 1\n0.1 2\n0.2 3\n0.42 4\n0.43 5\n",
-       "its 5 lines span 0 to 0.43 s, which suggests 9 Hz (9.302326 before rounding), but line 4's time, 0.42, "
-       "lies more than half a frame period from its place at that rate, 0.333333333333333; give it with --rate HZ"},
+       "its 5 lines span 0 to 0.43 s, which suggests 9 Hz (9.302326 before rounding), but line 5's time, 0.43, "
+       "lies off its place at every whole rate the lines before it allow, 8 Hz; give it with --rate HZ"},
       {"a time that goes back", "0 1\n0.1 2\n0.05 3\n0.3 4\n",
-       "its 4 lines span 0 to 0.3 s, which suggests 10 Hz, but line 3's time, 0.05, lies more than half a "
-       "frame period from its place at that rate, 0.2; give it with --rate HZ"},
-      {"a spreadsheet's second", sheet,
-       "its 44100 lines span 0 to 1 s, which suggests 44099 Hz, but line 443's time, 0.01, lies more "
-       "than half a frame period from its place at that rate, 0.0100229030136738; give it with --rate HZ"},
+       "its 4 lines span 0 to 0.3 s, which suggests 10 Hz, but line 3's time, 0.05, lies off its place at every "
+       "whole rate the lines before it allow, from 5 to 20 Hz; give it with --rate HZ"},
       {"times that do not grow", "1 1\n2 2\n1 3\n",
        "the times of its first and last lines, 1 and 1, do not grow; give it with --rate HZ"},
       {"a rate too high", "0 1\n1e-10 2\n",
