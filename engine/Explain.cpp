@@ -420,7 +420,16 @@ std::string Explain(const Failure& failure, Audience audience) {
              " bytes, the most that a WAV file's 32-bit sizes describe";
     }
     std::string operator()(const OutputCannotSeek& f) const {
-      return Named(f.path, audience) +
+      const std::string name = Named(f.path, audience);
+      switch (f.why) {
+        case OutputCannotSeek::Terminal:
+          return name + " is a terminal, which shows text: a WAV file goes into a file or a pipe";
+        case OutputCannotSeek::RateLast:
+          return name + " cannot take this WAV file: the rate that the first column tells is known only after "
+                        "the last line, and a pipe or FIFO cannot go back to the header; give a file name or a rate";
+        case OutputCannotSeek::NoWayBack: break;
+      }
+      return name +
              " cannot take a WAV file: its header is completed last, at its start, and standard output, a pipe, "
              "FIFO, terminal or socket cannot go back there; give a file name";
     }

@@ -122,6 +122,12 @@ struct TooManySamples {
 // start, and the output (standard output, a pipe, FIFO, terminal or socket)
 // cannot go back there. Refused before anything is written to it.
 struct OutputCannotSeek {
+  enum Why : uint8_t {
+    NoWayBack,  // the window's runs write no WAV file but one they can go back over
+    Terminal,   // tolvane-cli: a terminal shows text, no WAV file
+    RateLast,   // tolvane-cli --rate from-text: the rate is known only after the last line
+  };
+  Why why = NoWayBack;
   std::string path;
 
   bool operator==(const OutputCannotSeek&) const = default;

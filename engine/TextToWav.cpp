@@ -144,6 +144,16 @@ int JudgeLineOne(RunNotes& notes, int& tokens) {
   return channels;
 }
 
+// Why the WAV output, a stream, cannot take the file, if it cannot: a file
+// whose header is completed last goes into a stream only where the run may
+// mark its sizes unknown and knows the rest of the header at the start.
+std::optional<OutputCannotSeek::Why> StreamRefused() {
+  if (!RunSettings.WavIntoStreams) return OutputCannotSeek::NoWayBack;
+  if (ConverterState.WavFile.IsTerminal()) return OutputCannotSeek::Terminal;
+  if (RunSettings.RateFromText) return OutputCannotSeek::RateLast;
+  return std::nullopt;
+}
+
 // The text read again from its start, now as values (from a stream, as it was
 // kept), and the output created with its zero placeholder: false once the run
 // has ended.
@@ -162,10 +172,14 @@ bool StartOutput(ConversionMode mode, int channels) {
     return false;
   }
   if (state.WavFile.IsStream()) {
-    ExitWith(MsgDiskError, OutputCannotSeek{state.OutputPath});
-    return false;
+    if (const std::optional<OutputCannotSeek::Why> why = StreamRefused()) {
+      ExitWith(MsgDiskError, OutputCannotSeek{*why, state.OutputPath});
+      return false;
+    }
+    WriteStreamHeader();
+  } else {
+    WritePlaceholder();
   }
-  WritePlaceholder();
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
     DiskErrorExit(io);
     return false;
@@ -201,7 +215,10 @@ void FinishOutput(int channels, const ColumnRate& told, const RunNotes& notes) {
   }
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
-  if (const rtl::IoFailure io = WriteFinalHeader()) return ShowWarning(MsgDiskError, FailureOf(io));
+  // A stream's went out first, its sizes marked unknown.
+  auto& wav = state.WavFile;
+  const rtl::IoFailure io = wav.IsStream() ? (wav.Close(), rtl::TakeIoFailure()) : WriteFinalHeader();
+  if (io) return ShowWarning(MsgDiskError, FailureOf(io));
   View().ShowNotes(notes);
 }
 

@@ -268,13 +268,23 @@ void WritePlaceholder() {
   ConverterState.WavFile.Write(zeros.data(), zeros.size());
 }
 
+void WriteStreamHeader() {
+  std::array<uint8_t, WavHeaderSize> header{};
+  std::copy(HeaderLeadTemplate.begin(), HeaderLeadTemplate.end(), header.begin());
+  std::copy(ConverterState.HeaderBuffer.begin(), ConverterState.HeaderBuffer.end(), header.begin() + 16);
+  PutLe32(header.data() + 4, UnknownSize);
+  PutLe32(header.data() + 40, UnknownSize);
+  ConverterState.WavFile.Write(header.data(), header.size());
+}
+
 rtl::IoFailure WriteFinalHeader() {
   auto& file = ConverterState.WavFile;
   // Through the file as it stands open: reopening the path could meet another file.
   file.Seek(0);
   file.Write(HeaderLeadTemplate.data(), HeaderLeadTemplate.size());
   file.Write(ConverterState.HeaderBuffer.data(), ConverterState.HeaderBuffer.size());
-  auto riff_size = static_cast<uint32_t>(file.Size() - 8);
+  const int64_t size = file.Size();
+  auto riff_size = static_cast<uint32_t>(size - 8);
   std::array<uint8_t, 4> field{};
   PutLe32(field.data(), riff_size);
   file.Seek(4);
@@ -282,6 +292,8 @@ rtl::IoFailure WriteFinalHeader() {
   PutLe32(field.data(), riff_size - 36);
   file.Seek(40);
   file.Write(field.data(), field.size());
+  // Standard output's position is shared with whoever writes it next.
+  file.Seek(size);
   file.Close();
   return rtl::TakeIoFailure();
 }

@@ -27,6 +27,10 @@ void FillHeaderBuffer(std::array<uint8_t, 28>& header, int channels, int32_t rat
 
 // The first write into a new output: 44 zero bytes.
 void WritePlaceholder();
+// The first write into an output that cannot go back to its start: the
+// header of HeaderBuffer with its sizes marked unknown, 0xFFFFFFFF, which
+// readers of a pipe take for samples that run to its end.
+void WriteStreamHeader();
 
 // Rewrites the header of the finished output with its final sizes through
 // WavFile, still open from the run, and closes it: the header goes into the file

@@ -2,9 +2,12 @@
 // samples written, the messages and what each failure leaves on disk, the
 // progress bar, the size limit, buffered output on failing devices, the CLI, and
 // round trips of WAV files made by other programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -344,6 +347,25 @@ TEST_F(TextToWavTest, OutputThatIsTheInputIsRefused) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
   EXPECT_EQ(ReadText(input), "1\r\n2\r\n");
   EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+}
+
+// The window's runs write a WAV file only where they can go back to its
+// header: a FIFO is refused before a byte reaches it, as ever (tolvane-cli
+// writes into it with the sizes marked unknown).
+TEST_F(TextToWavTest, TheWindowRefusesAWavOutputThatCannotGoBack) {
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  WriteText(input, "1\n2\n");
+  Choose(IntTextToWav, input, fifo);
+  Run();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"});
+  EXPECT_EQ(view().failure, (engine::Failure{engine::OutputCannotSeek{engine::OutputCannotSeek::NoWayBack, fifo}}));
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // the writer has come and gone without a byte
+  ::close(reader);
+  EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
 }
 
 TEST_F(TextToWavTest, FullDeviceIsADiskError) {
