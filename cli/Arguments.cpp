@@ -46,7 +46,16 @@ const char* const Help =
     "                         -8388608..8388607); 32- and 64-bit float in the\n"
     "                         shortest decimal that reads back the same (nan, inf,\n"
     "                         -inf); A-law and mu-law as their 16-bit linear values;\n"
-    "                         1 to 32 channels, plain, extensible or RF64\n"
+    "                         1 to 32 channels, plain, extensible or RF64;\n"
+    "                         int-to-wav, float-to-wav: line 1 read whole, as many\n"
+    "                         channels as it has values (after a first column set\n"
+    "                         aside), 1 to 32; the samples as --bits gives them\n"
+    "  --bits N               with --native: 8, 16, 24 or 32 bits (default 16); 24\n"
+    "                         and 32 take values at their own resolution, wrapping\n"
+    "                         to the width; 8 takes values on the 16-bit scale, as\n"
+    "                         wav-to-ascii writes 8-bit files. More than 2 channels\n"
+    "                         or 16 bits get the extensible header, and RF64 past\n"
+    "                         4 GiB\n"
     "  --scale FACTOR         float-to-wav: multiply each real by FACTOR before it\n"
     "                         is rounded, so that a text on a +-1 scale (sox's .dat,\n"
     "                         Audacity's sample export) comes back at 16 bits:\n"
@@ -111,6 +120,25 @@ bool ParseWhole(const std::string& text, int64_t most, int32_t& whole) {
 
 constexpr int MostThreads = 256;
 
+// The samples' width and coding of a text mode, from --bits and --float into
+// `request`: what is wrong with them, or "".
+std::string SampleWidth(Request& request, bool bits_given, const std::string& bits_text) {
+  if (request.floats && request.mode != engine::FloatTextToWav) return "--float is for float-to-wav";
+  if ((bits_given || request.floats) && !request.native) {
+    return std::string(request.floats ? "--float" : "--bits") + " needs --native";
+  }
+  request.bits = request.floats ? 32 : 16;
+  if (!bits_given) return "";
+  const bool known = request.floats ? bits_text == "32" || bits_text == "64"
+                                    : bits_text == "8" || bits_text == "16" || bits_text == "24" || bits_text == "32";
+  if (!known) {
+    return "unsupported width '" + bits_text + "': give " + (request.floats ? "32 or 64" : "8, 16, 24 or 32") +
+           " bits";
+  }
+  request.bits = std::stoi(bits_text);
+  return "";
+}
+
 }  // namespace
 
 Parsed ParseArguments(const std::vector<std::string>& args) {
@@ -126,6 +154,8 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   std::string rate_text;
   bool rate_given = false;
   bool scale_given = false;
+  std::string bits_text;
+  bool bits_given = false;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -165,6 +195,14 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                                               : request.ignore_first_column;
       if (flag) return Bad(arg + " is given twice");
       flag = true;
+    } else if (arg == "--bits" || arg.rfind("--bits=", 0) == 0) {
+      if (bits_given) return Bad("--bits is given twice");
+      if (arg == "--bits" && ++i == args.size()) return Bad("--bits needs a value");
+      bits_text = arg == "--bits" ? args[i] : arg.substr(7);
+      bits_given = true;
+    } else if (arg == "--float") {
+      if (request.floats) return Bad("--float is given twice");
+      request.floats = true;
     } else {
       return Bad("unknown option '" + arg + "'");
     }
@@ -182,9 +220,12 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
     if (request.clip) return Bad("--clip is for int-to-wav and float-to-wav");
     if (scale_given) return Bad("--scale is for float-to-wav");
+    if (bits_given) return Bad("--bits is for int-to-wav and float-to-wav");
+    if (request.floats) return Bad("--float is for float-to-wav");
   } else {
+    if (const std::string problem = SampleWidth(request, bits_given, bits_text); !problem.empty()) return Bad(problem);
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
-    if (request.native) return Bad("--native is for wav-to-ascii");
+    if (scale_given && request.floats) return Bad("--scale is for integer samples: --float keeps each real as it is");
     if (scale_given && request.mode != engine::FloatTextToWav) return Bad("--scale is for float-to-wav");
     if (rate_text == "from-text") {
       if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");

@@ -449,19 +449,25 @@ std::string Ordinal(int n) {
 }
 
 std::string WrapWarning(const Wraps& wraps) {
-  const auto kept = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(wraps.first)));
+  // What the low `bits` bits keep, as two's complement.
+  const int shift = 64 - wraps.bits;
+  const int64_t kept = static_cast<int64_t>(static_cast<uint64_t>(wraps.first) << shift) >> shift;
+  const int64_t half = int64_t{1} << (wraps.bits - 1);
+  const std::string range = std::to_string(-half) + ".." + std::to_string(half - 1);
   const std::string first = std::to_string(wraps.first) + " on line " + std::to_string(wraps.first_line);
   const std::string became = "became " + std::to_string(kept);
-  if (wraps.count == 1) return "a value lay outside -32768..32767 and wrapped around: " + first + " " + became;
-  return std::to_string(wraps.count) + " values lay outside -32768..32767 and wrapped around; the first, " + first +
+  if (wraps.count == 1) return "a value lay outside " + range + " and wrapped around: " + first + " " + became;
+  return std::to_string(wraps.count) + " values lay outside " + range + " and wrapped around; the first, " + first +
          ", " + became;
 }
 
 std::string ClipWarning(const Wraps& clips) {
+  const int64_t half = int64_t{1} << (clips.bits - 1);
+  const std::string range = std::to_string(-half) + ".." + std::to_string(half - 1);
   const std::string first = std::to_string(clips.first) + " on line " + std::to_string(clips.first_line);
-  const std::string became = "became " + std::string(clips.first < 0 ? "-32768" : "32767");
-  if (clips.count == 1) return "a value lay outside -32768..32767 and was clipped: " + first + " " + became;
-  return std::to_string(clips.count) + " values lay outside -32768..32767 and were clipped to its ends; the first, " +
+  const std::string became = "became " + std::to_string(clips.first < 0 ? -half : half - 1);
+  if (clips.count == 1) return "a value lay outside " + range + " and was clipped: " + first + " " + became;
+  return std::to_string(clips.count) + " values lay outside " + range + " and were clipped to its ends; the first, " +
          first + ", " + became;
 }
 

@@ -51,6 +51,12 @@ struct TRunSettings {
   // 0xFFFFFFFF, as ffmpeg writes into a pipe (tolvane-cli); off, it is
   // refused, as the window's runs refuse it. A terminal is always refused.
   bool WavIntoStreams = false;
+  // With Native, the text modes read line 1 whole and take as many channels
+  // as it has values, and write samples of WavBits bits (8, 16, 24 or 32), or
+  // IEEE float of 32 or 64 bits with WavFloats (tolvane-cli --native --bits
+  // --float).
+  int WavBits = 16;
+  bool WavFloats = false;
   // The text modes take the rate of the WAV file from the first column, set
   // aside, instead of ConverterState.SampleRate (tolvane-cli --rate from-text).
   bool RateFromText = false;

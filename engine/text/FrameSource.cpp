@@ -13,8 +13,9 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
   notes_.rate = form.time_kept ? rate : nullptr;
   notes_.probing = true;
   notes_.unit_scale_open = !form.integers && form.scale == 1;
+  notes_.wraps.bits = notes_.clips.bits = form.bits > 16 ? form.bits : 16;
   // A stream is read on the run's thread alone: nothing of it is read ahead.
-  if (threads > 1 && !file.IsStream()) {
+  if (threads > 1 && !file.IsStream() && form.Short()) {
     workers_.emplace(file, ShortFrameFinderFor(form), form.ExtraValues(), threads);
     if (workers_->Workers() == 0) workers_.reset();
   }
@@ -61,20 +62,28 @@ bool FrameSource::ReadFrameElsewhere(int32_t* values) {
   return ReadFrameByTokens(values);
 }
 
-bool FrameSource::ReadFrameByTokens(int32_t* values) {
-  std::optional<TokenFailure> failed = tokens_.ReadFrameByTokens(form_, values, notes_);
-  if (!failed) return true;
+bool FrameSource::ReadFrameByTokens(int32_t* values) { return !Failed(tokens_.ReadFrameByTokens(form_, values, notes_)); }
+
+bool FrameSource::ReadWideFrame(int64_t* values) {
+  const bool read = !Failed(tokens_.ReadFrameByTokens(form_, values, notes_));
+  if (notes_.probed >= ProbeFrames) notes_.probing = false;
+  if (!notes_.unit_scale.within) notes_.unit_scale_open = false;
+  return read;
+}
+
+bool FrameSource::Failed(std::optional<TokenFailure> failed) {
+  if (!failed) return false;
   fault_ = {};
   fault_.first_column = failed->first_column;
   if (failed->io.code != rtl::InvalidNumber) {
     fault_.failure = FailureOf(failed->io);
-    return false;
+    return true;
   }
   BadValue bad = tokens_.TakeBadValue();
   bad.first_column = failed->first_column;
   bad.path = path_;
   fault_.failure = bad;
-  return false;
+  return true;
 }
 
 }  // namespace engine

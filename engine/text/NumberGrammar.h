@@ -84,13 +84,15 @@ inline bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value)
 inline constexpr double RoundingLimit = 9223372036854775808.0;  // 2^63
 
 // A real below RoundingLimit in magnitude as the floating-point mode's sample
-// value: rounded to nearest, ties to even, and the low 32 bits of that integer
-// as two's complement. Doubles from 2^52 on are whole numbers, so such a value
+// value: rounded to nearest, ties to even (RoundedWhole), and the low 32 bits
+// of that integer as two's complement. Doubles from 2^52 on are whole numbers, so such a value
 // also rounds to one below the limit.
-inline int32_t RoundedLow32(double value) {
+inline int64_t RoundedWhole(double value) {
   // Rounds to nearest, ties to even, in the default rounding mode.
-  const int64_t whole = _mm_cvtsd_si64(_mm_set_sd(value));
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+  return _mm_cvtsd_si64(_mm_set_sd(value));
+}
+inline int32_t RoundedLow32(double value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(RoundedWhole(value))));
 }
 
 // The real grammar over a token that may come in pieces: an optional sign,

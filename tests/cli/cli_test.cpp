@@ -65,7 +65,7 @@ TEST(CliTest, ArgumentContract) {
       {{"wav-to-ascii", "--rate", "44100", "a", "b"}, 2, "--rate is for int-to-wav and float-to-wav"},
       {{"wav-to-ascii", "--ignore-first-column", "a", "b"}, 2, "--ignore-first-column is for"},
       {{"int-to-wav", "--no-size-limit", "a", "b"}, 2, "--no-size-limit is for wav-to-ascii"},
-      {{"float-to-wav", "--native", "a", "b"}, 2, "--native is for wav-to-ascii"},
+      {{"float-to-wav", "--native", "--scale", "2", "--float", "a", "b"}, 2, "--scale is for integer samples"},
       {{"wav-to-ascii", "--native", "a", "b", "--native"}, 2, "--native is given twice"},
       {{"wav-to-ascii", "--verbose", "a", "b"}, 2, "unknown option '--verbose'"},
       {{"int-to-wav", "--threads", "0", "a", "b"}, 2, "unsupported thread count '0'"},

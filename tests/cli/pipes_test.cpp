@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <tuple>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -191,16 +192,22 @@ TEST(PipesTest, WavIntoAPipeIsReadBackByTheTools) {
     std::string text;
     std::string conversion;  // "$C ... in.txt OUT"
     const char* raw;         // the samples' encoding as ffmpeg names its raw form
-    const char* dtype;       // and as numpy does
+    std::string soundfile;   // the bytes of soundfile's reading, by Python, of the `data` it read
   };
-  std::string mono, stereo;
+  std::string mono, stereo, six;
   for (int i = 0; i < 3000; ++i) {
     mono += std::to_string((i * 7919) % 65536 - 32768) + "\n";
     stereo += std::to_string((i * 31) % 30000) + "\t" + std::to_string(-(i * 17) % 32768) + "\r\n";
+    for (int channel = 0; channel < 6; ++channel) six += std::to_string((i * 7919 + channel) % 16777216 - 8388608) + " ";
+    six += "\n";
   }
+  const std::string int16 = "read(\"-\", dtype=\"int16\")[0].tobytes()";
+  const std::string int24 =
+      "numpy.frombuffer(read(\"-\", dtype=\"int32\")[0].tobytes(), numpy.uint8).reshape(-1, 4)[:, 1:].tobytes()";
   const Row rows[] = {
-      {"16-bit mono", mono, "$C int-to-wav in.txt OUT", "s16le", "int16"},
-      {"16-bit stereo, reals", stereo, "$C float-to-wav --rate 8000 in.txt OUT", "s16le", "int16"},
+      {"16-bit mono", mono, "$C int-to-wav in.txt OUT", "s16le", int16},
+      {"16-bit stereo, reals", stereo, "$C float-to-wav --rate 8000 in.txt OUT", "s16le", int16},
+      {"24-bit, 6 channels", six, "$C int-to-wav --native --bits 24 --rate 96000 in.txt OUT", "s24le", int24},
   };
   const std::pair<const char*, std::string> outputs[] = {
       {"-", "OUT | cat > piped.wav"},
@@ -219,7 +226,10 @@ TEST(PipesTest, WavIntoAPipeIsReadBackByTheTools) {
     const size_t data = text_of_file.find("data");
     ASSERT_NE(data, std::string::npos);
     const Bytes samples(expected.begin() + static_cast<long>(data) + 8, expected.end());
-    for (size_t at : {size_t{4}, data + 4}) std::fill_n(expected.begin() + static_cast<long>(at), 4, 0xFF);
+    // The RIFF and data sizes, and the frames of a fact chunk, are unknown.
+    std::vector<size_t> unknown = {4, data + 4};
+    if (const size_t fact = text_of_file.find("fact"); fact < data) unknown.push_back(fact + 8);
+    for (size_t at : unknown) std::fill_n(expected.begin() + static_cast<long>(at), 4, 0xFF);
     for (const auto& [output, command] : outputs) {
       const std::string name = std::string(row.name) + ", " + output;
       ::unlink((dir / "fifo").c_str());
@@ -233,8 +243,8 @@ TEST(PipesTest, WavIntoAPipeIsReadBackByTheTools) {
     const std::string tools[] = {
         into_pipe + "sox -t wav - -t raw sox.raw 2>/dev/null",
         into_pipe + "ffmpeg -loglevel error -f wav -i - -c:a copy -f " + row.raw + " ffmpeg.raw",
-        into_pipe + "/usr/bin/python3 -c 'import soundfile, sys; data, rate = soundfile.read(\"-\", dtype=\"" +
-            row.dtype + "\"); open(\"soundfile.raw\", \"wb\").write(data.tobytes())'",
+        into_pipe + "/usr/bin/python3 -c 'import numpy; from soundfile import read; "
+                    "open(\"soundfile.raw\", \"wb\").write(" + row.soundfile + ")'",
     };
     for (const std::string& tool : tools) {
       ::unlink((dir / "tool.raw").c_str());

@@ -349,6 +349,81 @@ TEST_F(TextToWavTest, OutputThatIsTheInputIsRefused) {
   EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
 }
 
+// tolvane-cli --native: line 1 read whole, its values the channels (up to
+// 32, the rest warned of), and samples of 8, 16, 24 or 32 bits, integers
+// wrapping to the width and reals rounding to nearest, ties to even, the
+// wraps counted; 8 bits take values on the 16-bit scale, the byte being the
+// high byte plus 128. Each row: the data chunk, or the message.
+TEST_F(TextToWavTest, NativeLineOneAndWidths) {
+  struct NativeRow {
+    const char* name;
+    int mode;
+    bool ignore;
+    int bits;
+    std::string text;
+    std::string message;  // none for a success
+    int channels;
+    Bytes data;
+    uint64_t wraps;
+    int64_t first_wrap;
+    int line_one_values;
+  };
+  std::string long_line(300, ' ');
+  long_line.front() = '1';
+  long_line.back() = '2';
+  long_line += "\n3 4\n";
+  std::string many;
+  for (int i = 1; i <= 40; ++i) many += std::to_string(i) + " ";
+  Bytes first_32;
+  for (int i = 1; i <= 32; ++i) {
+    first_32.push_back(static_cast<uint8_t>(i));
+    first_32.push_back(0);
+  }
+  const NativeRow rows[] = {
+      {"three values, three channels", IntTextToWav, false, 16, "1 2 3\n4 5 6\n", "", 3,
+       Samples({1, 2, 3, 4, 5, 6}), 0, 0, 3},
+      {"line 1 of 300 characters", IntTextToWav, false, 16, long_line, "", 2, Samples({1, 2, 3, 4}), 0, 0, 2},
+      {"40 values: 32 channels", IntTextToWav, false, 16, many + "\n", "", 32, first_32, 0, 0, 40},
+      {"six channels after the time", FloatTextToWav, true, 16, "0 1 2 3 4 5 6\n", "", 6, Samples({1, 2, 3, 4, 5, 6}),
+       0, 0, 7},
+      {"nothing after the first column", IntTextToWav, true, 24, "0\n1\n",
+       "Invalid line 1 format - try processing with the first column!", 0, {}, 0, 0, 0},
+      {"line 1 empty", IntTextToWav, false, 24, "\n1\n", "Too short line no.1", 0, {}, 0, 0, 0},
+      {"24-bit integers wrap", IntTextToWav, false, 24, "8388607\n8388608\n-8388609\n-1\n", "", 1,
+       {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}, 2, 8388608, 1},
+      {"24-bit reals round, ties to even", FloatTextToWav, false, 24, "2.5\n-3.5\n8388607.5\n", "", 1,
+       {0x02, 0x00, 0x00, 0xFC, 0xFF, 0xFF, 0x00, 0x00, 0x80}, 1, 8388608, 1},
+      {"32-bit integers, the whole range", IntTextToWav, false, 32, "-2147483648 2147483647\n", "", 2,
+       {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}, 0, 0, 2},
+      {"32-bit reals wrap", FloatTextToWav, false, 32, "2147483647.5\n-1e3\n", "", 1,
+       {0x00, 0x00, 0x00, 0x80, 0x18, 0xFC, 0xFF, 0xFF}, 1, 2147483648, 1},
+      {"8 bits on the 16-bit scale", IntTextToWav, false, 8, "-32768\n0\n255\n256\n-1\n32767\n40000\n", "", 1,
+       {0x00, 0x80, 0x80, 0x81, 0x7F, 0xFF, 0x1C}, 1, 40000, 1},
+  };
+  for (const NativeRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine::RunSettings.Native = true;
+    engine::RunSettings.WavBits = row.bits;
+    Convert(row.mode, row.ignore, row.text);
+    EXPECT_EQ(MessageTexts(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+    EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
+    if (!row.message.empty()) continue;
+    const Bytes wav = ReadBytes(output);
+    const size_t data = DataChunkAt(wav);
+    ASSERT_LT(data, wav.size());
+    EXPECT_EQ(Le16At(wav, 22), row.channels);
+    EXPECT_EQ(Le16At(wav, 34), row.bits);
+    const Bytes samples(wav.begin() + static_cast<long>(data) + 8,
+                        wav.begin() + static_cast<long>(data + 8 + Le32At(wav, data + 4)));
+    EXPECT_EQ(samples, row.data);
+    EXPECT_EQ(view().notes.wraps.count, row.wraps);
+    if (row.wraps > 0) {
+      EXPECT_EQ(view().notes.wraps.first, row.first_wrap);
+    }
+    EXPECT_EQ(view().notes.line_one.values, row.line_one_values);
+  }
+}
+
 // The window's runs write a WAV file only where they can go back to its
 // header: a FIFO is refused before a byte reaches it, as ever (tolvane-cli
 // writes into it with the sizes marked unknown).
