@@ -113,6 +113,8 @@ std::string ExplainValue(const BadValue& bad, Audience audience) {
              (audience == Audience::Terminal ? " (float-to-wav reads reals)" : " (the floating point mode reads reals)");
     case Verdict::BeyondDouble:
       return where + quoted + " is beyond the largest double";
+    case Verdict::BeyondFloat:
+      return where + quoted + " is beyond the largest 32-bit float";
     case Verdict::NotANumber:
       break;
   }

@@ -41,6 +41,7 @@ enum class Verdict : uint8_t {
   OutsideInt32,       // a decimal integer outside -2147483648..2147483647
   Beyond32Bits,       // a hexadecimal integer of more than 32 bits
   BeyondDouble,       // a real beyond the largest double
+  BeyondFloat,        // a real beyond the largest 32-bit float (tolvane-cli --native --float)
   TooLargeForSample,  // a real that rounds to 2^63 or more in magnitude
 };
 

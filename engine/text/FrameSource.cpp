@@ -12,7 +12,8 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
     : file_(file), path_(path), form_(form), tokens_(file), reader_(file, form) {
   notes_.rate = form.time_kept ? rate : nullptr;
   notes_.probing = true;
-  notes_.unit_scale_open = !form.integers && form.scale == 1;
+  // Float samples keep a +-1 scale as it is.
+  notes_.unit_scale_open = !form.integers && !form.floats && form.scale == 1;
   notes_.wraps.bits = notes_.clips.bits = form.bits > 16 ? form.bits : 16;
   // A stream is read on the run's thread alone: nothing of it is read ahead.
   if (threads > 1 && !file.IsStream() && form.Short()) {
@@ -28,7 +29,7 @@ void FrameSource::Notice(RunNotes& notes) const {
   notes.line_counts = notes_.line_counts;
   notes.time_like = notes_.time_like;
   notes.first_column_fall = notes_.first_column_fall;
-  if (!form_.integers) notes.unit_scale = notes_.unit_scale;
+  if (!form_.integers && !form_.floats) notes.unit_scale = notes_.unit_scale;
 }
 
 void FrameSource::TakeFrames(size_t count) {

@@ -7,8 +7,10 @@
 // the end.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -354,6 +356,108 @@ struct IntegerScan {
       case Invalid: return real.Complete() ? Verdict::NotAnInteger : Verdict::NotANumber;
       default: return Verdict::NotANumber;
     }
+  }
+};
+
+// The significant digits of a real, for its correct rounding to a float or a
+// double: the first Kept of them, and whether any after them is not 0. The
+// halfway points between doubles have at most 767 significant digits, so a
+// decimal rounds as its first 768 with a digit 1 for any rest not 0 do.
+struct SignificantDigits {
+  static constexpr int Kept = 800;
+  char digits[Kept + 2];  // and the digit for the rest, and room for nothing more
+  int count = 0;
+  int64_t after = 0;      // digits after the kept ones, each a power of ten
+  bool rest_not_zero = false;
+
+  void Take(unsigned char c) {
+    if (count == 0 && c == '0') return;  // leading zeros change nothing
+    if (count < Kept) {
+      digits[count++] = static_cast<char>(c);
+    } else {
+      ++after;
+      rest_not_zero = rest_not_zero || c != '0';
+    }
+  }
+};
+
+// The reals of IEEE float samples (tolvane-cli float-to-wav --native
+// --float): the tokens of the real grammar, whose value is rounded from its
+// digits to the nearest `Float`, as strtof and strtod round, and "nan",
+// "inf" and "infinity" in any case after an optional sign, as strtof reads
+// them. A finite real that rounds past the largest `Float` does not convert;
+// one below the smallest rounds to a zero of its sign.
+template <typename Float>
+struct FloatScan {
+  RealScan grammar{true};  // the judge: whether the token is a real of the grammar
+  SignificantDigits digits;
+  bool in_exponent = false;
+  uint64_t length = 0;
+  char head[10] = {};  // the first characters, lower case: a word for NaN or infinity
+
+  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
+    const unsigned char* const stop = grammar.Feed(s, end);
+    for (; s < stop; ++s) {
+      const unsigned char c = *s;
+      if (length < sizeof head - 1) head[length] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++length;
+      if (in_exponent) continue;
+      if (IsDigit(c)) {
+        digits.Take(c);
+      } else if (c == 'e' || c == 'E') {
+        in_exponent = true;
+      }
+    }
+    return stop;
+  }
+
+  bool Finish(Float& value) const {
+    const std::string_view token(head, length < sizeof head ? length : sizeof head);
+    const bool signed_word = !token.empty() && (token[0] == '-' || token[0] == '+');
+    const std::string_view word = token.substr(signed_word ? 1 : 0);
+    const bool negative = !token.empty() && token[0] == '-';
+    if (length < sizeof head && (word == "nan" || word == "inf" || word == "infinity")) {
+      value = word == "nan" ? std::numeric_limits<Float>::quiet_NaN() : std::numeric_limits<Float>::infinity();
+      if (negative) value = -value;
+      return true;
+    }
+    if (!grammar.Complete()) return false;
+    const Float zero = negative ? -Float{0} : Float{0};
+    if (digits.count == 0) {
+      value = zero;
+      return true;
+    }
+    // digits × 10^scale; its leading digit stands at 10^(scale + count - 1).
+    int64_t scale = (grammar.exponent_negative ? -grammar.exponent : grammar.exponent) - grammar.fraction_digits +
+                    digits.after;
+    const int64_t leading = scale + digits.count - 1;
+    if (leading > 400) return false;  // past every double
+    if (leading < -400) {
+      value = zero;  // below half the least double
+      return true;
+    }
+    char text[SignificantDigits::Kept + 32];
+    char* p = text;
+    if (negative) *p++ = '-';
+    std::memcpy(p, digits.digits, static_cast<size_t>(digits.count));
+    p += digits.count;
+    if (digits.rest_not_zero) {
+      *p++ = '1';
+      --scale;
+    }
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, scale).ptr;
+    const std::from_chars_result read = std::from_chars(text, p, value);
+    if (read.ec == std::errc::result_out_of_range) {
+      if (leading > 0) return false;  // rounded past the largest
+      value = zero;                   // below half the least
+    }
+    return true;
+  }
+
+  Verdict Refusal() const {
+    if (!grammar.Complete()) return Verdict::NotANumber;
+    return sizeof(Float) == sizeof(float) ? Verdict::BeyondFloat : Verdict::BeyondDouble;
   }
 };
 

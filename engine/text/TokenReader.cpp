@@ -4,6 +4,7 @@
 #include "engine/text/TokenReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +119,11 @@ double TokenReader::ReadReal() {
   return ReadToken<RealScan, double>();
 }
 
+int64_t TokenReader::ReadFloatBits(int bits) {
+  if (bits == 32) return std::bit_cast<uint32_t>(ReadToken<FloatScan<float>, float>());
+  return static_cast<int64_t>(std::bit_cast<uint64_t>(ReadToken<FloatScan<double>, double>()));
+}
+
 void TokenReader::SkipFirstColumn() {
   // Judged where it lies, the value not built: a token that surely converts
   // is passed over. Anything else is read in full.
@@ -230,7 +236,11 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
     }
     start_token();
     double real = 0;
-    if (form.integers) {
+    if (form.floats) {
+      values[channel] = ReadFloatBits(form.bits);
+      real = form.bits == 32 ? std::bit_cast<float>(static_cast<uint32_t>(values[channel]))
+                             : std::bit_cast<double>(values[channel]);
+    } else if (form.integers) {
       values[channel] = ReadInteger();
       real = static_cast<double>(values[channel]);
     } else {

@@ -44,6 +44,7 @@ struct FrameForm {
   // Whether `value`, an integer read or a real rounded, is kept otherwise
   // than it is: outside the width's range (on the 16-bit scale, 8 and 16 bits).
   bool Wraps(int64_t value) const {
+    if (floats) return false;
     if (bits <= 16) return Wraps::Outside(static_cast<int32_t>(value));
     const int64_t half = int64_t{1} << (bits - 1);
     return value < -half || value >= half;
@@ -108,6 +109,9 @@ class TokenReader {
     return static_cast<int32_t>(RoundScaledToWhole(value, scale));
   }
   int64_t RoundScaledToWhole(double value, double scale);
+  // The next real as an IEEE float sample of `bits` bits, 32 or 64: its bit
+  // pattern, the value rounded from the token's own digits (FloatScan).
+  int64_t ReadFloatBits(int bits);
   // The discarded first column: the same outcome as ReadReal (the position
   // after the token, or 106 when it does not convert), but where checking the
   // token decides that, its value is not computed.

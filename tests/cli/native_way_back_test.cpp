@@ -132,3 +132,35 @@ TEST(NativeWayBackTest, LibsndfileAndFfmpegFilesComeBack) {
   rows.push_back({"ffmpeg -rf64 always, 16-bit 7.1", lavfi + "7.1' -c:a pcm_s16le -rf64 always in.wav", ""});
   for (const Original& row : rows) ExpectWayBack(row, false);
 }
+
+// Float files, 32 and 64 bits, each value in the shortest decimal that reads
+// back to the same float: every real comes back to its float, correctly
+// rounded from its digits, the extremes too (NaN, the infinities, -0, the
+// largest, the least normal and the least subnormal).
+TEST(NativeWayBackTest, FloatFilesComeBackBitForBit) {
+  if (!HasTool("sox") || !HasTool("ffmpeg") || !HasSoundfile()) GTEST_SKIP() << "sox, ffmpeg and python3-soundfile";
+  const std::string synth = " -r 48000 in.wav synth 0.1 sine 440 pinknoise sine 660 brownnoise sine 880 whitenoise";
+  std::vector<Original> rows = {
+      {"sox 32-bit float stereo", "sox -D -n -e float -b 32 -c 2" + synth, "--float"},
+      {"sox 64-bit float, 6 channels", "sox -D -n -e float -b 64 -c 6" + synth, "--float --bits 64"},
+      {"ffmpeg 32-bit float 5.1",
+       "ffmpeg -loglevel error -f lavfi -i 'sine=440:d=0.2,aformat=channel_layouts=5.1' -c:a pcm_f32le in.wav",
+       "--float"},
+  };
+  for (const char* format : {"WAV", "WAVEX", "RF64"}) {
+    for (const auto& [subtype, options] : {std::pair{"FLOAT", "--float"}, std::pair{"DOUBLE", "--float --bits 64"}}) {
+      for (int channels : {1, 2, 8}) {
+        const std::string kind = std::string(subtype) == "FLOAT" ? "numpy.float32" : "numpy.float64";
+        rows.push_back({"soundfile", "/usr/bin/python3 -c 'import numpy, soundfile; info = numpy.finfo(" + kind +
+                                         "); data = numpy.random.default_rng(" + std::to_string(channels) +
+                                         ").standard_normal((3001, " + std::to_string(channels) + ")).astype(" +
+                                         kind + "); data[:8, 0] = [numpy.nan, numpy.inf, -numpy.inf, -0.0, "
+                                         "info.max, -info.max, info.tiny, info.smallest_subnormal]; "
+                                         "soundfile.write(\"in.wav\", data, 48000, format=\"" + format +
+                                         "\", subtype=\"" + subtype + "\")'",
+                        options});
+      }
+    }
+  }
+  for (const Original& row : rows) ExpectWayBack(row, false);
+}
