@@ -424,6 +424,60 @@ TEST_F(TextToWavTest, NativeLineOneAndWidths) {
   }
 }
 
+// Where a text might hold more samples than 32-bit sizes describe, a JUNK
+// chunk keeps room for RF64's ds64 chunk; a file that then passes them is
+// RF64, its sizes in the ds64 chunk, which libsndfile and ffmpeg read. The
+// limit is lowered here in place of 4 GiB.
+TEST_F(TextToWavTest, PastThe32BitSizesTheFileIsRf64) {
+  std::string text;
+  Bytes samples;
+  for (int i = 0; i < 200; ++i) {
+    const int left = i * 40000 - 4000000;
+    const int right = -i * 3;
+    text += std::to_string(left) + " " + std::to_string(right) + "\n";
+    for (int value : {left, right}) {
+      for (int byte = 0; byte < 3; ++byte) samples.push_back(static_cast<uint8_t>(value >> (8 * byte)));
+    }
+  }
+  for (const auto& [limit, tag] : {std::pair{int64_t{1000}, "RF64"}, std::pair{int64_t{2000}, "RIFF"}}) {
+    SCOPED_TRACE(limit);
+    engine::RunSettings.Native = true;
+    engine::RunSettings.WavBits = 24;
+    engine::RunSettings.MaxWavFileSize = limit;
+    Convert(IntTextToWav, false, text);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+    const Bytes wav = ReadBytes(output);
+    ASSERT_EQ(wav.size(), 116 + samples.size());
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), tag);
+    const bool rf64 = std::string(tag) == "RF64";
+    EXPECT_EQ(std::string(wav.begin() + 12, wav.begin() + 16), rf64 ? "ds64" : "JUNK");
+    EXPECT_EQ(Le32At(wav, 4), rf64 ? 0xFFFFFFFF : wav.size() - 8);
+    if (rf64) {
+      EXPECT_EQ(Le32At(wav, 20), wav.size() - 8);       // the RIFF size, low half
+      EXPECT_EQ(Le32At(wav, 28), samples.size());       // the data size
+      EXPECT_EQ(Le32At(wav, 36), 200u);                 // the frames
+      EXPECT_EQ(Le32At(wav, 108 - 12 + 8), 0xFFFFFFFFu);  // the fact chunk's frames are in the ds64 chunk
+    }
+    EXPECT_EQ(std::string(wav.begin() + 108, wav.begin() + 112), "data");
+    EXPECT_EQ(Le32At(wav, 112), rf64 ? 0xFFFFFFFF : samples.size());
+    EXPECT_EQ(Bytes(wav.begin() + 116, wav.end()), samples);
+    if (HasTool("ffmpeg")) {
+      const std::string raw = dir / "ffmpeg.raw";
+      ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + output + "' -c:a copy -f s24le '" + raw + "'").c_str()),
+                0);
+      EXPECT_EQ(ReadBytes(raw), samples);
+    }
+    if (std::system("/usr/bin/python3 -c 'import soundfile' 2>/dev/null") == 0) {
+      const std::string raw = dir / "soundfile.raw";
+      const std::string read = "/usr/bin/python3 -c 'import numpy, soundfile, sys; data = soundfile.read(sys.argv[1], "
+                               "dtype=\"int32\")[0]; open(sys.argv[2], \"wb\").write(numpy.frombuffer(data.tobytes(), "
+                               "numpy.uint8).reshape(-1, 4)[:, 1:].tobytes())' '" + output + "' '" + raw + "'";
+      ASSERT_EQ(std::system(read.c_str()), 0);
+      EXPECT_EQ(ReadBytes(raw), samples);
+    }
+  }
+}
+
 // The window's runs write a WAV file only where they can go back to its
 // header: a FIFO is refused before a byte reaches it, as ever (tolvane-cli
 // writes into it with the sizes marked unknown).
