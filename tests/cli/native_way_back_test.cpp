@@ -1,8 +1,8 @@
 // tolvane-cli int-to-wav and float-to-wav --native: a text of any number of
 // channels back into a WAV file of 8, 16, 24 or 32 bits, or of float, whose
-// data chunk is the one the text came from, byte for byte. The texts are what
-// "wav-to-ascii --native" writes of real files (sox's, ffmpeg's and
-// libsndfile's), made from python3-soundfile's reading of them.
+// data chunk is the one the text came from, byte for byte. The texts are
+// "wav-to-ascii --native"'s of real files (sox's, ffmpeg's and libsndfile's),
+// and the same text made from python3-soundfile's reading of them.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -75,6 +75,12 @@ void ExpectWayBack(const Original& row, bool whole_file) {
   if (whole_file) {
     EXPECT_TRUE(back == original) << row.name;
   }
+  // And through wav-to-ascii --native's own text.
+  EXPECT_EQ(Shell(dir, "$C wav-to-ascii --native in.wav own.txt && $C " + mode + " --native " + row.options +
+                           " --ignore-first-column --rate from-text own.txt own.wav"),
+            0)
+      << row.name << "\n" << ReadText(dir / "err");
+  EXPECT_TRUE(DataChunk(ReadBytes(dir / "own.wav")) == DataChunk(original)) << row.name;
 }
 
 }  // namespace
