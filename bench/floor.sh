@@ -9,6 +9,8 @@
 #   and float
 #   the text modes   int-to-wav|float-to-wav              cat of the same text  sox IN.dat -b 16 OUT.wav; numpy
 #                    --ignore-first-column IN.txt OUT.wav to /dev/null          loadtxt, pandas read_csv
+#   the way back,    int-to-wav --native --bits 24,       cat of the text       sox IN.dat -b 24 OUT.wav,
+#   24-bit, float    float-to-wav --native --float        to /dev/null          sox IN.dat -e float OUT.wav
 #   a rate told      int-to-wav --rate from-text          the same run with
 #                    --ignore-first-column IN.txt OUT.wav --rate 44100
 #   a +-1 scale      float-to-wav --scale 32768           cat of the same text  sox IN.dat -b 16 OUT.wav
@@ -195,6 +197,24 @@ scale_row() {  # duration rounds name
   row "\"ascii (floating point) to wav\" --scale 32768, $duration 16-bit stereo, sox's .dat values" "$rounds"
 }
 
+# The way back of --native beside the 16-bit row: a 24-bit and a 32-bit float
+# stereo sound's text, as wav-to-ascii --native writes it, back into a file of
+# its own width; the floor a cat of the text, sox its .dat of the sound.
+native_text_row() {  # label rounds name options...
+  local label=$1 rounds=$2 name=$3 mode=int-to-wav
+  shift 3
+  [[ " $* " == *" --float "* ]] && mode=float-to-wav
+  [ -f "$work/$name.txt" ] || "$cli" wav-to-ascii --native "$work/$name.wav" "$work/$name.txt"
+  [ -f "$work/$name.dat" ] || sox -V1 "$work/$name.wav" "$work/$name.dat"
+  run_tolvane=("$work/out.wav" "$cli" $mode --native "$@" "${threads[@]}" --ignore-first-column "$work/$name.txt" "$work/out.wav")
+  run_floor=(/dev/null cat "$work/$name.txt")
+  run_sox=("$work/out.sox.wav" sox "$work/$name.dat" "$@" "$work/out.sox.wav")
+  run_numpy=() run_pandas=()
+  [[ " $* " == *" --float "* ]] && run_sox=("$work/out.sox.wav" sox "$work/$name.dat" -e float -b 32 "$work/out.sox.wav")
+  [[ " $* " == *" --bits 24 "* ]] && run_sox=("$work/out.sox.wav" sox "$work/$name.dat" -b 24 "$work/out.sox.wav")
+  row "\"$mode --native $*\", $label" "$rounds"
+}
+
 sound stereo 60 -r 44100 -c 2 -b 16 -e signed-integer
 sound mono8 60 -r 8000 -c 1 -b 8 -e unsigned-integer
 texts stereo
@@ -213,6 +233,8 @@ wav_to_text_row "60 s 32-bit float stereo 44100 Hz" "$runs" stereof native
 text_rows "60 s" "$runs" stereo
 rate_row "60 s" "$runs" stereo
 scale_row "60 s" "$runs" stereo
+native_text_row "60 s 24-bit stereo" "$runs" stereo24 --bits 24
+native_text_row "60 s 32-bit float stereo" "$runs" stereof --float
 if [ -z "${SKIP_LONG:-}" ]; then
   sound long 600 -r 44100 -c 2 -b 16 -e signed-integer
   texts long

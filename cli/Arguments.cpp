@@ -47,7 +47,20 @@ const char* const Help =
     "                         -8388608..8388607); 32- and 64-bit float in the\n"
     "                         shortest decimal that reads back the same (nan, inf,\n"
     "                         -inf); A-law and mu-law as their 16-bit linear values;\n"
-    "                         1 to 32 channels, plain, extensible or RF64\n"
+    "                         1 to 32 channels, plain, extensible or RF64;\n"
+    "                         int-to-wav, float-to-wav: line 1 read whole, as many\n"
+    "                         channels as it has values (after a first column set\n"
+    "                         aside), 1 to 32; the samples as --bits gives them\n"
+    "  --bits N               with --native: 8, 16, 24 or 32 bits (default 16); 24\n"
+    "                         and 32 take values at their own resolution, wrapping\n"
+    "                         to the width; 8 takes values on the 16-bit scale, as\n"
+    "                         wav-to-ascii writes 8-bit files. More than 2 channels\n"
+    "                         or 16 bits get the extensible header, and RF64 past\n"
+    "                         4 GiB\n"
+    "  --float                float-to-wav with --native: IEEE float samples of 32\n"
+    "                         bits, or 64 with --bits 64, each real rounded from its\n"
+    "                         digits to the nearest float of that width (as strtof\n"
+    "                         and strtod round; nan, inf, -inf taken)\n"
     "  --scale FACTOR         float-to-wav: multiply each real by FACTOR before it\n"
     "                         is rounded, so that a text on a +-1 scale (sox's .dat,\n"
     "                         Audacity's sample export) comes back at 16 bits:\n"
@@ -68,8 +81,11 @@ const char* const Help =
     "\"-\" as INPUT reads standard input, as OUTPUT writes standard output, as do\n"
     "/dev/stdin and /dev/stdout. A WAV file from a pipe is read to the end of the\n"
     "pipe when its header gives 0, 0x7FFFF000 or 0xFFFFFFFF bytes of samples (sox,\n"
-    "ffmpeg). A WAV output that cannot go back to its start (standard output, a\n"
-    "pipe, FIFO, terminal or socket) is refused before anything is written.\n"
+    "ffmpeg). A WAV output that cannot go back to its start (a pipe, FIFO or\n"
+    "socket) is written with its sizes marked unknown, 0xFFFFFFFF, as ffmpeg\n"
+    "writes into a pipe; standard output redirected to a file gets the final\n"
+    "header. A terminal is refused as a WAV output, and so is a pipe with --rate\n"
+    "from-text, whose rate is known only at the end.\n"
     "Each option is given at most once.\n"
     "A run that converts may warn on stderr, its exit status still 0: of values\n"
     "outside -32768..32767, which wrap around (how many, the first and its line),\n"
@@ -109,6 +125,25 @@ bool ParseWhole(const std::string& text, int64_t most, int32_t& whole) {
 
 constexpr int MostThreads = 256;
 
+// The samples' width and coding of a text mode, from --bits and --float into
+// `request`: what is wrong with them, or "".
+std::string SampleWidth(Request& request, bool bits_given, const std::string& bits_text) {
+  if (request.floats && request.mode != engine::FloatTextToWav) return "--float is for float-to-wav";
+  if ((bits_given || request.floats) && !request.native) {
+    return std::string(request.floats ? "--float" : "--bits") + " needs --native";
+  }
+  request.bits = request.floats ? 32 : 16;
+  if (!bits_given) return "";
+  const bool known = request.floats ? bits_text == "32" || bits_text == "64"
+                                    : bits_text == "8" || bits_text == "16" || bits_text == "24" || bits_text == "32";
+  if (!known) {
+    return "unsupported width '" + bits_text + "': give " + (request.floats ? "32 or 64" : "8, 16, 24 or 32") +
+           " bits";
+  }
+  request.bits = std::stoi(bits_text);
+  return "";
+}
+
 }  // namespace
 
 Parsed ParseArguments(const std::vector<std::string>& args) {
@@ -124,6 +159,8 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   std::string rate_text;
   bool rate_given = false;
   bool scale_given = false;
+  std::string bits_text;
+  bool bits_given = false;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -163,6 +200,14 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                                               : request.ignore_first_column;
       if (flag) return Bad(arg + " is given twice");
       flag = true;
+    } else if (arg == "--bits" || arg.rfind("--bits=", 0) == 0) {
+      if (bits_given) return Bad("--bits is given twice");
+      if (arg == "--bits" && ++i == args.size()) return Bad("--bits needs a value");
+      bits_text = arg == "--bits" ? args[i] : arg.substr(7);
+      bits_given = true;
+    } else if (arg == "--float") {
+      if (request.floats) return Bad("--float is given twice");
+      request.floats = true;
     } else {
       return Bad("unknown option '" + arg + "'");
     }
@@ -180,9 +225,12 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (request.ignore_first_column) return Bad("--ignore-first-column is for int-to-wav and float-to-wav");
     if (request.clip) return Bad("--clip is for int-to-wav and float-to-wav");
     if (scale_given) return Bad("--scale is for float-to-wav");
+    if (bits_given) return Bad("--bits is for int-to-wav and float-to-wav");
+    if (request.floats) return Bad("--float is for float-to-wav");
   } else {
+    if (const std::string problem = SampleWidth(request, bits_given, bits_text); !problem.empty()) return Bad(problem);
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
-    if (request.native) return Bad("--native is for wav-to-ascii");
+    if (scale_given && request.floats) return Bad("--scale is for integer samples: --float keeps each real as it is");
     if (scale_given && request.mode != engine::FloatTextToWav) return Bad("--scale is for float-to-wav");
     if (rate_text == "from-text") {
       if (!request.ignore_first_column) return Bad("--rate from-text needs --ignore-first-column");

@@ -21,6 +21,8 @@ struct Request {
   bool clip = false;
   bool quiet = false;
   int32_t threads = 0;  // 0: the engine's default
+  int32_t bits = 16;    // the text modes with --native: the samples' width
+  bool floats = false;  // float-to-wav --native: IEEE float samples
   std::string input;
   std::string output;
 };

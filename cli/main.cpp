@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   engine::RunSettings.RateFromText = request.rate_from_text;
   engine::RunSettings.Scale = request.scale;
   engine::RunSettings.Clip = request.clip;
+  engine::RunSettings.WavIntoStreams = true;
+  engine::RunSettings.WavBits = request.bits;
+  engine::RunSettings.WavFloats = request.floats;
   if (request.threads != 0) engine::RunSettings.FormatThreads = engine::RunSettings.ParseThreads = request.threads;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);

@@ -113,6 +113,8 @@ std::string ExplainValue(const BadValue& bad, Audience audience) {
              (audience == Audience::Terminal ? " (float-to-wav reads reals)" : " (the floating point mode reads reals)");
     case Verdict::BeyondDouble:
       return where + quoted + " is beyond the largest double";
+    case Verdict::BeyondFloat:
+      return where + quoted + " is beyond the largest 32-bit float";
     case Verdict::NotANumber:
       break;
   }
@@ -423,7 +425,16 @@ std::string Explain(const Failure& failure, Audience audience) {
              " bytes, the most that a WAV file's 32-bit sizes describe";
     }
     std::string operator()(const OutputCannotSeek& f) const {
-      return Named(f.path, audience) +
+      const std::string name = Named(f.path, audience);
+      switch (f.why) {
+        case OutputCannotSeek::Terminal:
+          return name + " is a terminal, which shows text: a WAV file goes into a file or a pipe";
+        case OutputCannotSeek::RateLast:
+          return name + " cannot take this WAV file: the rate that the first column tells is known only after "
+                        "the last line, and a pipe or FIFO cannot go back to the header; give a file name or a rate";
+        case OutputCannotSeek::NoWayBack: break;
+      }
+      return name +
              " cannot take a WAV file: its header is completed last, at its start, and standard output, a pipe, "
              "FIFO, terminal or socket cannot go back there; give a file name";
     }
@@ -443,19 +454,25 @@ std::string Ordinal(int n) {
 }
 
 std::string WrapWarning(const Wraps& wraps) {
-  const auto kept = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(wraps.first)));
+  // What the low `bits` bits keep, as two's complement.
+  const int shift = 64 - wraps.bits;
+  const int64_t kept = static_cast<int64_t>(static_cast<uint64_t>(wraps.first) << shift) >> shift;
+  const int64_t half = int64_t{1} << (wraps.bits - 1);
+  const std::string range = std::to_string(-half) + ".." + std::to_string(half - 1);
   const std::string first = std::to_string(wraps.first) + " on line " + std::to_string(wraps.first_line);
   const std::string became = "became " + std::to_string(kept);
-  if (wraps.count == 1) return "a value lay outside -32768..32767 and wrapped around: " + first + " " + became;
-  return std::to_string(wraps.count) + " values lay outside -32768..32767 and wrapped around; the first, " + first +
+  if (wraps.count == 1) return "a value lay outside " + range + " and wrapped around: " + first + " " + became;
+  return std::to_string(wraps.count) + " values lay outside " + range + " and wrapped around; the first, " + first +
          ", " + became;
 }
 
 std::string ClipWarning(const Wraps& clips) {
+  const int64_t half = int64_t{1} << (clips.bits - 1);
+  const std::string range = std::to_string(-half) + ".." + std::to_string(half - 1);
   const std::string first = std::to_string(clips.first) + " on line " + std::to_string(clips.first_line);
-  const std::string became = "became " + std::string(clips.first < 0 ? "-32768" : "32767");
-  if (clips.count == 1) return "a value lay outside -32768..32767 and was clipped: " + first + " " + became;
-  return std::to_string(clips.count) + " values lay outside -32768..32767 and were clipped to its ends; the first, " +
+  const std::string became = "became " + std::to_string(clips.first < 0 ? -half : half - 1);
+  if (clips.count == 1) return "a value lay outside " + range + " and was clipped: " + first + " " + became;
+  return std::to_string(clips.count) + " values lay outside " + range + " and were clipped to its ends; the first, " +
          first + ", " + became;
 }
 

@@ -41,6 +41,7 @@ enum class Verdict : uint8_t {
   OutsideInt32,       // a decimal integer outside -2147483648..2147483647
   Beyond32Bits,       // a hexadecimal integer of more than 32 bits
   BeyondDouble,       // a real beyond the largest double
+  BeyondFloat,        // a real beyond the largest 32-bit float (tolvane-cli --native --float)
   TooLargeForSample,  // a real that rounds to 2^63 or more in magnitude
 };
 
@@ -122,6 +123,12 @@ struct TooManySamples {
 // start, and the output (standard output, a pipe, FIFO, terminal or socket)
 // cannot go back there. Refused before anything is written to it.
 struct OutputCannotSeek {
+  enum Why : uint8_t {
+    NoWayBack,  // the window's runs write no WAV file but one they can go back over
+    Terminal,   // tolvane-cli: a terminal shows text, no WAV file
+    RateLast,   // tolvane-cli --rate from-text: the rate is known only after the last line
+  };
+  Why why = NoWayBack;
   std::string path;
 
   bool operator==(const OutputCannotSeek&) const = default;

@@ -9,17 +9,19 @@
 namespace engine {
 
 // Sample values outside -32768..32767, which the output keeps as their low 16
-// bits. A count per block of frames; blocks merge in their order.
+// bits (with tolvane-cli --native --bits 24 or 32, outside that width). A
+// count per block of frames; blocks merge in their order.
 struct Wraps {
   uint64_t count = 0;
-  int32_t first = 0;        // the first such value
+  int64_t first = 0;        // the first such value
   uint64_t first_line = 0;  // its physical line, from 1
+  int bits = 16;            // the width they wrapped to
 
   static bool Outside(int32_t value) { return static_cast<uint32_t>(value) + 32768u > 65535u; }
 
   // A value outside, found on `line` (asked only for the first).
   template <typename Line>
-  void Note(int32_t value, Line line) {
+  void Note(int64_t value, Line line) {
     if (count++ == 0) {
       first = value;
       first_line = line();

@@ -46,6 +46,17 @@ struct TRunSettings {
   // MaxNativeChannels channels (tolvane-cli --native). Off, it reads what the
   // window reads.
   bool Native = false;
+  // A text mode's WAV output that cannot go back to its start (standard
+  // output, a pipe, FIFO or socket) is written with its sizes marked unknown,
+  // 0xFFFFFFFF, as ffmpeg writes into a pipe (tolvane-cli); off, it is
+  // refused, as the window's runs refuse it. A terminal is always refused.
+  bool WavIntoStreams = false;
+  // With Native, the text modes read line 1 whole and take as many channels
+  // as it has values, and write samples of WavBits bits (8, 16, 24 or 32), or
+  // IEEE float of 32 or 64 bits with WavFloats (tolvane-cli --native --bits
+  // --float).
+  int WavBits = 16;
+  bool WavFloats = false;
   // The text modes take the rate of the WAV file from the first column, set
   // aside, instead of ConverterState.SampleRate (tolvane-cli --rate from-text).
   bool RateFromText = false;

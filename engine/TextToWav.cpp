@@ -1,6 +1,8 @@
 #include "engine/TextToWav.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -41,6 +43,9 @@ void RefreshProgress(int64_t& size) {
   View().SetProgressPosition(static_cast<int>(std::nearbyint(share)));
 }
 
+// The output under way: its form, and the first byte after its placeholder.
+WavOutputForm Output;
+
 // Writes out the frames the buffer holds. If the device takes only part of
 // them, the file is cut back to the placeholder and the whole frames it took,
 // and the write's failure is returned; no error is pending afterwards.
@@ -50,8 +55,9 @@ rtl::IoFailure FlushFrames(int frame_bytes) {
   rtl::IoFailure failed = rtl::TakeIoFailure();
   if (!failed) return failed;
   const int64_t size = wav.Size();
-  if (TakeIoError() == 0 && size > WavHeaderSize) {
-    const int64_t whole = WavHeaderSize + (size - WavHeaderSize) / frame_bytes * frame_bytes;
+  const int64_t header_size = Output.HeaderSize();
+  if (TakeIoError() == 0 && size > header_size) {
+    const int64_t whole = header_size + (size - header_size) / frame_bytes * frame_bytes;
     if (whole != size) wav.Truncate(whole);
   }
   TakeIoError();
@@ -129,13 +135,18 @@ RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
 // its refusal; and its tokens, which every line should have as many of.
 int JudgeLineOne(RunNotes& notes, int& tokens) {
   auto& state = ConverterState;
-  ReadFirstLine();
+  uint64_t values = 0;  // of the whole line
+  ReadFirstLine(&values);
   std::string rejection;
   RefusedFirstLine::Why why = RefusedFirstLine::TooLong;
-  tokens = CountTokens(state.LineText);
-  notes.line_one.values = CountValues(state.LineText);
+  const bool whole = RunSettings.Native;
+  // Of a line 1 read whole, its values stand for its tokens.
+  tokens = whole ? static_cast<int>(std::min<uint64_t>(values, INT32_MAX)) : CountTokens(state.LineText);
+  notes.line_one.values = whole ? tokens : CountValues(state.LineText);
   notes.line_one.first_column_set_aside = state.IgnoreFirstColumn;
-  const int channels = AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection, why);
+  const int channels =
+      whole ? AnalyseWholeFirstLine(state.LineText, values, state.IgnoreFirstColumn, MaxTextChannels, rejection, why)
+            : AnalyseFirstLine(state.LineText, state.IgnoreFirstColumn, rejection, why);
   if (channels == 0) {
     ExitWith(rejection, RefusedLineOne(why));
     return 0;
@@ -144,16 +155,56 @@ int JudgeLineOne(RunNotes& notes, int& tokens) {
   return channels;
 }
 
+// Why the WAV output, a stream, cannot take the file, if it cannot: a file
+// whose header is completed last goes into a stream only where the run may
+// mark its sizes unknown and knows the rest of the header at the start.
+std::optional<OutputCannotSeek::Why> StreamRefused() {
+  if (!RunSettings.WavIntoStreams) return OutputCannotSeek::NoWayBack;
+  if (ConverterState.WavFile.IsTerminal()) return OutputCannotSeek::Terminal;
+  if (RunSettings.RateFromText) return OutputCannotSeek::RateLast;
+  return std::nullopt;
+}
+
+// The output's form for `channels`: 16-bit PCM, or what tolvane-cli
+// --native asks for.
+WavOutputForm OutputFormFor(int channels) {
+  WavOutputForm form;
+  form.channels = channels;
+  if (RunSettings.Native) {
+    form.bits = RunSettings.WavBits;
+    form.floats = RunSettings.WavFloats;
+  }
+  return form;
+}
+
+// The forms of the window, written as the window writes them, by the faster
+// tiers and under the 44-byte header of FillHeaderBuffer.
+bool WindowForm(const WavOutputForm& form) { return form.bits == 16 && !form.floats && form.channels <= 2; }
+
+// Whether the samples of the text might pass what 32-bit sizes describe,
+// which only RF64's ds64 chunk then does: a frame of `values` tokens takes at
+// least twice as many characters (a character and a separator each), but the
+// last, so a text of n characters has at most n / (2 values) + 1 frames. The
+// size of a stream is known only at its end.
+bool MayPassThe32BitSizes(const WavOutputForm& form) {
+  auto& text = ConverterState.SampleTextFile;
+  if (text.IsStream()) return true;
+  const int values = form.channels + (ConverterState.IgnoreFirstColumn ? 1 : 0);
+  const int64_t frames = text.Size() / (2 * values) + 1;
+  TakeIoError();  // a size that cannot be had is 0: the reads meet the failure
+  return form.HeaderSize() + frames * form.FrameBytes() > RunSettings.MaxWavFileSize;
+}
+
 // The text read again from its start, now as values (from a stream, as it was
 // kept), and the output created with its zero placeholder: false once the run
 // has ended.
-bool StartOutput(ConversionMode mode, int channels) {
+bool StartOutput(ConversionMode mode) {
   auto& state = ConverterState;
   state.SampleTextFile.ReadFromStart();
   TakeIoError();  // a failed reopen shows at the first read
   SkipByteOrderMark(state.SampleTextFile);
   View().SetBusyCursor(mode);
-  FillHeaderBuffer(state.HeaderBuffer, channels, state.SampleRate);
+  FillHeaderBuffer(state.HeaderBuffer, Output.channels, state.SampleRate);
   state.WavFile.SetWriteBuffer(0);
   state.WavFile.Assign(state.OutputPath);
   state.WavFile.Create();
@@ -162,10 +213,18 @@ bool StartOutput(ConversionMode mode, int channels) {
     return false;
   }
   if (state.WavFile.IsStream()) {
-    ExitWith(MsgDiskError, OutputCannotSeek{state.OutputPath});
-    return false;
+    if (const std::optional<OutputCannotSeek::Why> why = StreamRefused()) {
+      ExitWith(MsgDiskError, OutputCannotSeek{*why, state.OutputPath});
+      return false;
+    }
+    if (WindowForm(Output)) WriteStreamHeader();
+    else WriteFirstHeader(Output, state.SampleRate);
+  } else if (WindowForm(Output)) {
+    WritePlaceholder();
+  } else {
+    Output.ds64_room = Output.Extensible() && MayPassThe32BitSizes(Output);
+    WriteFirstHeader(Output, state.SampleRate);
   }
-  WritePlaceholder();
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
     DiskErrorExit(io);
     return false;
@@ -173,62 +232,73 @@ bool StartOutput(ConversionMode mode, int channels) {
   return true;
 }
 
-FrameForm FormOf(ConversionMode mode, int channels, int line_values) {
+FrameForm FormOf(ConversionMode mode, const WavOutputForm& output, int line_values) {
   FrameForm form;
-  form.channels = channels;
+  form.channels = output.channels;
   form.line_values = line_values;
   form.first_column_set_aside = ConverterState.IgnoreFirstColumn;
   form.integers = mode == IntTextToWav;
   form.time_kept = ConverterState.IgnoreFirstColumn && RunSettings.RateFromText;
   if (mode == FloatTextToWav) form.scale = RunSettings.Scale;
   form.clip = RunSettings.Clip;
+  form.bits = output.bits;
+  form.floats = output.floats;
   return form;
 }
 
 // After the last frame, flushed: the final header, with the rate the first
 // column told when it is to tell one, known only now (the frames went out
 // under a zero header).
-void FinishOutput(int channels, const ColumnRate& told, RunNotes& notes) {
+void FinishOutput(const ColumnRate& told, RunNotes& notes) {
   auto& state = ConverterState;
+  int32_t rate = state.SampleRate;
   if (RunSettings.RateFromText) {
-    int32_t rate = 0;
     RateNotTold refused;
     if (!told.Tell(rate, refused)) {
       refused.path = state.InputPath;
       return ExitWith(MsgRateNotTold, refused);
     }
-    FillHeaderBuffer(state.HeaderBuffer, channels, rate);
+    FillHeaderBuffer(state.HeaderBuffer, Output.channels, rate);
     notes.told = {rate, told.Lines(), state.InputPath};
   }
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.
-  if (const rtl::IoFailure io = WriteFinalHeader()) return ShowWarning(MsgDiskError, FailureOf(io));
+  // A stream's went out first, its sizes marked unknown.
+  auto& wav = state.WavFile;
+  const rtl::IoFailure io = wav.IsStream()          ? (wav.Close(), rtl::TakeIoFailure())
+                            : WindowForm(Output) ? WriteFinalHeader()
+                                                 : WriteFinalHeader(Output, rate);
+  if (io) return ShowWarning(MsgDiskError, FailureOf(io));
   View().ShowNotes(notes);
 }
 
-// Everything after the input has been opened; every path closes both files.
-void ConvertBody(ConversionMode mode) {
+// The frames of the text into the output, in one of two ways: `Window`, the
+// window's forms, whose values the faster tiers read and whose samples are
+// their low 16 bits; else every value whole, token by token, and its sample
+// of the output's form. Every path closes both files.
+template <bool Window>
+void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
   auto& state = ConverterState;
-  RunNotes notes;
-  int line_values = 0;
-  const int channels = JudgeLineOne(notes, line_values);
-  if (channels == 0 || !StartOutput(mode, channels)) return;
-
   // Frames collect in the file's buffer and go out in whole buffers, flushed
   // here and never by the file itself, so that a failing device is met at a
   // point where the file can be cut back to whole frames.
-  const int frame_bytes = 2 * channels;
+  const int channels = Output.channels;
+  const int frame_bytes = Window ? 2 * channels : Output.FrameBytes();
   size_t frames_per_flush = RunSettings.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
   if (frames_per_flush == 0) frames_per_flush = 1;
   state.WavFile.SetWriteBuffer(frames_per_flush * static_cast<size_t>(frame_bytes));
   size_t frames_buffered = 0;
-  int64_t file_size = WavHeaderSize;
+  int64_t file_size = Window ? WavHeaderSize : Output.HeaderSize();
+  // Past this the header cannot describe the file; with room for RF64's ds64
+  // chunk, far later.
+  const int64_t most = Output.ds64_room ? MaxRf64FileSize : RunSettings.MaxWavFileSize;
 
   ColumnRate told;
-  FrameSource source(state.SampleTextFile, state.InputPath, FormOf(mode, channels, line_values),
+  FrameSource source(state.SampleTextFile, state.InputPath, FormOf(mode, Output, line_values),
                      RunSettings.ParseThreads, &told);
   int64_t text_size = -1;  // for the progress
   uint32_t FrameCounter = 0;
+  std::array<int64_t, MaxTextChannels> wide{};  // a frame's values, read whole
   for (;;) {
     size_t taken = 1;  // frames this round
     // A run of frames found ahead, taken at once, each asked to stop before it
@@ -236,8 +306,8 @@ void ConvertBody(ConversionMode mode) {
     // with it: the one that fills the buffer, or shows progress, or would pass
     // the size limit.
     std::span<const ShortFrame> run;
-    if (source.FindsAhead()) {
-      const auto room = static_cast<uint64_t>(std::max<int64_t>(RunSettings.MaxWavFileSize - file_size, 0)) /
+    if (Window && source.FindsAhead()) {
+      const auto room = static_cast<uint64_t>(std::max<int64_t>(most - file_size, 0)) /
                         static_cast<uint64_t>(frame_bytes);
       run = source.FramesAtHand(
           std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), room}));
@@ -258,22 +328,27 @@ void ConvertBody(ConversionMode mode) {
       if (View().StopRequested()) {
         return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
       }
-      if (!source.ReadFrame(state.FrameValues.data())) {
+      if (!(Window ? source.ReadFrame(state.FrameValues.data()) : source.ReadWideFrame(wide.data()))) {
         FrameFault fault = source.TakeFault();
         const std::string message =
             fault.first_column ? InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1) : MsgDiskError;
         return FailureExit(message, fault.failure, frame_bytes);
       }
-      if (file_size + frame_bytes > RunSettings.MaxWavFileSize) {
-        return FailureExit(MsgTooManySamples, TooManySamples{RunSettings.MaxWavFileSize, state.OutputPath},
-                           frame_bytes);
+      if (file_size + frame_bytes > most) {
+        return FailureExit(MsgTooManySamples, TooManySamples{most, state.OutputPath}, frame_bytes);
       }
-      uint8_t frame[4];
-      PutSample(frame, state.FrameValues[0]);
-      PutSample(frame + 2, state.FrameValues[1]);
-      // Of a size known here, the copy into the buffer is a move of one word.
-      if (frame_bytes == 4) state.WavFile.Write(frame, 4);
-      else state.WavFile.Write(frame, 2);
+      if constexpr (Window) {
+        uint8_t frame[4];
+        PutSample(frame, state.FrameValues[0]);
+        PutSample(frame + 2, state.FrameValues[1]);
+        // Of a size known here, the copy into the buffer is a move of one word.
+        if (frame_bytes == 4) state.WavFile.Write(frame, 4);
+        else state.WavFile.Write(frame, 2);
+      } else {
+        uint8_t frame[MaxTextChannels * 8];
+        PutFrameSamples(Output, wide.data(), frame);
+        state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
+      }
       if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
       file_size += frame_bytes;
     }
@@ -289,7 +364,19 @@ void ConvertBody(ConversionMode mode) {
   }
   source.Notice(notes);
   if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
-  FinishOutput(channels, told, notes);
+  FinishOutput(told, notes);
+}
+
+// Everything after the input has been opened; every path closes both files.
+void ConvertBody(ConversionMode mode) {
+  RunNotes notes;
+  int line_values = 0;
+  const int channels = JudgeLineOne(notes, line_values);
+  if (channels == 0) return;
+  Output = OutputFormFor(channels);
+  if (!StartOutput(mode)) return;
+  if (WindowForm(Output)) WriteFrames<true>(mode, line_values, notes);
+  else WriteFrames<false>(mode, line_values, notes);
 }
 
 void ConvertTextToWav(ConversionMode mode) {

@@ -59,6 +59,8 @@ constexpr int64_t ImpossibleDataSize = int64_t{1} << 46;
 constexpr int32_t MaxDataSize = 268435456;  // 256 MB of sample data at most, while RunSettings.LimitDataSize is on
 constexpr int32_t MaxSampleRate = 1073741823;  // the largest rate whose stereo byte rate fits 32 bits
 constexpr int WavHeaderSize = 44;
+// The size that a writer into a pipe gives every size field it cannot know.
+constexpr uint32_t UnknownSize = 0xFFFFFFFF;
 // Data sizes that writers into a pipe leave in a header they cannot go back to:
 // 0 and 0xFFFFFFFF (ffmpeg), 0x7FFFF000 (sox). From a stream, such data runs
 // to its end.

@@ -268,13 +268,138 @@ void WritePlaceholder() {
   ConverterState.WavFile.Write(zeros.data(), zeros.size());
 }
 
+namespace {
+
+// The speakers of the channels, as sox gives them: mono is front centre,
+// stereo front left and right, four a quad, six 5.1 and eight 7.1; any other
+// count names none.
+uint32_t ChannelMask(int channels) {
+  switch (channels) {
+    case 1: return 0x4;
+    case 2: return 0x3;
+    case 4: return 0x33;
+    case 6: return 0x3F;
+    case 8: return 0x63F;
+    default: return 0;
+  }
+}
+
+void PutLe16(uint8_t* b, uint16_t value) {
+  b[0] = static_cast<uint8_t>(value);
+  b[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLe64(uint8_t* b, uint64_t value) {
+  PutLe32(b, static_cast<uint32_t>(value));
+  PutLe32(b + 4, static_cast<uint32_t>(value >> 32));
+}
+
+void PutTag(uint8_t* b, const char* tag) { std::memcpy(b, tag, 4); }
+
+}  // namespace
+
+void PutWavHeader(const WavOutputForm& form, int32_t rate, int64_t data_bytes, uint8_t* out) {
+  const int size = form.HeaderSize();
+  std::memset(out, 0, static_cast<size_t>(size));
+  const bool unknown = data_bytes < 0;
+  const int64_t padded = unknown ? 0 : data_bytes + data_bytes % 2;
+  const bool rf64 = !unknown && form.ds64_room && size + padded > RunSettings.MaxWavFileSize;
+  const auto frame_bytes = static_cast<uint32_t>(form.FrameBytes());
+  const uint64_t frames = unknown ? 0 : static_cast<uint64_t>(data_bytes) / frame_bytes;
+  // A 32-bit size, or the mark of one that is unknown or held in the ds64 chunk.
+  const auto size32 = [&](uint64_t value) { return unknown || rf64 ? UnknownSize : static_cast<uint32_t>(value); };
+
+  uint8_t* p = out;
+  PutTag(p, rf64 ? "RF64" : "RIFF");
+  PutLe32(p + 4, size32(static_cast<uint64_t>(size - 8 + padded)));
+  PutTag(p + 8, "WAVE");
+  p += 12;
+  if (form.ds64_room) {
+    PutTag(p, rf64 ? "ds64" : "JUNK");
+    PutLe32(p + 4, 28);
+    if (rf64) {
+      PutLe64(p + 8, static_cast<uint64_t>(size - 8 + padded));
+      PutLe64(p + 16, static_cast<uint64_t>(data_bytes));
+      PutLe64(p + 24, frames);  // the table of other sizes after them stays empty
+    }
+    p += 36;
+  }
+  PutTag(p, "fmt ");
+  PutLe32(p + 4, form.Extensible() ? 40 : 16);
+  PutLe16(p + 8, form.Extensible() ? ExtensibleFormatTag : PcmFormatTag);
+  PutLe16(p + 10, static_cast<uint16_t>(form.channels));
+  PutLe32(p + 12, static_cast<uint32_t>(rate));
+  PutLe32(p + 16, static_cast<uint32_t>(rate) * frame_bytes);
+  PutLe16(p + 20, static_cast<uint16_t>(frame_bytes));
+  PutLe16(p + 22, static_cast<uint16_t>(form.bits));
+  p += 24;
+  if (form.Extensible()) {
+    PutLe16(p, 22);
+    PutLe16(p + 2, static_cast<uint16_t>(form.bits));  // every bit valid
+    PutLe32(p + 4, ChannelMask(form.channels));
+    std::copy(PcmSubFormat.begin(), PcmSubFormat.end(), p + 8);
+    PutLe16(p + 8, form.floats ? FloatFormatTag : PcmFormatTag);
+    PutTag(p + 24, "fact");
+    PutLe32(p + 28, 4);
+    PutLe32(p + 32, size32(frames));
+    p += 36;
+  }
+  PutTag(p, "data");
+  PutLe32(p + 4, size32(static_cast<uint64_t>(data_bytes)));
+}
+
+void PutFrameSamples(const WavOutputForm& form, const int64_t* values, uint8_t* out) {
+  const int bytes = form.bits / 8;
+  for (int channel = 0; channel < form.channels; ++channel) {
+    auto value = static_cast<uint64_t>(values[channel]);
+    if (form.bits == 8) value = ((value >> 8) + 128) & 0xFF;
+    for (int i = 0; i < bytes; ++i) *out++ = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+void WriteFirstHeader(const WavOutputForm& form, int32_t rate) {
+  std::array<uint8_t, 128> header{};
+  if (ConverterState.WavFile.IsStream()) PutWavHeader(form, rate, -1, header.data());
+  ConverterState.WavFile.Write(header.data(), static_cast<size_t>(form.HeaderSize()));
+}
+
+rtl::IoFailure WriteFinalHeader(const WavOutputForm& form, int32_t rate) {
+  auto& file = ConverterState.WavFile;
+  int64_t size = file.Size();
+  const int64_t data_bytes = size - form.HeaderSize();
+  if (data_bytes % 2 != 0) {
+    const uint8_t pad = 0;
+    file.Write(&pad, 1);
+    ++size;
+  }
+  std::array<uint8_t, 128> header{};
+  PutWavHeader(form, rate, data_bytes, header.data());
+  // Through the file as it stands open: reopening the path could meet another file.
+  file.Seek(0);
+  file.Write(header.data(), static_cast<size_t>(form.HeaderSize()));
+  // Standard output's position is shared with whoever writes it next.
+  file.Seek(size);
+  file.Close();
+  return rtl::TakeIoFailure();
+}
+
+void WriteStreamHeader() {
+  std::array<uint8_t, WavHeaderSize> header{};
+  std::copy(HeaderLeadTemplate.begin(), HeaderLeadTemplate.end(), header.begin());
+  std::copy(ConverterState.HeaderBuffer.begin(), ConverterState.HeaderBuffer.end(), header.begin() + 16);
+  PutLe32(header.data() + 4, UnknownSize);
+  PutLe32(header.data() + 40, UnknownSize);
+  ConverterState.WavFile.Write(header.data(), header.size());
+}
+
 rtl::IoFailure WriteFinalHeader() {
   auto& file = ConverterState.WavFile;
   // Through the file as it stands open: reopening the path could meet another file.
   file.Seek(0);
   file.Write(HeaderLeadTemplate.data(), HeaderLeadTemplate.size());
   file.Write(ConverterState.HeaderBuffer.data(), ConverterState.HeaderBuffer.size());
-  auto riff_size = static_cast<uint32_t>(file.Size() - 8);
+  const int64_t size = file.Size();
+  auto riff_size = static_cast<uint32_t>(size - 8);
   std::array<uint8_t, 4> field{};
   PutLe32(field.data(), riff_size);
   file.Seek(4);
@@ -282,6 +407,8 @@ rtl::IoFailure WriteFinalHeader() {
   PutLe32(field.data(), riff_size - 36);
   file.Seek(40);
   file.Write(field.data(), field.size());
+  // Standard output's position is shared with whoever writes it next.
+  file.Seek(size);
   file.Close();
   return rtl::TakeIoFailure();
 }

@@ -62,6 +62,7 @@ class BinaryFile {
   // forward reads up to its place. Its Size is the bytes it has given so far.
   static constexpr size_t KeptHead = 4096;
   bool IsStream() const { return os_.IsStream(); }
+  bool IsTerminal() const { return os_.IsTerminal(); }
 
   // Writes collect in a buffer of this many bytes (0: every write goes out at once).
   void SetWriteBuffer(size_t bytes);

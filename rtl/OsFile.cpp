@@ -105,6 +105,7 @@ void OsFile::Forget() {
   }
   registered_reader_ = false;
   stream_ = false;
+  terminal_ = false;
   fd_ = -1;
   memory_.reset();
   memory_at_ = 0;
@@ -189,8 +190,14 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   }
   fd_ = fd;
   waits_ = !S_ISREG(info.st_mode);
-  // Devices such as /dev/null and /dev/full move; a pipe, terminal or socket does not.
-  stream_ = standard || ::lseek(fd, 0, SEEK_CUR) < 0;
+  // Devices such as /dev/null and /dev/full move; a pipe, terminal or socket
+  // does not. Standard output is gone back over only as a regular file that
+  // the shell opened at its start, not for appending: elsewhere its start is
+  // someone else's.
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const bool from_start = S_ISREG(info.st_mode) && at == 0 && (::fcntl(fd, F_GETFL) & O_APPEND) == 0;
+  stream_ = at < 0 || (standard && !from_start);
+  terminal_ = ::isatty(fd) == 1;
   return 0;
 }
 

@@ -81,6 +81,8 @@ class OsFile {
   // Read or written forward only: standard input or output, a pipe, FIFO,
   // terminal or socket. Seek, Position and Truncate fail on it.
   bool IsStream() const { return stream_; }
+  // A terminal, opened for writing.
+  bool IsTerminal() const { return terminal_; }
 
  private:
   int32_t OpenForWriting(const std::string& path, bool empty_it);
@@ -93,6 +95,7 @@ class OsFile {
   int fd_ = -1;
   bool waits_ = false;  // not a regular file: reads and writes may wait without end
   bool stream_ = false;
+  bool terminal_ = false;
   bool registered_reader_ = false;
   uint64_t device_ = 0;
   uint64_t inode_ = 0;

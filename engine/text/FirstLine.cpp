@@ -17,15 +17,24 @@ void SkipByteOrderMark(rtl::TextFile& file) {
   if (p[1] == 0xBB && p[2] == 0xBF) file.Consume(3);
 }
 
-void ReadFirstLine(rtl::TextFile& file, std::string& line) {
+void ReadFirstLine(rtl::TextFile& file, std::string& line, uint64_t* values) {
   line.clear();
+  uint64_t counted = 0;
+  bool in_value = false;  // a value may go on from one buffer into the next
+  if (values != nullptr) *values = 0;
   SkipByteOrderMark(file);
   if (file.Peek() == EndOfDataChar) return;  // the data ends before line 1
   while (file.Peek() >= 0) {
     const unsigned char* p = file.Unread();
     const size_t n = file.UnreadCount();
     size_t i = 0;
-    while (i < n && !BeginsLineEnd(p[i])) ++i;
+    while (i < n && !BeginsLineEnd(p[i])) {
+      const bool blank = IsBlank(p[i]);
+      counted += !blank && !in_value;
+      in_value = !blank;
+      ++i;
+    }
+    if (values != nullptr) *values = counted;
     if (line.size() < MaxTextLength) {
       line.append(reinterpret_cast<const char*>(p), i < MaxTextLength - line.size() ? i : MaxTextLength - line.size());
     }
@@ -40,7 +49,7 @@ void ReadFirstLine(rtl::TextFile& file, std::string& line) {
   }
 }
 
-void ReadFirstLine() { ReadFirstLine(ConverterState.SampleTextFile, ConverterState.LineText); }
+void ReadFirstLine(uint64_t* values) { ReadFirstLine(ConverterState.SampleTextFile, ConverterState.LineText, values); }
 
 namespace {
 
@@ -103,6 +112,31 @@ int AnalyseFirstLine(std::string& line, bool ignore_first_column, std::string& m
     line.erase(0, at);
   }
   return std::min(CountValues(line), 2);
+}
+
+int AnalyseWholeFirstLine(std::string& line, uint64_t values, bool ignore_first_column, int most,
+                          std::string& message, RefusedFirstLine::Why& why) {
+  if (line.empty()) {
+    message = MsgLineTooShort;
+    why = RefusedFirstLine::Empty;
+    return 0;
+  }
+  if (values == 0) return JudgeValuelessLine(line, ignore_first_column, message, why);
+  if (ignore_first_column) {
+    if (values == 1) {
+      message = MsgLineFormat;
+      why = RefusedFirstLine::NothingAfterFirstColumn;
+      return 0;
+    }
+    --values;
+    // The first column out of the text kept, as AnalyseFirstLine takes it out.
+    size_t at = 0;
+    while (at < line.size() && IsBlankChar(line[at])) ++at;
+    while (at < line.size() && !IsBlankChar(line[at])) ++at;
+    while (at < line.size() && IsBlankChar(line[at])) ++at;
+    line.erase(0, at);
+  }
+  return static_cast<int>(std::min<uint64_t>(values, static_cast<uint64_t>(most)));
 }
 
 int CountValues(const std::string& line) {

@@ -4,6 +4,7 @@
 // (tests/engine/sample_text_reader_test.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Failure.h"
@@ -20,9 +21,11 @@ void SkipByteOrderMark(rtl::TextFile& file);
 // mark), then skips the rest of that line and its line end. A character 26
 // first in the file gives an empty line; later in line 1 it is an ordinary
 // character.
-void ReadFirstLine(rtl::TextFile& file, std::string& line);
+// Its values, runs of characters other than blank and tab, are counted in
+// `values` over the whole line, however long.
+void ReadFirstLine(rtl::TextFile& file, std::string& line, uint64_t* values = nullptr);
 // The same from ConverterState.SampleTextFile into ConverterState.LineText.
-void ReadFirstLine();
+void ReadFirstLine(uint64_t* values = nullptr);
 
 // Judges line 1 (setting the first column aside, in place, when
 // `ignore_first_column` is set). Returns the column count, 1 or 2: the number
@@ -35,5 +38,13 @@ int CountValues(const std::string& line);
 // The tokens of a line as the number readers take them: runs of characters
 // above 32.
 int CountTokens(const std::string& line);
+
+// Line 1 judged as tolvane-cli --native judges it, read whole whatever its
+// length: the column count is the number of its `values` (after the first
+// column, set aside in `line` as AnalyseFirstLine does), up to `most`; a
+// line of blanks and tabs alone counts as ever. Or 0, with the message and
+// its reason, for an empty line and for nothing after the first column.
+int AnalyseWholeFirstLine(std::string& line, uint64_t values, bool ignore_first_column, int most,
+                          std::string& message, RefusedFirstLine::Why& why);
 
 }  // namespace engine

@@ -12,9 +12,11 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
     : file_(file), path_(path), form_(form), tokens_(file), reader_(file, form) {
   notes_.rate = form.time_kept ? rate : nullptr;
   notes_.probing = true;
-  notes_.unit_scale_open = !form.integers && form.scale == 1;
+  // Float samples keep a +-1 scale as it is.
+  notes_.unit_scale_open = !form.integers && !form.floats && form.scale == 1;
+  notes_.wraps.bits = notes_.clips.bits = form.bits > 16 ? form.bits : 16;
   // A stream is read on the run's thread alone: nothing of it is read ahead.
-  if (threads > 1 && !file.IsStream()) {
+  if (threads > 1 && !file.IsStream() && form.Short()) {
     workers_.emplace(file, ShortFrameFinderFor(form), form.ExtraValues(), threads);
     if (workers_->Workers() == 0) workers_.reset();
   }
@@ -27,7 +29,7 @@ void FrameSource::Notice(RunNotes& notes) const {
   notes.line_counts = notes_.line_counts;
   notes.time_like = notes_.time_like;
   notes.first_column_fall = notes_.first_column_fall;
-  if (!form_.integers) notes.unit_scale = notes_.unit_scale;
+  if (!form_.integers && !form_.floats) notes.unit_scale = notes_.unit_scale;
 }
 
 void FrameSource::TakeFrames(size_t count) {
@@ -61,20 +63,28 @@ bool FrameSource::ReadFrameElsewhere(int32_t* values) {
   return ReadFrameByTokens(values);
 }
 
-bool FrameSource::ReadFrameByTokens(int32_t* values) {
-  std::optional<TokenFailure> failed = tokens_.ReadFrameByTokens(form_, values, notes_);
-  if (!failed) return true;
+bool FrameSource::ReadFrameByTokens(int32_t* values) { return !Failed(tokens_.ReadFrameByTokens(form_, values, notes_)); }
+
+bool FrameSource::ReadWideFrame(int64_t* values) {
+  const bool read = !Failed(tokens_.ReadFrameByTokens(form_, values, notes_));
+  if (notes_.probed >= ProbeFrames) notes_.probing = false;
+  if (!notes_.unit_scale.within) notes_.unit_scale_open = false;
+  return read;
+}
+
+bool FrameSource::Failed(std::optional<TokenFailure> failed) {
+  if (!failed) return false;
   fault_ = {};
   fault_.first_column = failed->first_column;
   if (failed->io.code != rtl::InvalidNumber) {
     fault_.failure = FailureOf(failed->io);
-    return false;
+    return true;
   }
   BadValue bad = tokens_.TakeBadValue();
   bad.first_column = failed->first_column;
   bad.path = path_;
   fault_.failure = bad;
-  return false;
+  return true;
 }
 
 }  // namespace engine

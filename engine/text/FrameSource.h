@@ -44,6 +44,9 @@ class FrameSource {
     }
     return ReadFrameElsewhere(values);
   }
+  // A frame of any form, each value whole (FrameForm), token by token: the
+  // way of the forms that the faster tiers do not read (FrameForm::Short).
+  bool ReadWideFrame(int64_t* values);
   FrameFault TakeFault() { return std::move(fault_); }
 
   // Whether frames found ahead on other threads are to be taken now.
@@ -76,6 +79,8 @@ class FrameSource {
   // Scaled reals, too, which the shortcuts do not scale.
   bool Noting() const { return notes_.probing || notes_.unit_scale_open || form_.scale != 1; }
   void Choose() { reader_alone_ = !workers_ && notes_.rate == nullptr && !Noting(); }
+  // Whether the tokens failed; the fault kept if they did.
+  bool Failed(std::optional<TokenFailure> failed);
   // The time of a frame read at once whose first column began at index `at`
   // of the buffer.
   void NoteTime(double time, size_t at) {

@@ -7,8 +7,10 @@
 // the end.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -84,13 +86,15 @@ inline bool ScaleDigits(bool negative, uint64_t m, int64_t scale, double& value)
 inline constexpr double RoundingLimit = 9223372036854775808.0;  // 2^63
 
 // A real below RoundingLimit in magnitude as the floating-point mode's sample
-// value: rounded to nearest, ties to even, and the low 32 bits of that integer
-// as two's complement. Doubles from 2^52 on are whole numbers, so such a value
+// value: rounded to nearest, ties to even (RoundedWhole), and the low 32 bits
+// of that integer as two's complement. Doubles from 2^52 on are whole numbers, so such a value
 // also rounds to one below the limit.
-inline int32_t RoundedLow32(double value) {
+inline int64_t RoundedWhole(double value) {
   // Rounds to nearest, ties to even, in the default rounding mode.
-  const int64_t whole = _mm_cvtsd_si64(_mm_set_sd(value));
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+  return _mm_cvtsd_si64(_mm_set_sd(value));
+}
+inline int32_t RoundedLow32(double value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(RoundedWhole(value))));
 }
 
 // The real grammar over a token that may come in pieces: an optional sign,
@@ -374,6 +378,108 @@ inline double UnitOfLastDigit(const unsigned char* s) {
   }
   return std::pow(10.0, static_cast<double>(exponent - fraction));
 }
+
+// The significant digits of a real, for its correct rounding to a float or a
+// double: the first Kept of them, and whether any after them is not 0. The
+// halfway points between doubles have at most 767 significant digits, so a
+// decimal rounds as its first 768 with a digit 1 for any rest not 0 do.
+struct SignificantDigits {
+  static constexpr int Kept = 800;
+  char digits[Kept + 2];  // and the digit for the rest, and room for nothing more
+  int count = 0;
+  int64_t after = 0;      // digits after the kept ones, each a power of ten
+  bool rest_not_zero = false;
+
+  void Take(unsigned char c) {
+    if (count == 0 && c == '0') return;  // leading zeros change nothing
+    if (count < Kept) {
+      digits[count++] = static_cast<char>(c);
+    } else {
+      ++after;
+      rest_not_zero = rest_not_zero || c != '0';
+    }
+  }
+};
+
+// The reals of IEEE float samples (tolvane-cli float-to-wav --native
+// --float): the tokens of the real grammar, whose value is rounded from its
+// digits to the nearest `Float`, as strtof and strtod round, and "nan",
+// "inf" and "infinity" in any case after an optional sign, as strtof reads
+// them. A finite real that rounds past the largest `Float` does not convert;
+// one below the smallest rounds to a zero of its sign.
+template <typename Float>
+struct FloatScan {
+  RealScan grammar{true};  // the judge: whether the token is a real of the grammar
+  SignificantDigits digits;
+  bool in_exponent = false;
+  uint64_t length = 0;
+  char head[10] = {};  // the first characters, lower case: a word for NaN or infinity
+
+  const unsigned char* Feed(const unsigned char* s, const unsigned char* end) {
+    const unsigned char* const stop = grammar.Feed(s, end);
+    for (; s < stop; ++s) {
+      const unsigned char c = *s;
+      if (length < sizeof head - 1) head[length] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++length;
+      if (in_exponent) continue;
+      if (IsDigit(c)) {
+        digits.Take(c);
+      } else if (c == 'e' || c == 'E') {
+        in_exponent = true;
+      }
+    }
+    return stop;
+  }
+
+  bool Finish(Float& value) const {
+    const std::string_view token(head, length < sizeof head ? length : sizeof head);
+    const bool signed_word = !token.empty() && (token[0] == '-' || token[0] == '+');
+    const std::string_view word = token.substr(signed_word ? 1 : 0);
+    const bool negative = !token.empty() && token[0] == '-';
+    if (length < sizeof head && (word == "nan" || word == "inf" || word == "infinity")) {
+      value = word == "nan" ? std::numeric_limits<Float>::quiet_NaN() : std::numeric_limits<Float>::infinity();
+      if (negative) value = -value;
+      return true;
+    }
+    if (!grammar.Complete()) return false;
+    const Float zero = negative ? -Float{0} : Float{0};
+    if (digits.count == 0) {
+      value = zero;
+      return true;
+    }
+    // digits × 10^scale; its leading digit stands at 10^(scale + count - 1).
+    int64_t scale = (grammar.exponent_negative ? -grammar.exponent : grammar.exponent) - grammar.fraction_digits +
+                    digits.after;
+    const int64_t leading = scale + digits.count - 1;
+    if (leading > 400) return false;  // past every double
+    if (leading < -400) {
+      value = zero;  // below half the least double
+      return true;
+    }
+    char text[SignificantDigits::Kept + 32];
+    char* p = text;
+    if (negative) *p++ = '-';
+    std::memcpy(p, digits.digits, static_cast<size_t>(digits.count));
+    p += digits.count;
+    if (digits.rest_not_zero) {
+      *p++ = '1';
+      --scale;
+    }
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, scale).ptr;
+    const std::from_chars_result read = std::from_chars(text, p, value);
+    if (read.ec == std::errc::result_out_of_range) {
+      if (leading > 0) return false;  // rounded past the largest
+      value = zero;                   // below half the least
+    }
+    return true;
+  }
+
+  Verdict Refusal() const {
+    if (!grammar.Complete()) return Verdict::NotANumber;
+    return sizeof(Float) == sizeof(float) ? Verdict::BeyondFloat : Verdict::BeyondDouble;
+  }
+};
 
 // --- Whole tokens: the same grammars over a token given at once.
 

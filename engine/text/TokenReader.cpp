@@ -4,6 +4,7 @@
 #include "engine/text/TokenReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +124,11 @@ double TokenReader::ReadReal() {
   return ReadToken<RealScan, double>();
 }
 
+int64_t TokenReader::ReadFloatBits(int bits) {
+  if (bits == 32) return std::bit_cast<uint32_t>(ReadToken<FloatScan<float>, float>());
+  return static_cast<int64_t>(std::bit_cast<uint64_t>(ReadToken<FloatScan<double>, double>()));
+}
+
 void TokenReader::SkipFirstColumn() {
   // Judged where it lies, the value not built: a token that surely converts
   // is passed over. Anything else is read in full.
@@ -135,15 +141,15 @@ void TokenReader::SkipFirstColumn() {
   ReadReal();
 }
 
-int32_t TokenReader::RoundToSample(double value) {
+int64_t TokenReader::RoundToWhole(double value) {
   if (!(std::fabs(value) < RoundingLimit)) {
     NoteTooLarge(value);
     return 0;
   }
-  return RoundedLow32(value);
+  return RoundedWhole(value);
 }
 
-int32_t TokenReader::RoundScaledToSample(double value, double scale) {
+int64_t TokenReader::RoundScaledToWhole(double value, double scale) {
   const long double scaled = static_cast<long double>(value) * scale;
   if (!(std::fabs(scaled) < RoundingLimit)) {
     NoteTooLarge(static_cast<double>(scaled));
@@ -151,7 +157,7 @@ int32_t TokenReader::RoundScaledToSample(double value, double scale) {
   }
   // To nearest, ties to even, in the default rounding mode, from the
   // extended product itself.
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::llrint(scaled))));
+  return std::llrint(scaled);
 }
 
 void TokenReader::NoteTooLarge(double value) {
@@ -188,6 +194,15 @@ void TokenReader::SkipToNextLine() {
 bool TokenReader::AtEndOfText() { return !SkipSeparators(file_); }
 
 std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form, int32_t* values,
+                                                           FrameNotes& notes) {
+  int64_t whole[2] = {0, 0};
+  std::optional<TokenFailure> failed = ReadFrameByTokens(form, whole, notes);
+  values[0] = static_cast<int32_t>(whole[0]);
+  values[1] = static_cast<int32_t>(whole[1]);
+  return failed;
+}
+
+std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form, int64_t* values,
                                                            FrameNotes& notes) {
   const auto line = [this] { return file_.LineOfLastConsumed(); };
   int on_line = 0;  // values of the line being read
@@ -230,12 +245,18 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
     }
     start_token();
     double real = 0;
-    if (form.integers) {
+    if (form.floats) {
+      values[channel] = ReadFloatBits(form.bits);
+      real = form.bits == 32 ? std::bit_cast<float>(static_cast<uint32_t>(values[channel]))
+                             : std::bit_cast<double>(values[channel]);
+    } else if (form.integers) {
       values[channel] = ReadInteger();
-      real = values[channel];
+      real = static_cast<double>(values[channel]);
     } else {
       real = ReadReal();
-      values[channel] = form.scale == 1 ? RoundToSample(real) : RoundScaledToSample(real, form.scale);
+      values[channel] = form.scale == 1 ? RoundToWhole(real) : RoundScaledToWhole(real, form.scale);
+      // On the 16-bit scale a value is its low 32 bits, as the window keeps it.
+      if (form.bits <= 16) values[channel] = static_cast<int32_t>(values[channel]);
     }
     const size_t length = end_token();
     if (channel == 0 && !form.first_column_set_aside) {
@@ -246,10 +267,10 @@ std::optional<TokenFailure> TokenReader::ReadFrameByTokens(const FrameForm& form
       }
     }
     if (notes.unit_scale_open && !form.integers) notes.unit_scale.Note(real);
-    if (Wraps::Outside(values[channel])) {
+    if (form.Wraps(values[channel])) {
       if (form.clip) {
         notes.clips.Note(values[channel], line);
-        values[channel] = values[channel] < 0 ? -32768 : 32767;
+        values[channel] = form.Clipped(values[channel]);
       } else {
         notes.wraps.Note(values[channel], line);
       }

@@ -21,17 +21,38 @@ namespace engine {
 
 // What every frame of a run is made of, fixed by line 1 and the mode.
 struct FrameForm {
-  int channels = 1;                     // values after the first column: 1 or 2
+  int channels = 1;                     // values after the first column: 1 or 2 (--native: up to 32)
   bool first_column_set_aside = false;  // a first column comes before them and is no sample
   bool integers = true;                 // "ascii (integer) to wav"; else reals, rounded
   bool time_kept = false;               // the first column's value is wanted: a rate told by it
   int line_values = 1;                  // the values of line 1, which every line should have
   double scale = 1;                     // each real is multiplied by it before it is rounded
-  bool clip = false;                    // values outside -32768..32767 become its nearest end
+  bool clip = false;                    // values outside the width's range become its nearest end
   // Of those, the ones after the channels', skipped on every line.
   int ExtraValues() const {
     const int used = channels + (first_column_set_aside ? 1 : 0);
     return line_values > used ? line_values - used : 0;
+  }
+  // The samples' width (tolvane-cli --native --bits): 16 and 8 take values on
+  // the 16-bit scale, 24 and 32 at their own resolution; with `floats`, 32 or
+  // 64 and each real rounded from its digits to a float of that width.
+  int bits = 16;
+  bool floats = false;
+
+  // The window's forms, which the faster tiers read; any other is read by tokens.
+  bool Short() const { return channels <= 2 && bits == 16 && !floats; }
+  // Whether `value`, an integer read or a real rounded, is kept otherwise
+  // than it is: outside the width's range (on the 16-bit scale, 8 and 16 bits).
+  bool Wraps(int64_t value) const {
+    if (floats) return false;
+    if (bits <= 16) return Wraps::Outside(static_cast<int32_t>(value));
+    const int64_t half = int64_t{1} << (bits - 1);
+    return value < -half || value >= half;
+  }
+  // The nearest end of the width's range to `value`, which Wraps.
+  int64_t Clipped(int64_t value) const {
+    const int64_t half = int64_t{1} << ((bits < 16 ? 16 : bits) - 1);
+    return value < 0 ? -half : half - 1;
   }
 };
 
@@ -80,9 +101,17 @@ class TokenReader {
   // A real value as the floating-point mode's sample value: rounded to
   // nearest, ties to even. Sets 106 and notes it when the rounded magnitude
   // is 2^63 or more.
-  int32_t RoundToSample(double value);
+  int32_t RoundToSample(double value) { return static_cast<int32_t>(RoundToWhole(value)); }
+  // The same, the whole rounded integer.
+  int64_t RoundToWhole(double value);
   // The same for `value` times `scale`, the product in extended precision.
-  int32_t RoundScaledToSample(double value, double scale);
+  int32_t RoundScaledToSample(double value, double scale) {
+    return static_cast<int32_t>(RoundScaledToWhole(value, scale));
+  }
+  int64_t RoundScaledToWhole(double value, double scale);
+  // The next real as an IEEE float sample of `bits` bits, 32 or 64: its bit
+  // pattern, the value rounded from the token's own digits (FloatScan).
+  int64_t ReadFloatBits(int bits);
   // The discarded first column: the same outcome as ReadReal (the position
   // after the token, or 106 when it does not convert), but where checking the
   // token decides that, its value is not computed.
@@ -99,6 +128,8 @@ class TokenReader {
   // first value of two, and at the end. Values that wrap are noted with their
   // line, and so is each line the frame ends whose count of values is not
   // line 1's. The failure of the token that failed, if one did.
+  std::optional<TokenFailure> ReadFrameByTokens(const FrameForm& form, int64_t* values, FrameNotes& notes);
+  // The same for the window's forms (FrameForm::Short), each value's low 32 bits.
   std::optional<TokenFailure> ReadFrameByTokens(const FrameForm& form, int32_t* values, FrameNotes& notes);
 
   // The value noted last as not converting, with the characters consumed

@@ -2,11 +2,13 @@
 // from sox and ffmpeg through pipes, with the sizes those tools leave in a
 // header they cannot go back to; texts come from standard input and convert
 // as the same text from a file does; a WAV output that cannot go back to its
-// header is refused before a byte reaches it.
+// header is written with its sizes marked unknown.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -177,37 +179,147 @@ TEST(PipesTest, TextFromStandardInputAsFromAFile) {
   }
 }
 
-// A WAV output that cannot go back to its header is refused before anything
-// is written: not one byte reaches the pipe, FIFO or terminal, and the reason
-// says to give a file name. Standard output is refused even with a file
-// behind it. The window's message stays the last line.
-TEST(PipesTest, WavOutputThatCannotSeekIsRefusedBeforeAnyByte) {
+// A WAV output that cannot go back to its start is written with its sizes
+// marked unknown, 0xFFFFFFFF, as ffmpeg writes into a pipe: the bytes are the
+// file's with those two fields, and sox, ffmpeg and libsndfile (through
+// python3-soundfile, reading its standard input) read the pipe's samples as
+// the file's data chunk holds them. Each row: a conversion, OUT standing for
+// its output, and the form the tools read.
+TEST(PipesTest, WavIntoAPipeIsReadBackByTheTools) {
+  if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg are needed";
   struct Row {
     const char* name;
-    std::string command;  // writes the bytes that reached the output into got
-    std::string output;   // as the message names it
+    std::string text;
+    std::string conversion;  // "$C ... in.txt OUT"
+    const char* raw;         // the samples' encoding as ffmpeg names its raw form
+    std::string soundfile;   // the bytes of soundfile's reading, by Python, of the `data` it read
   };
+  std::string mono, stereo, six;
+  for (int i = 0; i < 3000; ++i) {
+    mono += std::to_string((i * 7919) % 65536 - 32768) + "\n";
+    stereo += std::to_string((i * 31) % 30000) + "\t" + std::to_string(-(i * 17) % 32768) + "\r\n";
+    for (int channel = 0; channel < 6; ++channel) six += std::to_string((i * 7919 + channel) % 16777216 - 8388608) + " ";
+    six += "\n";
+  }
+  const std::string int16 = "read(\"-\", dtype=\"int16\")[0].tobytes()";
+  const std::string int24 =
+      "numpy.frombuffer(read(\"-\", dtype=\"int32\")[0].tobytes(), numpy.uint8).reshape(-1, 4)[:, 1:].tobytes()";
   const Row rows[] = {
-      {"- into a pipe", "$C int-to-wav in.txt - | wc -c > got", "-"},
-      {"/dev/stdout into a pipe", "$C float-to-wav in.txt /dev/stdout | wc -c > got", "/dev/stdout"},
-      {"- with a file behind it", "$C int-to-wav in.txt - > file.wav; wc -c < file.wav > got", "-"},
-      {"text from a pipe too", "cat in.txt | $C int-to-wav - - | wc -c > got", "-"},
-      {"a FIFO by name", "mkfifo f; wc -c < f > got & $C int-to-wav in.txt f; wait", "f"},
+      {"16-bit mono", mono, "$C int-to-wav in.txt OUT", "s16le", int16},
+      {"16-bit stereo, reals", stereo, "$C float-to-wav --rate 8000 in.txt OUT", "s16le", int16},
+      {"24-bit, 6 channels", six, "$C int-to-wav --native --bits 24 --rate 96000 in.txt OUT", "s24le", int24},
+  };
+  const std::pair<const char*, std::string> outputs[] = {
+      {"-", "OUT | cat > piped.wav"},
+      {"/dev/stdout", "OUT | cat > piped.wav"},
+      {"a FIFO", "OUT & cat fifo > piped.wav; wait"},
   };
   for (const Row& row : rows) {
     TempDir dir;
-    WriteText(dir / "in.txt", "1\n2\n");
-    const ShellResult result = Shell(dir, row.command);
-    EXPECT_EQ(ReadText(dir / "got"), "0\n") << row.name;
-    EXPECT_EQ(result.err, "tolvane-cli: " + row.output +
-                              " cannot take a WAV file: its header is completed last, at its start, and standard "
-                              "output, a pipe, FIFO, terminal or socket cannot go back there; give a file name\n"
-                              "Disk error\n")
-        << row.name;
+    WriteText(dir / "in.txt", row.text);
+    const auto with_output = [&row](const std::string& output) {
+      return Renamed(row.conversion, "OUT", output);
+    };
+    ASSERT_EQ(Shell(dir, with_output("file.wav")).status, 0) << row.name;
+    Bytes expected = ReadBytes(dir / "file.wav");
+    const std::string text_of_file(expected.begin(), expected.end());
+    const size_t data = text_of_file.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const Bytes samples(expected.begin() + static_cast<long>(data) + 8, expected.end());
+    // The RIFF and data sizes, and the frames of a fact chunk, are unknown.
+    std::vector<size_t> unknown = {4, data + 4};
+    if (const size_t fact = text_of_file.find("fact"); fact < data) unknown.push_back(fact + 8);
+    for (size_t at : unknown) std::fill_n(expected.begin() + static_cast<long>(at), 4, 0xFF);
+    for (const auto& [output, command] : outputs) {
+      const std::string name = std::string(row.name) + ", " + output;
+      ::unlink((dir / "fifo").c_str());
+      ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+      const std::string target = std::string(output) == "a FIFO" ? "fifo" : output;
+      const ShellResult result = Shell(dir, Renamed(command, "OUT", with_output(target)));
+      EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+      EXPECT_EQ(ReadBytes(dir / "piped.wav"), expected) << name;
+    }
+    const std::string into_pipe = with_output("-") + " | ";
+    const std::string tools[] = {
+        into_pipe + "sox -t wav - -t raw sox.raw 2>/dev/null",
+        into_pipe + "ffmpeg -loglevel error -f wav -i - -c:a copy -f " + row.raw + " ffmpeg.raw",
+        into_pipe + "/usr/bin/python3 -c 'import numpy; from soundfile import read; "
+                    "open(\"soundfile.raw\", \"wb\").write(" + row.soundfile + ")'",
+    };
+    for (const std::string& tool : tools) {
+      ::unlink((dir / "tool.raw").c_str());
+      const ShellResult read = Shell(dir, tool);
+      EXPECT_EQ(read.status, 0) << row.name << ": " << tool << "\n" << read.err;
+    }
+    EXPECT_EQ(ReadBytes(dir / "sox.raw"), samples) << row.name;
+    EXPECT_EQ(ReadBytes(dir / "ffmpeg.raw"), samples) << row.name;
+    EXPECT_EQ(ReadBytes(dir / "soundfile.raw"), samples) << row.name;
   }
+}
+
+// Standard output with a regular file behind it, opened at its start, gets the
+// final header as any file does, and is left at its end for whoever writes
+// next; opened for appending, or after other bytes, its start is not the
+// run's, and it is written as a pipe is.
+TEST(PipesTest, StandardOutputIntoAFileGetsTheFinalHeader) {
   TempDir dir;
-  WriteText(dir / "in.txt", "1\n2\n");
-  EXPECT_EQ(Shell(dir, "$C int-to-wav in.txt - | cat").status, 1);
+  WriteText(dir / "in.txt", "1 2\n3 4\n-5 6\n");
+  ASSERT_EQ(Shell(dir, "$C int-to-wav in.txt file.wav").status, 0);
+  const Bytes file = ReadBytes(dir / "file.wav");
+  Bytes unknown = file;
+  for (size_t at : {4, 40}) std::fill_n(unknown.begin() + static_cast<long>(at), 4, 0xFF);
+  const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  const auto joined = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::tuple<const char*, std::string, Bytes> rows[] = {
+      {"- > out.wav", "$C int-to-wav in.txt - > out.wav", file},
+      {"/dev/stdout > out.wav", "$C int-to-wav in.txt /dev/stdout > out.wav", file},
+      {"more written after it", "{ $C int-to-wav in.txt -; echo end; } > out.wav", joined(file, text("end\n"))},
+      {"appended", "echo start > out.wav; $C int-to-wav in.txt - >> out.wav", joined(text("start\n"), unknown)},
+      {"after other bytes", "{ echo start; $C int-to-wav in.txt -; } > out.wav", joined(text("start\n"), unknown)},
+  };
+  for (const auto& [name, command, expected] : rows) {
+    const ShellResult result = Shell(dir, command);
+    EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+    EXPECT_EQ(ReadBytes(dir / "out.wav"), expected) << name;
+  }
+}
+
+// What still cannot take a WAV file is refused before a byte reaches it, the
+// reason first and the window's message last: a terminal, which shows text,
+// and a pipe where the rate is told by the first column, known only at the
+// end.
+TEST(PipesTest, WavOutputsThatCannotTakeItAreRefusedBeforeAnyByte) {
+  TempDir dir;
+  WriteText(dir / "in.txt", "0 1\n0.5 2\n");
+  // On a terminal of its own, the pseudo-terminal's bytes into got.
+  const ShellResult terminal = Shell(
+      dir, "/usr/bin/python3 -c 'import os, pty, subprocess, sys\n"
+           "leader, follower = pty.openpty()\n"
+           "run = subprocess.run(sys.argv[1:], stdout=follower, stderr=subprocess.PIPE)\n"
+           "os.close(follower)\n"
+           "got = b\"\"\n"
+           "while True:\n"
+           "    try: piece = os.read(leader, 4096)\n"
+           "    except OSError: break\n"
+           "    if not piece: break\n"
+           "    got += piece\n"
+           "open(\"got\", \"w\").write(str(len(got)) + \"\\n\")\n"
+           "sys.stderr.write(run.stderr.decode())\n"
+           "sys.exit(run.returncode)' \"$C\" int-to-wav in.txt -");
+  EXPECT_EQ(terminal.status, 1);
+  EXPECT_EQ(ReadText(dir / "got"), "0\n");
+  EXPECT_EQ(terminal.err,
+            "tolvane-cli: - is a terminal, which shows text: a WAV file goes into a file or a pipe\nDisk error\n");
+
+  const ShellResult rate = Shell(dir, "$C int-to-wav --ignore-first-column --rate from-text in.txt - | wc -c > got");
+  EXPECT_EQ(rate.status, 1);
+  EXPECT_EQ(ReadText(dir / "got"), "0\n");
+  EXPECT_EQ(rate.err,
+            "tolvane-cli: - cannot take this WAV file: the rate that the first column tells is known only after the "
+            "last line, and a pipe or FIFO cannot go back to the header; give a file name or a rate\nDisk error\n");
 }
 
 // Text to standard output: the lines of the file, whatever stdout is; "-" as

@@ -2,9 +2,12 @@
 // samples written, the messages and what each failure leaves on disk, the
 // progress bar, the size limit, buffered output on failing devices, the CLI, and
 // round trips of WAV files made by other programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -344,6 +347,154 @@ TEST_F(TextToWavTest, OutputThatIsTheInputIsRefused) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>({"Disk error"}));
   EXPECT_EQ(ReadText(input), "1\r\n2\r\n");
   EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen());
+}
+
+// tolvane-cli --native: line 1 read whole, its values the channels (up to
+// 32, the rest warned of), and samples of 8, 16, 24 or 32 bits, integers
+// wrapping to the width and reals rounding to nearest, ties to even, the
+// wraps counted; 8 bits take values on the 16-bit scale, the byte being the
+// high byte plus 128. Each row: the data chunk, or the message.
+TEST_F(TextToWavTest, NativeLineOneAndWidths) {
+  struct NativeRow {
+    const char* name;
+    int mode;
+    bool ignore;
+    int bits;
+    std::string text;
+    std::string message;  // none for a success
+    int channels;
+    Bytes data;
+    uint64_t wraps;
+    int64_t first_wrap;
+    int line_one_values;
+  };
+  std::string long_line(300, ' ');
+  long_line.front() = '1';
+  long_line.back() = '2';
+  long_line += "\n3 4\n";
+  std::string many;
+  for (int i = 1; i <= 40; ++i) many += std::to_string(i) + " ";
+  Bytes first_32;
+  for (int i = 1; i <= 32; ++i) {
+    first_32.push_back(static_cast<uint8_t>(i));
+    first_32.push_back(0);
+  }
+  const NativeRow rows[] = {
+      {"three values, three channels", IntTextToWav, false, 16, "1 2 3\n4 5 6\n", "", 3,
+       Samples({1, 2, 3, 4, 5, 6}), 0, 0, 3},
+      {"line 1 of 300 characters", IntTextToWav, false, 16, long_line, "", 2, Samples({1, 2, 3, 4}), 0, 0, 2},
+      {"40 values: 32 channels", IntTextToWav, false, 16, many + "\n", "", 32, first_32, 0, 0, 40},
+      {"six channels after the time", FloatTextToWav, true, 16, "0 1 2 3 4 5 6\n", "", 6, Samples({1, 2, 3, 4, 5, 6}),
+       0, 0, 7},
+      {"nothing after the first column", IntTextToWav, true, 24, "0\n1\n",
+       "Invalid line 1 format - try processing with the first column!", 0, {}, 0, 0, 0},
+      {"line 1 empty", IntTextToWav, false, 24, "\n1\n", "Too short line no.1", 0, {}, 0, 0, 0},
+      {"24-bit integers wrap", IntTextToWav, false, 24, "8388607\n8388608\n-8388609\n-1\n", "", 1,
+       {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}, 2, 8388608, 1},
+      {"24-bit reals round, ties to even", FloatTextToWav, false, 24, "2.5\n-3.5\n8388607.5\n", "", 1,
+       {0x02, 0x00, 0x00, 0xFC, 0xFF, 0xFF, 0x00, 0x00, 0x80}, 1, 8388608, 1},
+      {"32-bit integers, the whole range", IntTextToWav, false, 32, "-2147483648 2147483647\n", "", 2,
+       {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}, 0, 0, 2},
+      {"32-bit reals wrap", FloatTextToWav, false, 32, "2147483647.5\n-1e3\n", "", 1,
+       {0x00, 0x00, 0x00, 0x80, 0x18, 0xFC, 0xFF, 0xFF}, 1, 2147483648, 1},
+      {"8 bits on the 16-bit scale", IntTextToWav, false, 8, "-32768\n0\n255\n256\n-1\n32767\n40000\n", "", 1,
+       {0x00, 0x80, 0x80, 0x81, 0x7F, 0xFF, 0x1C}, 1, 40000, 1},
+  };
+  for (const NativeRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine::RunSettings.Native = true;
+    engine::RunSettings.WavBits = row.bits;
+    Convert(row.mode, row.ignore, row.text);
+    EXPECT_EQ(MessageTexts(), row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+    EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
+    if (!row.message.empty()) continue;
+    const Bytes wav = ReadBytes(output);
+    const size_t data = DataChunkAt(wav);
+    ASSERT_LT(data, wav.size());
+    EXPECT_EQ(Le16At(wav, 22), row.channels);
+    EXPECT_EQ(Le16At(wav, 34), row.bits);
+    const Bytes samples(wav.begin() + static_cast<long>(data) + 8,
+                        wav.begin() + static_cast<long>(data + 8 + Le32At(wav, data + 4)));
+    EXPECT_EQ(samples, row.data);
+    EXPECT_EQ(view().notes.wraps.count, row.wraps);
+    if (row.wraps > 0) {
+      EXPECT_EQ(view().notes.wraps.first, row.first_wrap);
+    }
+    EXPECT_EQ(view().notes.line_one.values, row.line_one_values);
+  }
+}
+
+// Where a text might hold more samples than 32-bit sizes describe, a JUNK
+// chunk keeps room for RF64's ds64 chunk; a file that then passes them is
+// RF64, its sizes in the ds64 chunk, which libsndfile and ffmpeg read. The
+// limit is lowered here in place of 4 GiB.
+TEST_F(TextToWavTest, PastThe32BitSizesTheFileIsRf64) {
+  std::string text;
+  Bytes samples;
+  for (int i = 0; i < 200; ++i) {
+    const int left = i * 40000 - 4000000;
+    const int right = -i * 3;
+    text += std::to_string(left) + " " + std::to_string(right) + "\n";
+    for (int value : {left, right}) {
+      for (int byte = 0; byte < 3; ++byte) samples.push_back(static_cast<uint8_t>(value >> (8 * byte)));
+    }
+  }
+  for (const auto& [limit, tag] : {std::pair{int64_t{1000}, "RF64"}, std::pair{int64_t{2000}, "RIFF"}}) {
+    SCOPED_TRACE(limit);
+    engine::RunSettings.Native = true;
+    engine::RunSettings.WavBits = 24;
+    engine::RunSettings.MaxWavFileSize = limit;
+    Convert(IntTextToWav, false, text);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+    const Bytes wav = ReadBytes(output);
+    ASSERT_EQ(wav.size(), 116 + samples.size());
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), tag);
+    const bool rf64 = std::string(tag) == "RF64";
+    EXPECT_EQ(std::string(wav.begin() + 12, wav.begin() + 16), rf64 ? "ds64" : "JUNK");
+    EXPECT_EQ(Le32At(wav, 4), rf64 ? 0xFFFFFFFF : wav.size() - 8);
+    if (rf64) {
+      EXPECT_EQ(Le32At(wav, 20), wav.size() - 8);       // the RIFF size, low half
+      EXPECT_EQ(Le32At(wav, 28), samples.size());       // the data size
+      EXPECT_EQ(Le32At(wav, 36), 200u);                 // the frames
+      EXPECT_EQ(Le32At(wav, 108 - 12 + 8), 0xFFFFFFFFu);  // the fact chunk's frames are in the ds64 chunk
+    }
+    EXPECT_EQ(std::string(wav.begin() + 108, wav.begin() + 112), "data");
+    EXPECT_EQ(Le32At(wav, 112), rf64 ? 0xFFFFFFFF : samples.size());
+    EXPECT_EQ(Bytes(wav.begin() + 116, wav.end()), samples);
+    if (HasTool("ffmpeg")) {
+      const std::string raw = dir / "ffmpeg.raw";
+      ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + output + "' -c:a copy -f s24le '" + raw + "'").c_str()),
+                0);
+      EXPECT_EQ(ReadBytes(raw), samples);
+    }
+    if (std::system("/usr/bin/python3 -c 'import soundfile' 2>/dev/null") == 0) {
+      const std::string raw = dir / "soundfile.raw";
+      const std::string read = "/usr/bin/python3 -c 'import numpy, soundfile, sys; data = soundfile.read(sys.argv[1], "
+                               "dtype=\"int32\")[0]; open(sys.argv[2], \"wb\").write(numpy.frombuffer(data.tobytes(), "
+                               "numpy.uint8).reshape(-1, 4)[:, 1:].tobytes())' '" + output + "' '" + raw + "'";
+      ASSERT_EQ(std::system(read.c_str()), 0);
+      EXPECT_EQ(ReadBytes(raw), samples);
+    }
+  }
+}
+
+// The window's runs write a WAV file only where they can go back to its
+// header: a FIFO is refused before a byte reaches it, as ever (tolvane-cli
+// writes into it with the sizes marked unknown).
+TEST_F(TextToWavTest, TheWindowRefusesAWavOutputThatCannotGoBack) {
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  WriteText(input, "1\n2\n");
+  Choose(IntTextToWav, input, fifo);
+  Run();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Disk error"});
+  EXPECT_EQ(view().failure, (engine::Failure{engine::OutputCannotSeek{engine::OutputCannotSeek::NoWayBack, fifo}}));
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // the writer has come and gone without a byte
+  ::close(reader);
+  EXPECT_EQ(IdleAfterRunProblems(), std::vector<std::string>{});
 }
 
 TEST_F(TextToWavTest, FullDeviceIsADiskError) {

@@ -636,7 +636,8 @@ TEST_F(WavHeaderTest, AFailedHeaderRewriteIsReported) {
   using rtl::IoOp;
   const std::tuple<const char*, std::function<void()>, IoOp, int32_t> rows[] = {
       {"the first positioning", [] { rtl::faults::FailNth(Op::Seek, 1, EIO); }, IoOp::Seek, EIO},
-      {"the last positioning", [] { rtl::faults::FailNth(Op::Seek, 3, EIO); }, IoOp::Seek, EIO},
+      {"the positioning at the data size", [] { rtl::faults::FailNth(Op::Seek, 3, EIO); }, IoOp::Seek, EIO},
+      {"the last positioning, back to the end", [] { rtl::faults::FailNth(Op::Seek, 4, EIO); }, IoOp::Seek, EIO},
       {"the first write", [] { rtl::faults::FailNth(Op::Write, 1, EIO); }, IoOp::Write, EIO},
       {"the data size's write", [] { rtl::faults::FailNth(Op::Write, 4, EIO); }, IoOp::Write, EIO},
       {"the close", [] { rtl::faults::FailNth(Op::Close, 1, EIO); }, IoOp::Close, EIO},
