@@ -65,6 +65,7 @@ def make_fixtures(folder):
     write("loud.txt", b"0\r\n40000\r\n-40000\r\n70000\r\n")
     write("tone.txt", b"".join(b"%d\r\n" % v for v in (0, 10000, -10000, 32767)))
     run(["tolvane-cli", "wav-to-ascii", "voice.wav", "voice.txt"], folder)
+    run(["tolvane-cli", "wav-to-ascii", "--native", "take24.wav", "take24.txt"], folder)
     os.makedirs(os.path.join(folder, "full"))
     os.symlink("/dev/full", os.path.join(folder, "full", "take.txt"))
 
