@@ -18,8 +18,12 @@
 #include "engine/RunView.h"
 #include "engine/TextToWav.h"
 #include "engine/WavToText.h"
+#include "rtl/OsFile.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a stream closed at start reads as empty or
+  // fails its writes, and takes no descriptor of ours.
+  rtl::FillClosedStandardStreams();
   const cli::Parsed parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   switch (parsed.action) {
     case cli::Action::Help:

@@ -73,9 +73,29 @@ bool NamesStandardInput(const std::string& path) { return path == "-" || path ==
 
 bool NamesStandardOutput(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
 
+void FillClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: `fd` itself, those below it being open.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
 void PrepareForStops() {
   int ends[2];
   if (wake_read >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // Above the standard streams, whatever was closed at start: a read of "-"
+  // must never meet the wake-up.
+  for (int& end : ends) {
+    if (end > STDERR_FILENO) continue;
+    const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(end);
+    end = moved;
+  }
   wake_read = ends[0];
   wake_write = ends[1];
 }
@@ -129,6 +149,8 @@ int32_t OsFile::OpenForReading(const std::string& path) {
   int32_t refusal = 0;
   if (::fstat(fd, &info) != 0) {
     refusal = errno;
+  } else if (standard && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    refusal = EBADF;  // as its read would fail
   } else if (S_ISDIR(info.st_mode)) {
     refusal = EISDIR;
   } else if (!S_ISREG(info.st_mode) && !standard) {
@@ -172,6 +194,8 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
     refusal = errno;
   } else if (OpenReaders().count({info.st_dev, info.st_ino}) != 0) {
     refusal = SharingViolation;
+  } else if (standard && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    refusal = EBADF;  // closed at start, or opened for reading: its writes would fail
   } else if (standard) {
     // Written as the shell opened it: a copy, not emptied, not locked.
   } else if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {

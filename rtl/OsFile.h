@@ -21,6 +21,13 @@ constexpr int32_t SharingViolation = 16;  // EBUSY
 bool NamesStandardInput(const std::string& path);
 bool NamesStandardOutput(const std::string& path);
 
+// Once, first thing: descriptors 0, 1 and 2 that the program was started
+// without are opened on /dev/null, read only, so that no file the program
+// opens later takes their place. Standard input then reads as empty, and a
+// create of standard output fails with EBADF (as does one whose descriptor is
+// not open for writing, and an open of a standard input not open for reading).
+void FillClosedStandardStreams();
+
 // Stops asked from outside. A read or write that waits for a pipe, FIFO,
 // terminal or socket wakes up when a stop is asked and gives up with Stopped
 // (IoError.h) if the file is still not ready; one that is ready goes on. A

@@ -335,3 +335,44 @@ TEST(PipesTest, TextToStandardOutput) {
     EXPECT_FALSE(Exists(dir / "-")) << output;
   }
 }
+
+// A standard stream closed when the program starts reads as empty, or fails
+// the output's create with its reason, at once: nothing the program opens
+// takes its place, the wake-up of stops neither. (timeout only ends a run
+// that would wait for ever.)
+TEST(PipesTest, StandardStreamsClosedAtStartEndTheRunWithTheirReason) {
+  struct Row {
+    const char* name;
+    std::string command;
+    std::string err;  // the last two lines
+  };
+  const std::string empty_text = "tolvane-cli: - is empty\nToo short line no.1\n";
+  const std::string bad_stdout = "tolvane-cli: cannot create the output -: Bad file descriptor\nDisk error\n";
+  const Row rows[] = {
+      {"int-to-wav, no standard input", "$C int-to-wav - out.wav <&-", empty_text},
+      {"float-to-wav, no standard input", "$C float-to-wav --ignore-first-column - out.wav <&-", empty_text},
+      {"wav-to-ascii, no standard input", "$C wav-to-ascii - out.txt <&-",
+       "tolvane-cli: - ends after 0 bytes, inside its header\nNot a valid PCM WAV file\n"},
+      {"wav-to-ascii, no standard output", "$C wav-to-ascii in.wav - >&-", bad_stdout},
+      {"int-to-wav, no standard output", "$C int-to-wav in.txt - >&-", bad_stdout},
+      {"float-to-wav, /dev/stdout closed", "$C float-to-wav in.txt /dev/stdout >&-",
+       "tolvane-cli: cannot create the output /dev/stdout: Bad file descriptor\nDisk error\n"},
+      {"wav-to-ascii, standard output open for reading", "$C wav-to-ascii in.wav - 1<in.txt", bad_stdout},
+      {"int-to-wav, all three closed", "$C int-to-wav - out.wav <&- >&- 2>&-; echo $? > status", ""},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    WriteText(dir / "in.txt", "1\n2\n");
+    WriteBytes(dir / "in.wav", MakeWav(1, 16, 8000, Ramp16(0, 100, 3)));
+    const ShellResult result = Shell(dir, "timeout 60 " + row.command);
+    if (row.err.empty()) {
+      EXPECT_EQ(result.status, 0) << row.name;
+      EXPECT_EQ(ReadText(dir / "status"), "1\n") << row.name;
+    } else {
+      EXPECT_EQ(result.status, 1) << row.name << "\n" << result.err;
+      EXPECT_EQ(result.err, row.err) << row.name;
+    }
+    EXPECT_FALSE(Exists(dir / "out.wav")) << row.name;
+    EXPECT_FALSE(Exists(dir / "out.txt")) << row.name;
+  }
+}
