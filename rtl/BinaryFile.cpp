@@ -19,7 +19,7 @@ void BinaryFile::Forget() {
   stream_at_ = stream_read_ = 0;
 }
 
-Transfer BinaryFile::ReadIn(void* destination, size_t count) {
+Transfer BinaryFile::ReadIn(void* destination, size_t count, bool available) {
   if (!os_.IsStream()) return os_.Read(destination, count);
   auto* out = static_cast<unsigned char*>(destination);
   Transfer done;
@@ -28,8 +28,9 @@ Transfer BinaryFile::ReadIn(void* destination, size_t count) {
     std::memcpy(out, head_.data() + stream_at_, done.count);
     stream_at_ += static_cast<int64_t>(done.count);
   }
-  if (done.count < count) {
-    const Transfer more = os_.Read(out + done.count, count - done.count);
+  if (done.count < count && !(available && done.count > 0)) {
+    const Transfer more = available ? os_.ReadAvailable(out + done.count, count - done.count)
+                                    : os_.Read(out + done.count, count - done.count);
     if (head_.size() == static_cast<size_t>(stream_read_) && head_.size() < KeptHead) {
       const size_t keep = std::min(more.count, KeptHead - head_.size());
       head_.insert(head_.end(), out + done.count, out + done.count + keep);
@@ -91,6 +92,15 @@ void BinaryFile::ReadUpTo(void* destination, size_t count, size_t& delivered) {
   if (!Require(IoOp::Read)) return;
   Flush();
   const Transfer done = ReadIn(destination, count);
+  delivered = done.count;
+  ReportIo(done.error, IoOp::Read, path_);
+}
+
+void BinaryFile::ReadAvailable(void* destination, size_t count, size_t& delivered) {
+  delivered = 0;
+  if (!Require(IoOp::Read)) return;
+  Flush();
+  const Transfer done = ReadIn(destination, count, true);
   delivered = done.count;
   ReportIo(done.error, IoOp::Read, path_);
 }

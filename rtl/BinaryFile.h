@@ -30,6 +30,9 @@ class BinaryFile {
   void Read(void* destination, size_t count);
   // Read, but the end of the file is no failure: `delivered` says how many came.
   void ReadUpTo(void* destination, size_t count, size_t& delivered);
+  // ReadUpTo, but a stream gives what has come once at least one byte has
+  // (OsFile::ReadAvailable): `delivered` is 0 only at its end or on a failure.
+  void ReadAvailable(void* destination, size_t count, size_t& delivered);
   // Read, but its outcome is returned instead of reported: the pending error
   // stays as it is (a read ahead of its turn, whose outcome counts only then).
   IoFailure TryRead(void* destination, size_t count);
@@ -70,7 +73,7 @@ class BinaryFile {
 
  private:
   bool Require(IoOp op);
-  Transfer ReadIn(void* destination, size_t count);
+  Transfer ReadIn(void* destination, size_t count, bool available = false);
   int32_t SeekIn(int64_t position);
   void Forget();
   void WriteSlow(const void* source, size_t count);

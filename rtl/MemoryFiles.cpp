@@ -15,10 +15,11 @@ std::map<std::string, Held>& Contents() {
 
 }  // namespace
 
-void Hold(const std::string& path, std::string contents, Kind kind) {
+void Hold(const std::string& path, std::string contents, Kind kind, size_t piece) {
   Held& held = Contents()[path];
   held.contents = std::make_shared<const std::string>(std::move(contents));
   held.kind = kind;
+  held.piece = piece;
 }
 
 void Forget(const std::string& path) { Contents().erase(path); }

@@ -129,12 +129,14 @@ void OsFile::Forget() {
   fd_ = -1;
   memory_.reset();
   memory_at_ = 0;
+  memory_piece_ = 0;
 }
 
 int32_t OsFile::OpenForReading(const std::string& path) {
   if (int32_t code = Injected(Op::Open)) return code;
   if (const memory_files::Held* held = memory_files::Find(path)) {
     memory_ = held->contents;
+    memory_piece_ = held->piece;
     waits_ = false;
     stream_ = held->kind == memory_files::Kind::Stream;
     return 0;
@@ -225,7 +227,13 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   return 0;
 }
 
-Transfer OsFile::Read(void* destination, size_t count) {
+Transfer OsFile::Read(void* destination, size_t count) { return ReadIn(destination, count, false); }
+
+Transfer OsFile::ReadAvailable(void* destination, size_t count) {
+  return ReadIn(destination, count, stream_ || waits_);
+}
+
+Transfer OsFile::ReadIn(void* destination, size_t count, bool available) {
   auto* out = static_cast<unsigned char*>(destination);
   Transfer done;
   int grace_left = 0;
@@ -236,6 +244,7 @@ Transfer OsFile::Read(void* destination, size_t count) {
     int64_t got = ReadSome(out + done.count, count - done.count);
     if (got > 0) {
       done.count += static_cast<size_t>(got);
+      if (available) break;
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
@@ -284,7 +293,8 @@ Transfer OsFile::WriteOut(const void* source, size_t count, bool grace) {
 int64_t OsFile::ReadSome(unsigned char* destination, size_t count) {
   if (memory_ == nullptr) return ::read(fd_, destination, count);
   if (memory_at_ >= memory_->size()) return 0;  // a Seek may have gone past the end
-  const size_t got = std::min(count, memory_->size() - memory_at_);
+  size_t got = std::min(count, memory_->size() - memory_at_);
+  if (memory_piece_ != 0) got = std::min(got, memory_piece_);
   std::memcpy(destination, memory_->data() + memory_at_, got);
   memory_at_ += got;
   return static_cast<int64_t>(got);

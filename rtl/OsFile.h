@@ -71,6 +71,10 @@ class OsFile {
 
   // Fewer bytes than asked: at the end of the file (no error), or on a failure.
   Transfer Read(void* destination, size_t count);
+  // Read, but a stream gives what has come once at least one byte has: a
+  // short read of a stream is neither its end nor a failure. A file gives
+  // what Read gives.
+  Transfer ReadAvailable(void* destination, size_t count);
   // Fewer bytes than asked only on a failure.
   Transfer Write(const void* source, size_t count);
   // Write, but a wait goes on after a stop, for at most about a second in all:
@@ -93,6 +97,7 @@ class OsFile {
 
  private:
   int32_t OpenForWriting(const std::string& path, bool empty_it);
+  Transfer ReadIn(void* destination, size_t count, bool available);
   Transfer WriteOut(const void* source, size_t count, bool grace);
   void Forget();
   // The system's read and write, or their stand-ins over memory.
@@ -108,6 +113,7 @@ class OsFile {
   uint64_t inode_ = 0;
   std::shared_ptr<const std::string> memory_;  // contents read instead of a file, or none
   size_t memory_at_ = 0;                       // the position in them
+  size_t memory_piece_ = 0;                    // the most one read of them gives (0: any)
 };
 
 }  // namespace rtl

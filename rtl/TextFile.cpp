@@ -95,7 +95,9 @@ int TextFile::Underflow() {
     // Others may still look at a buffer read ahead: the file reads into its own.
     ahead_.PassTaken();
     text_ = buffer_.data();
-    done = os_.Read(buffer_.data(), buffer_.size());
+    // A stream's refill takes what has come, so that what it holds is read
+    // before the file waits for more.
+    done = os_.IsStream() ? os_.ReadAvailable(buffer_.data(), buffer_.size()) : os_.Read(buffer_.data(), buffer_.size());
   }
   ++refills_;
   ReportIo(done.error, IoOp::Read, path_);  // the end of the file is no failure

@@ -38,6 +38,10 @@ class TextFile {
   // --- Reading. On a file not open for reading every call sets 104 and sees the
   // end of the file; a failing device sets its code and ends the file there.
 
+  // A file with a name refills its buffer whole; a stream (OsFile.h) refills
+  // it with what has come, at least one character, so that what has come is
+  // read before the file waits for more.
+
   // The next character (0..255) without consuming it, or -1 at the end.
   int Peek() { return next_ < end_ ? text_[next_] : Underflow(); }
   // Consumes the character that Peek returned; nothing at the end.

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtl/BinaryFile.h"
@@ -172,4 +176,126 @@ TEST(StreamsTest, AStreamHeldInMemoryReadsAsAPipe) {
   }
   rtl::memory_files::ForgetAll();
   TakeIoError();
+}
+
+// A stream gives what has come, before its writer is done: a text's refill
+// and a binary read of what is there come back with the bytes the pipe holds
+// while its writer keeps it open. (Should a read wait for the rest, the
+// writer closes the pipe after a long while, and the read that then comes
+// back finds the pipe closed: the test fails instead of hanging.)
+TEST(StreamsTest, AStreamGivesWhatHasComeWhileItsWriterGoesOn) {
+  struct Row {
+    const char* name;
+    bool text;
+  };
+  for (const Row row : {Row{"text", true}, Row{"binary", false}}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string first = "12 34\n";
+    ASSERT_EQ(::write(ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    const int saved = ::dup(STDIN_FILENO);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::close(ends[0]);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool read_back = false;
+    bool closed = false;
+    std::thread writer([&] {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(60), [&] { return read_back; });
+      ::write(ends[1], "5", 1);
+      ::close(ends[1]);
+      closed = true;
+    });
+    auto came_back = [&] {
+      std::lock_guard lock(mutex);
+      const bool early = !closed;
+      read_back = true;
+      changed.notify_all();
+      return early;
+    };
+    TakeIoError();
+    std::string got;
+    bool early = false;
+    if (row.text) {
+      rtl::TextFile file;
+      file.Assign("-");
+      file.OpenForReading();
+      EXPECT_EQ(file.Peek(), '1') << row.name;
+      early = came_back();
+      EXPECT_EQ(file.UnreadCount(), first.size()) << row.name;
+      for (int c; (c = file.Peek()) >= 0; file.Advance()) got += static_cast<char>(c);
+      EXPECT_EQ(file.Refills(), 3u) << row.name;  // what had come, the rest, the end
+      file.Close();
+    } else {
+      rtl::BinaryFile file;
+      file.Assign("-");
+      file.OpenForReading();
+      std::string block(4096, '\0');
+      size_t delivered = 0;
+      file.ReadAvailable(block.data(), block.size(), delivered);
+      early = came_back();
+      got.assign(block, 0, delivered);
+      EXPECT_EQ(delivered, first.size()) << row.name;
+      file.ReadAvailable(block.data(), block.size(), delivered);
+      got.append(block, 0, delivered);
+      file.ReadAvailable(block.data(), block.size(), delivered);
+      EXPECT_EQ(delivered, 0u) << row.name;  // the end
+      file.Close();
+    }
+    writer.join();
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_TRUE(early) << row.name << ": the read waited for the writer to end";
+    EXPECT_EQ(got, first + "5") << row.name;
+    EXPECT_EQ(TakeIoError(), 0) << row.name;
+  }
+}
+
+// Contents held in memory as a stream that gives at most so many bytes a
+// read, as a pipe gives what has come: a text refills with each piece, a
+// binary Read still fills all it asks, ReadAvailable takes one piece; a file
+// held in memory gives whole reads whatever it was asked.
+TEST(StreamsTest, AStreamHeldInPiecesGivesAPieceARead) {
+  const std::string bytes = Pattern(5000);
+  struct Row {
+    const char* name;
+    rtl::memory_files::Kind kind;
+    size_t piece;
+    uint64_t refills;  // of a text through buffers of 1000 characters
+    size_t available;  // what ReadAvailable of 300 bytes gives
+  };
+  using enum rtl::memory_files::Kind;
+  const Row rows[] = {
+      {"a stream of 7-byte pieces", Stream, 7, 5000 / 7 + 2, 7},
+      {"a stream of 4096-byte pieces", Stream, 4096, 6, 300},
+      {"a stream in one piece", Stream, 0, 6, 300},
+      {"a file, pieces asked", RegularFile, 7, 6, 300},
+  };
+  for (const Row& row : rows) {
+    rtl::memory_files::Hold("held/pieces", bytes, row.kind, row.piece);
+    TakeIoError();
+    rtl::TextFile text;
+    text.SetBufferSize(1000);
+    text.Assign("held/pieces");
+    text.OpenForReading();
+    std::string read;
+    for (int c; (c = text.Peek()) >= 0; text.Advance()) read += static_cast<char>(c);
+    EXPECT_EQ(read, bytes) << row.name;
+    EXPECT_EQ(text.Refills(), row.refills) << row.name;
+    text.Close();
+    rtl::BinaryFile binary;
+    binary.Assign("held/pieces");
+    binary.OpenForReading();
+    std::string block(300, '\0');
+    binary.Read(block.data(), 300);
+    EXPECT_EQ(block, bytes.substr(0, 300)) << row.name;
+    size_t delivered = 0;
+    binary.ReadAvailable(block.data(), 300, delivered);
+    EXPECT_EQ(delivered, row.available) << row.name;
+    EXPECT_EQ(block.substr(0, delivered), bytes.substr(300, delivered)) << row.name;
+    binary.Close();
+    EXPECT_EQ(TakeIoError(), 0) << row.name;
+  }
+  rtl::memory_files::ForgetAll();
 }
