@@ -15,6 +15,7 @@
 #include "engine/WavFormat.h"
 #include "engine/text/FirstLine.h"
 #include "engine/text/FrameSource.h"
+#include "engine/text/Lexis.h"
 
 namespace engine {
 
@@ -116,6 +117,25 @@ struct ProgressCadence {
   static bool Due(uint32_t frames) { return (frames - 1) % Every == First - 1; }
   // The frames after `frames` through the next at which it is due.
   static size_t ToNext(uint32_t frames) { return (First - 1 - frames) % Every + 1; }
+};
+
+// The frames of a stream in the output's buffer: they go out when the buffer
+// is full, and also whenever the reader may wait for more, so that the output
+// grows as the text comes. The run asks after every frame of a stream, only
+// when the buffer is full for a file.
+struct StreamFrames {
+  size_t most = 0;  // the buffer's frames; 0: the text is a file
+  size_t held = 0;
+
+  // Whether the frames stay in the buffer a while longer: it has room, and
+  // the unread text holds a line end, so the next frame's read need not
+  // refill the buffer, which for a stream may wait.
+  [[gnu::noinline]] bool StayIn(const rtl::TextFile& text) {
+    if (most == 0 || ++held == most) return false;
+    const unsigned char* const start = text.Unread();
+    const unsigned char* const end = start + text.UnreadCount();
+    return std::find_if(start, end, BeginsLineEnd) != end;
+  }
 };
 
 // Line 1 refused for `why`.
@@ -284,9 +304,12 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
   // point where the file can be cut back to whole frames.
   const int channels = Output.channels;
   const int frame_bytes = Window ? 2 * channels : Output.FrameBytes();
-  size_t frames_per_flush = RunSettings.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
-  if (frames_per_flush == 0) frames_per_flush = 1;
-  state.WavFile.SetWriteBuffer(frames_per_flush * static_cast<size_t>(frame_bytes));
+  size_t buffer_frames = RunSettings.WavOutputBufferSize / static_cast<size_t>(frame_bytes);
+  if (buffer_frames == 0) buffer_frames = 1;
+  state.WavFile.SetWriteBuffer(buffer_frames * static_cast<size_t>(frame_bytes));
+  StreamFrames streamed;
+  if (state.SampleTextFile.IsStream()) streamed.most = buffer_frames;
+  const size_t frames_per_flush = streamed.most != 0 ? 1 : buffer_frames;
   size_t frames_buffered = 0;
   int64_t file_size = Window ? WavHeaderSize : Output.HeaderSize();
   // Past this the header cannot describe the file; with room for RF64's ds64
@@ -355,7 +378,10 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
 
     frames_buffered += taken;
     if (frames_buffered == frames_per_flush) {
-      if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
+      if (!streamed.StayIn(state.SampleTextFile)) {
+        if (const rtl::IoFailure io = FlushFrames(frame_bytes)) return DiskErrorExit(io);
+        streamed.held = 0;
+      }
       frames_buffered = 0;
     }
     FrameCounter += static_cast<uint32_t>(taken);

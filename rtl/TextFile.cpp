@@ -98,6 +98,15 @@ int TextFile::Underflow() {
     // A stream's refill takes what has come, so that what it holds is read
     // before the file waits for more.
     done = os_.IsStream() ? os_.ReadAvailable(buffer_.data(), buffer_.size()) : os_.Read(buffer_.data(), buffer_.size());
+    // Its first refill holds its first characters, where a byte-order mark
+    // is looked for, as a file's does.
+    const size_t head = std::min(FirstCharacters, buffer_.size());
+    while (refills_ == 0 && done.error == 0 && done.count > 0 && done.count < head && os_.IsStream()) {
+      const Transfer more = os_.ReadAvailable(buffer_.data() + done.count, head - done.count);
+      done.count += more.count;
+      done.error = more.error;
+      if (more.count == 0) break;
+    }
   }
   ++refills_;
   ReportIo(done.error, IoOp::Read, path_);  // the end of the file is no failure

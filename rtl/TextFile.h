@@ -40,7 +40,9 @@ class TextFile {
 
   // A file with a name refills its buffer whole; a stream (OsFile.h) refills
   // it with what has come, at least one character, so that what has come is
-  // read before the file waits for more.
+  // read before the file waits for more. The first buffer of either holds
+  // at least its first FirstCharacters characters, or all there are.
+  static constexpr size_t FirstCharacters = 3;
 
   // The next character (0..255) without consuming it, or -1 at the end.
   int Peek() { return next_ < end_ ? text_[next_] : Underflow(); }

@@ -18,6 +18,7 @@
 #include "engine/ConverterState.h"
 #include "engine/TextToWav.h"
 #include "rtl/FaultInjection.h"
+#include "rtl/MemoryFiles.h"
 #include "rtl/OsFile.h"
 #include "tests/support/EngineTest.h"
 
@@ -245,6 +246,53 @@ TEST_F(TextToWavTest, AByteOrderMarkIsNoNumber) {
       {"cut short", IntTextToWav, false, "\xEF\xBB" "1\n", "Disk error", Partial, 1, {}},
   };
   for (const Row& row : rows) ExpectConversion(row);
+}
+
+// A text from a stream that gives it a piece a read, as a pipe gives what
+// has come, converts as the same text from a file, wherever the pieces cut
+// its tokens, line ends and byte-order mark: the same messages and output.
+TEST_F(TextToWavTest, AStreamInPiecesConvertsAsAFile) {
+  struct Row {
+    const char* name;
+    int mode;
+    bool ignore;
+    std::string text;
+  };
+  std::string long_token(301, '0');  // 1e300 and a half, written out
+  long_token[0] = '1';
+  long_token += ".5e-300\n";
+  const Row rows[] = {
+      {"CR LF lines, time set aside", FloatTextToWav, true,
+       " 0.00000000000000E+0000\t-12\t7\r\n 1.25000000000000E-0004\t0\t3\r\n 2.5E-0004\t9\t-9\r\n"},
+      {"lone CRs", IntTextToWav, false, "1 2\r3 4\r5 6\r"},
+      {"a byte-order mark", IntTextToWav, false, "\xEF\xBB\xBF" "100\n-1\n40000\n"},
+      {"a byte-order mark before a line 1 of 126 characters", IntTextToWav, false,
+       "\xEF\xBB\xBF" + std::string(125, ' ') + "7\n8\n"},
+      {"a long token", FloatTextToWav, false, "7\n" + long_token + long_token},
+      {"a bad value on line 3", IntTextToWav, false, "1\n2\nx\n4\n"},
+      {"a bad first column", IntTextToWav, true, "0 1\n0.1 2\nt 3\n"},
+      {"line 1 too long", IntTextToWav, false, std::string(200, '1') + "\n2\n"},
+      {"empty", IntTextToWav, false, ""},
+  };
+  // The messages and the output's bytes (none when it was not created).
+  auto convert = [&](const Row& row, const std::string& path) {
+    ::unlink(output.c_str());
+    SetIgnoreFirstColumn(row.ignore);
+    Choose(row.mode, path, output);
+    Run();
+    EXPECT_FALSE(ConverterState.SampleTextFile.IsOpen()) << row.name;
+    EXPECT_FALSE(ConverterState.WavFile.IsOpen()) << row.name;
+    return std::make_pair(MessageTexts(), Exists(output) ? ReadBytes(output) : Bytes{});
+  };
+  for (const Row& row : rows) {
+    WriteText(input, row.text);
+    const auto from_file = convert(row, input);
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{5}, size_t{4095}}) {
+      rtl::memory_files::Hold("held/text", row.text, rtl::memory_files::Kind::Stream, piece);
+      EXPECT_EQ(convert(row, "held/text"), from_file) << row.name << ", pieces of " << piece;
+      rtl::memory_files::ForgetAll();
+    }
+  }
 }
 
 // Texts as other programs write them, made by printf and python3 and
