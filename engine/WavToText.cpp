@@ -22,10 +22,10 @@ constexpr size_t TextInFlight = 3u << 20;
 // place in the text's buffer a batch at a time, which writes as line by line,
 // and go out a part at a time (see FramesPerPart), as the parts formatted on
 // worker threads do; the last part's lines wait in the buffer.
-void WriteFrames(const SampleLayout& layout, int frames, double& time, double step) {
+void WriteFrames(const SampleLayout& layout, int frames, double& time, double step, int first = 0) {
   constexpr int Batch = 256;  // FramesOfPart is a multiple
   auto& text = ConverterState.SampleTextFile;
-  const uint8_t* bytes = ConverterState.ChunkBuffer.data();
+  const uint8_t* bytes = ConverterState.ChunkBuffer.data() + first * FrameBytes(layout);
   const int frame_bytes = FrameBytes(layout);
   const int part_frames = FramesOfPart(layout);
   for (int done = 0; done < frames; done += Batch) {
@@ -231,33 +231,57 @@ bool WriteChunksInParallel(const SampleLayout& layout, int32_t chunks, int32_t r
   return true;
 }
 
-// Samples that run to the end of a stream: chunk after chunk, in turn, until
-// one comes short, whose whole frames are the last. Times and lines as for a
-// file of that size: the short chunk is its remainder, which goes on from the
-// time the additions reached.
-bool WriteChunksToEnd(const SampleLayout& layout, double& FrameTime) {
+// Samples from a stream, converted as they come: a read takes what has
+// come, its whole frames are written at once, and the lines so far go out
+// before the next read, which may wait; so a stop keeps every whole frame
+// that had come. They run `data_size` bytes, or to the end of the file
+// when `to_end`. Times as for a file of that size: a full chunk's afresh, the
+// remainder's going on from the additions, which a file read to its end
+// tells by its chunk's read; a stream that runs to its end tells its last
+// chunk only when it ends, long after its first lines went out, so each of
+// its chunks starts afresh, the last one too.
+bool WriteChunksAsTheyCome(const SampleLayout& layout, bool to_end, uint64_t data_size, double& FrameTime) {
   auto& state = ConverterState;
   const double TimeStep = 1.0 / layout.rate;
   const int frame_bytes = FrameBytes(layout);
-  const auto chunk_bytes = static_cast<size_t>(ChunkBytes(layout));
-  for (int32_t i = 0;; ++i) {
-    if (View().StopRequested()) {
-      Interrupt();
+  const auto chunk_bytes = static_cast<uint64_t>(ChunkBytes(layout));
+  const auto chunks = static_cast<int32_t>(data_size / chunk_bytes);
+  uint64_t left = data_size;
+  for (int32_t i = 0; to_end || left > 0; ++i) {
+    const auto asked = static_cast<size_t>(to_end ? chunk_bytes : std::min(chunk_bytes, left));
+    if (!to_end && i < chunks) View().SetProgressPosition(i);
+    size_t filled = 0;
+    int written = 0;  // frames of this chunk
+    while (filled < asked) {
+      if (View().StopRequested()) {
+        Interrupt();
+        return false;
+      }
+      state.SampleTextFile.Flush();
+      size_t delivered = 0;
+      state.WavFile.ReadAvailable(state.ChunkBuffer.data() + filled, asked - filled, delivered);
+      if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+        ReportReadFailure(i, io);
+        return false;
+      }
+      if (delivered == 0) break;  // the end
+      const bool afresh = to_end ? state.WavFile.IsStream() || delivered == asked : i < chunks;
+      if (filled == 0 && afresh) {
+        FrameTime = static_cast<double>(static_cast<int64_t>(i) * layout.frames_per_chunk) / layout.rate;
+      }
+      filled += delivered;
+      const int frames = static_cast<int>(filled) / frame_bytes;
+      WriteFrames(layout, frames - written, FrameTime, TimeStep, written);
+      written = frames;
+    }
+    if (filled < asked) {
+      if (to_end) return true;
+      ReportReadFailure(i, {rtl::ReadPastEnd, rtl::IoOp::Read, state.InputPath});
       return false;
     }
-    state.SampleTextFile.Flush();
-    size_t delivered = 0;
-    state.WavFile.ReadUpTo(state.ChunkBuffer.data(), chunk_bytes, delivered);
-    if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-      ReportReadFailure(i, io);
-      return false;
-    }
-    if (delivered == chunk_bytes) {
-      FrameTime = static_cast<double>(static_cast<int64_t>(i) * layout.frames_per_chunk) / layout.rate;
-    }
-    WriteFrames(layout, static_cast<int>(delivered) / frame_bytes, FrameTime, TimeStep);
-    if (delivered < chunk_bytes) return true;
+    left -= asked;
   }
+  return true;
 }
 
 // From the accepted header to the end: create the text, then write one line per
@@ -280,8 +304,10 @@ void WriteSampleText() {
   View().SetProgressMax(chunks >= 2 ? chunks - 1 : 1);
   const auto remainder = state.DataToEnd ? 0 : static_cast<int32_t>(data_size % chunk_bytes);
   const bool parallel = RunSettings.FormatThreads > 1 && chunks > 0;
-  if (state.DataToEnd) {
-    if (!WriteChunksToEnd(layout, FrameTime)) return;
+  // A stream, and any file read to its end, is read as it comes.
+  const bool as_they_come = state.WavFile.IsStream() || state.DataToEnd;
+  if (as_they_come) {
+    if (!WriteChunksAsTheyCome(layout, state.DataToEnd, data_size, FrameTime)) return;
   } else if (parallel) {
     if (!WriteChunksInParallel(layout, chunks, remainder, FrameTime)) return;
   } else if (!WriteChunksInTurn(layout, chunks, FrameTime) ||
@@ -292,7 +318,7 @@ void WriteSampleText() {
   // Without a remainder the input is still open, and the last chunk's lines
   // may have left a failure pending.
   rtl::IoFailure output_failure;
-  if (remainder == 0) {
+  if (remainder == 0 || as_they_come) {
     output_failure = rtl::TakeIoFailure();
     CloseWavFile();
   }

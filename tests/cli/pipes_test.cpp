@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <tuple>
 #include <vector>
@@ -93,7 +94,11 @@ TEST(PipesTest, WavThroughPipesComesBackWhole) {
 }
 
 // The sizes the tools leave, checked on what they write into a pipe, and the
-// text of such a pipe the same, line for line, as the text of the file.
+// text of such a pipe the same, line for line, as the text of the file. Its
+// lines go out as its frames come, long before its last chunk tells itself:
+// every chunk's times start afresh, the last one's too, as in a file whose
+// samples fill their last chunk. A stream that tells its size keeps the
+// times of the file.
 TEST(PipesTest, SizesLeftByToolsReadToTheEnd) {
   if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg are needed";
   struct Row {
@@ -117,13 +122,20 @@ TEST(PipesTest, SizesLeftByToolsReadToTheEnd) {
     EXPECT_EQ(Bytes(piped.begin() + static_cast<long>(data) + 4, piped.begin() + static_cast<long>(data) + 8),
               row.size_field)
         << row.name;
+    // 30870 frames of 16-bit stereo; 32768 fill the last chunk.
     ASSERT_EQ(Shell(dir, "sox ref.wav whole.wav && $C wav-to-ascii whole.wav whole.txt").status, 0);
+    ASSERT_EQ(Shell(dir, "sox ref.wav filled.wav pad 0 1898s && $C wav-to-ascii filled.wav filled.txt").status, 0);
     // Saved into a file, such a size means the samples to the file's end.
     EXPECT_EQ(Shell(dir, "$C wav-to-ascii piped.wav file.txt").status, 0) << row.name;
     EXPECT_TRUE(ReadText(dir / "file.txt") == ReadText(dir / "whole.txt")) << row.name;
     const ShellResult result = Shell(dir, row.into_pipe + " 2>/dev/null | $C wav-to-ascii - pipe.txt");
     EXPECT_EQ(result.status, 0) << row.name << result.err;
-    EXPECT_TRUE(ReadText(dir / "pipe.txt") == ReadText(dir / "whole.txt")) << row.name;
+    const std::string lines = ReadText(dir / "pipe.txt");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 30870) << row.name;
+    EXPECT_TRUE(ReadText(dir / "filled.txt").starts_with(lines)) << row.name;
+    const ShellResult told = Shell(dir, "cat whole.wav | $C wav-to-ascii - told.txt");
+    EXPECT_EQ(told.status, 0) << row.name << told.err;
+    EXPECT_TRUE(ReadText(dir / "told.txt") == ReadText(dir / "whole.txt")) << row.name;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ConverterState.h"
 #include "engine/TimeField.h"
 #include "rtl/FaultInjection.h"
+#include "rtl/MemoryFiles.h"
 #include "tests/support/EngineTest.h"
 
 namespace {
@@ -203,6 +204,52 @@ TEST_F(WavToTextTest, InputShorterThanItsDataSize) {
       if (entry.starts_with("box: ")) form_cursor_then_box.push_back("box");
     }
     EXPECT_EQ(form_cursor_then_box, (std::vector<std::string>{"busy", "form cursor", "box", "closing"}));
+  }
+}
+
+// A stream is converted as its bytes come, in reads that cut frames and
+// chunks anywhere: its text is the file's. Of a stream that runs to its end,
+// whose last chunk cannot be told until then, every chunk starts afresh: its
+// text is that of a file whose samples fill their last chunk, up to its
+// frames. Of one that ends short of its size, every frame that came is kept,
+// and the failure is the file's.
+TEST_F(WavToTextTest, AStreamConvertsAsItsBytesCome) {
+  struct Row {
+    const char* name;
+    int channels, bits;
+    size_t bytes_held;
+    int64_t data_size;     // -1: the bytes held
+    size_t filled;         // the reference file's data: these bytes of the same ramp
+    const char* message;   // "": none
+    size_t lines;
+  };
+  const Row rows[] = {
+      {"two chunks and a remainder", 2, 16, 2 * ChunkSize + 1000, -1, 2 * ChunkSize + 1000, "", 2 * 8192 + 250},
+      {"to the end", 1, 8, 3 * ChunkSize + 77, 0xFFFFFFFF, 4 * ChunkSize, "", 3 * ChunkSize + 77},
+      {"to the end, a whole last chunk", 1, 16, 2 * ChunkSize, 0x7FFFF000, 2 * ChunkSize, "", 2 * 16384},
+      {"short of its size", 1, 16, 40000, 100000, 100000, "Disk error reading input file 1 100", 20000},
+  };
+  for (const Row& row : rows) {
+    WriteBytes(dir / "filled.wav", MakeWav(row.channels, row.bits, 8000, Ramp(row.filled)));
+    Choose(engine::WavToText, dir / "filled.wav", dir / "filled.txt");
+    Run();
+    const std::vector<std::string> filled = SplitLines(ReadText(dir / "filled.txt"));
+    ASSERT_GE(filled.size(), row.lines) << row.name;
+    const std::vector<std::string> expected(filled.begin(), filled.begin() + static_cast<long>(row.lines));
+    const Bytes wav = MakeWav(row.channels, row.bits, 8000, Ramp(row.bytes_held), row.data_size);
+    for (const size_t piece : {size_t{1}, size_t{3}, size_t{4095}, size_t{0}}) {
+      rtl::memory_files::Hold("held/in.wav", std::string(wav.begin(), wav.end()), rtl::memory_files::Kind::Stream,
+                              piece);
+      Choose(engine::WavToText, "held/in.wav", dir / "out.txt");
+      Run();
+      ExpectBothFilesClosed();
+      const std::string name = std::string(row.name) + ", pieces of " + std::to_string(piece);
+      EXPECT_EQ(MessageTexts(), row.message[0] == 0 ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{row.message})
+          << name;
+      EXPECT_TRUE(SplitLines(ReadText(dir / "out.txt")) == expected) << name;
+      rtl::memory_files::ForgetAll();
+    }
   }
 }
 
