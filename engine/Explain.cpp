@@ -398,6 +398,10 @@ std::string ExplainRate(const RateNotTold& f, Audience audience) {
 
 std::string ExplainInterruption(const Interrupted& stop, Audience audience) {
   const std::string name = Named(stop.path, audience);
+  if (stop.output == Interrupted::FifoNeverOpened) {
+    return name + " is a FIFO that no one read: it was never opened, and nothing was written";
+  }
+  if (stop.output == Interrupted::NotCreated) return "the stop came before " + name + " was created: nothing was written";
   if (stop.mode == WavToText && stop.last_line_cut) return name + " did not take the rest of its last line";
   if (stop.mode == WavToText) return name + " ends with the last whole line";
   return name + " holds whole frames under a zero header and is no finished WAV file";

@@ -160,9 +160,14 @@ struct RateNotTold {
 
 // Stopped from outside at a frame boundary.
 struct Interrupted {
+  // What the output holds: what the run wrote, or nothing: the stop came
+  // before the output was created, or while it waited for a FIFO's reader.
+  enum Output : uint8_t { Written, NotCreated, FifoNeverOpened };
+
   ConversionMode mode = WavToText;
   std::string path;  // the output
   bool last_line_cut = false;  // a stalled text output did not take the rest of its last line
+  Output output = Written;
 
   bool operator==(const Interrupted&) const = default;
 };
@@ -170,6 +175,13 @@ struct Interrupted {
 // A read or write that gave up waiting because a stop was asked.
 inline bool GaveUpForStop(const rtl::IoFailure& io) {
   return io.code == rtl::Stopped || io.code == rtl::StoppedMidLine;
+}
+
+// A stop met before the output was open: its create, when it failed with
+// `create`, gave up waiting for a FIFO's reader, or the run never came to it.
+inline Interrupted StoppedBeforeOutput(ConversionMode mode, const std::string& path, const rtl::IoFailure& create = {}) {
+  const bool waited = create.code == rtl::Stopped && create.op == rtl::IoOp::Create;
+  return {mode, path, false, waited ? Interrupted::FifoNeverOpened : Interrupted::NotCreated};
 }
 
 // Nothing more to tell than the message (no file chosen).

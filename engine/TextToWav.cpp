@@ -79,8 +79,24 @@ bool Stopping() { return View().StopRequested(); }
 
 void InterruptExit() { ExitWith(MsgInterrupted, Interrupted{Running, ConverterState.OutputPath}); }
 
+// A stop before the output was open; `create` is its create's failure, if
+// it came to that. Out of line: it is rare, and the frame loop's code is not
+// to grow around it.
+[[gnu::noinline, gnu::cold]] void StoppedBeforeOutputExit(const rtl::IoFailure& create = {}) {
+  ExitWith(MsgInterrupted, StoppedBeforeOutput(Running, ConverterState.OutputPath, create));
+}
+
+// Whether line 1's read gave up for a stop, and then the run has ended. (Any
+// other failure of the read is met again at the frames.)
+[[gnu::noinline]] bool StoppedInLineOne() {
+  if (!GaveUpForStop(rtl::TakeIoFailure())) return false;
+  StoppedBeforeOutputExit();
+  return true;
+}
+
 void DiskErrorExit(const rtl::IoFailure& io) {
-  if (GaveUpForStop(io) || Stopping()) return InterruptExit();
+  // A create that failed made no output: the stop came before it.
+  if (GaveUpForStop(io) || Stopping()) return io.op == rtl::IoOp::Create ? StoppedBeforeOutputExit(io) : InterruptExit();
   ExitWith(MsgDiskError, FailureOf(io));
 }
 
@@ -157,6 +173,8 @@ int JudgeLineOne(RunNotes& notes, int& tokens) {
   auto& state = ConverterState;
   uint64_t values = 0;  // of the whole line
   ReadFirstLine(&values);
+  // A read that gave up for a stop has read no line 1: the run ends before its output.
+  if (StoppedInLineOne()) return 0;
   std::string rejection;
   RefusedFirstLine::Why why = RefusedFirstLine::TooLong;
   const bool whole = RunSettings.Native;

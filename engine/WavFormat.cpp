@@ -49,7 +49,16 @@ RefusedHeader Refused(HeaderCheck check) {
   return refused;
 }
 
+// A read that gave up for a stop leaves the fields after it zero: what they
+// fail is the stop's, met before the output.
+bool StoppedInHeader() {
+  ShowWarning(MsgInterrupted, StoppedBeforeOutput(WavToText, ConverterState.OutputPath));
+  CloseWavFile();
+  return false;
+}
+
 bool Reject(const char* message, HeaderCheck check) {
+  if (GaveUpForStop(rtl::TakeIoFailure())) return StoppedInHeader();
   ShowWarning(message, Refused(check));
   CloseWavFile();
   return false;
@@ -240,6 +249,7 @@ bool ReadWavHeader() {
     if (scaled <= state.WavChannels) return Reject(MsgInvalidSampleCount, TooFewSamples);
   }
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    if (GaveUpForStop(io)) return StoppedInHeader();
     if (io.code == rtl::ReadPastEnd) {
       ShowWarning(MsgDiskError, Refused(EndsInHeader));
     } else {

@@ -292,7 +292,12 @@ void WriteSampleText() {
 
   text.Assign(state.OutputPath);
   text.Create();
-  if (const rtl::IoFailure io = rtl::TakeIoFailure()) return ExitWith(MsgDiskError, FailureOf(io));
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    if (GaveUpForStop(io) || View().StopRequested()) {
+      return ExitWith(MsgInterrupted, StoppedBeforeOutput(WavToText, state.OutputPath, io));
+    }
+    return ExitWith(MsgDiskError, FailureOf(io));
+  }
   View().SetBusyCursor(WavToText);
   const SampleLayout layout = InputLayout();
   text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullPartTextSize(layout)));

@@ -67,6 +67,33 @@ int32_t WaitUntilReady(int fd, short events, bool grace, int& grace_left) {
   }
 }
 
+// How often a FIFO that no one reads is tried again.
+constexpr int ReaderLookMilliseconds = 20;
+
+// Opens `path` with `flags` for writing, the errno in `error` when it fails.
+// A FIFO that no one reads is waited for, as a blocking open waits, until a
+// reader comes, or a stop is asked (Stopped). A blocking open would miss a
+// stop asked just before it: the open is tried without blocking, again and
+// again, between waits that a stop ends.
+int OpenForWritingWhenRead(const std::string& path, int flags, int32_t& error) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    error = LastError();
+    struct stat info {};
+    if (error != ENXIO || ::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) return -1;
+    pollfd wake{wake_read, POLLIN, 0};
+    if (stop_asked == 0) ::poll(&wake, wake_read >= 0 ? 1 : 0, ReaderLookMilliseconds);
+    if (stop_asked != 0) {
+      error = Stopped;
+      return -1;
+    }
+  }
+}
+
 }  // namespace
 
 bool NamesStandardInput(const std::string& path) { return path == "-" || path == "/dev/stdin"; }
@@ -188,8 +215,9 @@ int32_t OsFile::OpenForWriting(const std::string& path, bool empty_it) {
   const bool standard = empty_it && NamesStandardOutput(path);
   // Not truncated at open: the file must be left untouched if it is refused.
   int flags = O_CLOEXEC | (empty_it ? O_WRONLY | O_CREAT : O_RDWR);
-  int fd = standard ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return LastError();
+  int32_t error = 0;
+  int fd = standard ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : OpenForWritingWhenRead(path, flags, error);
+  if (fd < 0) return standard ? LastError() : error;
   struct stat info {};
   int32_t refusal = 0;
   if (::fstat(fd, &info) != 0) {

@@ -64,7 +64,9 @@ class OsFile {
   // reopen for update of the same file (by any path or link) succeeds.
   // Standard input is taken whatever it is: a file, pipe, FIFO, terminal or socket.
   int32_t OpenForReading(const std::string& path);
-  // A new empty file, or an existing one emptied; write only.
+  // A new empty file, or an existing one emptied; write only. A FIFO that no
+  // one reads yet is waited for, until a reader comes or a stop is asked
+  // (Stopped: it was never opened).
   int32_t Create(const std::string& path);
   // An existing file for reading and writing, not emptied, position 0.
   int32_t ReopenForUpdate(const std::string& path);

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -355,6 +358,119 @@ TEST(CliInterruptionTest, EveryStopSignalEndsAWholeLineHoweverTheOutputDrains) {
     if (row.drain != Drain::Stalled) {
       EXPECT_TRUE(whole_line) << row.name;
     }
+  }
+}
+
+// Whether the process has its handler of the stop signals in place.
+bool CatchesStops(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigCgt:")) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (SIGTERM - 1) & 1) != 0;
+  }
+  return false;
+}
+
+// Waits until `ready`, looking again every 2 ms for at most two minutes: a
+// bound that only a run that never gets there reaches.
+bool Eventually(const std::function<bool()>& ready) {
+  for (int look = 0; look < 60000; ++look) {
+    if (ready()) return true;
+    ::usleep(2000);
+  }
+  return ready();
+}
+
+const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP"; }
+
+// tolvane-cli reading standard input from a FIFO that the test writes into,
+// and never closes before the run has ended.
+class FedRun {
+ public:
+  FedRun(const std::vector<std::string>& args, const std::string& fifo, const std::string& err) {
+    ::unlink(fifo.c_str());
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open at both ends while the program starts, so that neither open
+    // waits for the other; then the program is the only reader.
+    const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    pid_ = StartCli(args, fifo, "", err);
+    fd_ = ::open(fifo.c_str(), O_WRONLY);
+    ::close(both);
+    EXPECT_GE(fd_, 0);
+  }
+  ~FedRun() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  pid_t pid() const { return pid_; }
+  void Feed(const std::string& bytes) {
+    for (size_t written = 0; written < bytes.size();) {
+      const ssize_t put = ::write(fd_, bytes.data() + written, bytes.size() - written);
+      ASSERT_GT(put, 0);
+      written += static_cast<size_t>(put);
+    }
+  }
+  // Signals the run and waits for its end: its status.
+  int Stop(int signal) {
+    ::kill(pid_, signal);
+    const int status = WaitForExit(pid_);
+    ::close(fd_);
+    fd_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+// A stop before the run has an output, in each mode: while the first byte
+// of standard input is awaited, or while an output FIFO that no one reads is
+// waited for. The status of the signal, "Interrupted", and a reason that
+// says nothing was written, never a failure of the input or the disk.
+TEST(CliInterruptionTest, AStopBeforeTheOutputIsAStop) {
+  TempDir dir;
+  WriteText(dir / "in.txt", "1 2\n3 4\n");
+  WriteBytes(dir / "in.wav", MakeWav(2, 16, 8000, Ramp16(0, 200, 3)));
+  const std::string fifo = dir / "out.fifo";
+  const std::string file = dir / "out";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    bool input_waits;  // else the output is a FIFO without a reader
+    int signal;
+  };
+  const Row rows[] = {
+      {"int-to-wav, the first byte", {"int-to-wav", "-", file}, true, SIGTERM},
+      {"float-to-wav, the first byte", {"float-to-wav", "--ignore-first-column", "-", file}, true, SIGINT},
+      {"wav-to-ascii, the first byte", {"wav-to-ascii", "-", file}, true, SIGHUP},
+      {"int-to-wav, a FIFO without a reader", {"int-to-wav", dir / "in.txt", fifo}, false, SIGTERM},
+      {"float-to-wav, a FIFO without a reader", {"float-to-wav", dir / "in.txt", fifo}, false, SIGHUP},
+      {"wav-to-ascii, a FIFO without a reader", {"wav-to-ascii", dir / "in.wav", fifo}, false, SIGINT},
+  };
+  for (const Row& row : rows) {
+    ::unlink(file.c_str());
+    ::unlink(fifo.c_str());
+    int status = -1;
+    if (row.input_waits) {
+      FedRun run(row.args, dir / "in.fifo", dir / "err");
+      ASSERT_TRUE(Eventually([&] { return CatchesStops(run.pid()); })) << row.name;
+      status = run.Stop(row.signal);
+    } else {
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      const pid_t pid = StartCli(row.args, "", "", dir / "err");
+      ASSERT_TRUE(Eventually([&] { return CatchesStops(pid); })) << row.name;
+      ::kill(pid, row.signal);
+      status = WaitForExit(pid);
+    }
+    const std::string err = ReadText(dir / "err");
+    EXPECT_EQ(status, 128 + row.signal) << row.name << "\n" << err;
+    const std::string reason = row.input_waits
+                                   ? "the stop came before " + file + " was created: nothing was written"
+                                   : fifo + " is a FIFO that no one read: it was never opened, and nothing was written";
+    EXPECT_EQ(err, "tolvane-cli: stopped by " + std::string(SignalName(row.signal)) + ": " + reason + "\nInterrupted\n")
+        << row.name;
+    EXPECT_FALSE(Exists(file)) << row.name;
   }
 }
 
