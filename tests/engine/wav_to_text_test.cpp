@@ -212,7 +212,8 @@ TEST_F(WavToTextTest, InputShorterThanItsDataSize) {
 // whose last chunk cannot be told until then, every chunk starts afresh: its
 // text is that of a file whose samples fill their last chunk, up to its
 // frames. Of one that ends short of its size, every frame that came is kept,
-// and the failure is the file's.
+// and the failure is the file's. Its header is judged as the file's however
+// its bytes come.
 TEST_F(WavToTextTest, AStreamConvertsAsItsBytesCome) {
   struct Row {
     const char* name;
@@ -236,7 +237,10 @@ TEST_F(WavToTextTest, AStreamConvertsAsItsBytesCome) {
     const std::vector<std::string> filled = SplitLines(ReadText(dir / "filled.txt"));
     ASSERT_GE(filled.size(), row.lines) << row.name;
     const std::vector<std::string> expected(filled.begin(), filled.begin() + static_cast<long>(row.lines));
-    const Bytes wav = MakeWav(row.channels, row.bits, 8000, Ramp(row.bytes_held), row.data_size);
+    Bytes wav = MakeWav(row.channels, row.bits, 8000, Ramp(row.bytes_held), row.data_size);
+    // A chunk of an odd size before the data, which the header's walk passes over.
+    const Bytes list = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'a', 'd', 'a', 't', 'a', 0};
+    wav.insert(wav.begin() + 36, list.begin(), list.end());
     for (const size_t piece : {size_t{1}, size_t{3}, size_t{4095}, size_t{0}}) {
       rtl::memory_files::Hold("held/in.wav", std::string(wav.begin(), wav.end()), rtl::memory_files::Kind::Stream,
                               piece);
