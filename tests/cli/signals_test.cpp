@@ -424,6 +424,96 @@ class FedRun {
   int fd_ = -1;
 };
 
+// A slow producer on standard input, in both directions: its frames are
+// converted and written as they come, the output growing while it feeds; a
+// stop, once the feed stalls or while it goes on at 100 lines a second,
+// keeps every frame that had come, and the last line or frame whole. Rows:
+// how many frames come at once before the stall (or, fed line by line, the
+// lines fed before the stop), the direction and the signal.
+TEST(CliInterruptionTest, AStopKeepsEveryFrameOfASlowStream) {
+  TempDir dir;
+  struct Row {
+    const char* name;
+    bool to_wav;     // int-to-wav, else wav-to-ascii
+    int frames;      // fed before the stop
+    bool line_by_line;
+    int signal;
+  };
+  const Row rows[] = {
+      {"int-to-wav, 2 frames", true, 2, false, SIGTERM},
+      {"int-to-wav, 1000 frames", true, 1000, false, SIGINT},
+      {"int-to-wav, 50000 frames", true, 50000, false, SIGHUP},
+      {"int-to-wav, 100 lines a second", true, 60, true, SIGTERM},
+      {"wav-to-ascii, 2 frames", false, 2, false, SIGINT},
+      {"wav-to-ascii, 1000 frames", false, 1000, false, SIGTERM},
+      {"wav-to-ascii, 50000 frames", false, 50000, false, SIGTERM},
+      {"wav-to-ascii, 100 frames a second", false, 60, true, SIGHUP},
+  };
+  // A write into the FIFO after the program has gone fails, and kills nobody.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  for (const Row& row : rows) {
+    const std::string out = dir / (row.to_wav ? "out.wav" : "out.txt");
+    ::unlink(out.c_str());
+    const Bytes samples = Ramp16(-20000, row.frames, 7);
+    // What the output holds after `frames` frames, and the pieces fed.
+    std::function<std::string(int)> held;
+    std::vector<std::string> pieces;
+    if (row.to_wav) {
+      held = [&](int frames) { return std::string(44, '\0') + std::string(samples.begin(), samples.begin() + 2 * frames); };
+      std::string text;
+      for (int i = 0; i < row.frames; ++i) {
+        text += std::to_string(static_cast<int16_t>(samples[2 * i] | samples[2 * i + 1] << 8)) + "\n";
+        if (row.line_by_line) pieces.push_back(std::exchange(text, ""));
+      }
+      if (!text.empty()) pieces.push_back(text);
+    } else {
+      // Its lines as a file's whose samples fill their last chunk, as a
+      // stream's that runs to its end are.
+      const int chunks = (row.frames + 16383) / 16384;
+      WriteBytes(dir / "filled.wav", MakeWav(1, 16, 8000, Ramp16(-20000, chunks * 16384, 7)));
+      ASSERT_EQ(RunCli({"wav-to-ascii", dir / "filled.wav", dir / "filled.txt"}).status, 0);
+      const std::string lines = ReadText(dir / "filled.txt");
+      held = [lines](int frames) {
+        size_t end = 0;
+        for (int i = 0; i < frames; ++i) end = lines.find('\n', end) + 1;
+        return lines.substr(0, end);
+      };
+      const Bytes header = MakeWav(1, 16, 8000, {}, 0xFFFFFFFF);
+      std::string bytes(header.begin(), header.end());
+      for (int i = 0; i < row.frames; ++i) {
+        bytes.append(reinterpret_cast<const char*>(&samples[2 * i]), 2);
+        if (row.line_by_line) pieces.push_back(std::exchange(bytes, ""));
+      }
+      if (!bytes.empty()) pieces.push_back(bytes);
+    }
+    FedRun run({row.to_wav ? "int-to-wav" : "wav-to-ascii", "-", out}, dir / "in.fifo", dir / "err");
+    ASSERT_TRUE(Eventually([&] { return CatchesStops(run.pid()); })) << row.name;
+    int fed = 0;
+    for (const std::string& piece : pieces) {
+      run.Feed(piece);
+      if (!row.line_by_line) continue;
+      ::usleep(10000);
+      // The output grows while the feed goes on.
+      if (++fed % 20 == 0) {
+        EXPECT_TRUE(Eventually([&] { return ReadText(out) == held(fed); })) << row.name << ", " << fed << " fed";
+      }
+    }
+    EXPECT_TRUE(Eventually([&] { return ReadText(out) == held(row.frames); })) << row.name << ": not all converted";
+    const int status = run.Stop(row.signal);
+    const std::string err = ReadText(dir / "err");
+    EXPECT_EQ(status, 128 + row.signal) << row.name << "\n" << err;
+    EXPECT_TRUE(ReadText(out) == held(row.frames)) << row.name;
+    const std::string reason = row.to_wav ? " holds whole frames under a zero header and is no finished WAV file"
+                                          : " ends with the last whole line";
+    EXPECT_EQ(LastLines(err, 2),
+              "tolvane-cli: stopped by " + std::string(SignalName(row.signal)) + ": " + out + reason + "\nInterrupted\n")
+        << row.name;
+  }
+  sigaction(SIGPIPE, &before, nullptr);
+}
+
 // A stop before the run has an output, in each mode: while the first byte
 // of standard input is awaited, or while an output FIFO that no one reads is
 // waited for. The status of the signal, "Interrupted", and a reason that
