@@ -68,6 +68,18 @@ const char* const Help =
     "  --clip                 int-to-wav, float-to-wav: a value outside\n"
     "                         -32768..32767 becomes the nearest end of that range,\n"
     "                         as sox makes it, instead of wrapping around\n"
+    "  --table                int-to-wav, float-to-wav: read the text as a table of\n"
+    "                         numbers, its form found from its first lines and\n"
+    "                         held on every line: values separated by commas,\n"
+    "                         semicolons, tabs or blanks; a decimal comma; values\n"
+    "                         in double quotes; header rows and lines that begin\n"
+    "                         with '#' or ';' passed over; UTF-8 and UTF-16 with a\n"
+    "                         byte-order mark; sox's .dat, its rate (unless --rate\n"
+    "                         is given), its time column set aside, its values\n"
+    "                         x32768. The form is said on stderr\n"
+    "  --separator SEP        with --table: the values are separated by SEP: comma,\n"
+    "                         semicolon, tab or blank (any run of blanks and tabs)\n"
+    "  --decimal-comma        with --table: the decimal mark is a comma\n"
     "  --threads N            convert on N threads, 1 to 256: with 1 the run does all\n"
     "                         its work itself (default: one per core, up to 4);\n"
     "                         the result is the same\n"
@@ -183,6 +195,18 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       }
       request.scale = reading.value;
       scale_given = true;
+    } else if (arg == "--separator" || arg.rfind("--separator=", 0) == 0) {
+      if (request.separator != engine::TableSeparator::Any) return Bad("--separator is given twice");
+      if (arg == "--separator" && ++i == args.size()) return Bad("--separator needs a value");
+      const std::string name = arg == "--separator" ? args[i] : arg.substr(12);
+      request.separator = name == "comma"       ? engine::TableSeparator::Comma
+                          : name == "semicolon" ? engine::TableSeparator::Semicolon
+                          : name == "tab"       ? engine::TableSeparator::Tab
+                          : name == "blank"     ? engine::TableSeparator::Blank
+                                                : engine::TableSeparator::Any;
+      if (request.separator == engine::TableSeparator::Any) {
+        return Bad("unsupported separator '" + name + "': give comma, semicolon, tab or blank");
+      }
     } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
       if (request.threads != 0) return Bad("--threads is given twice");
       if (arg == "--threads" && ++i == args.size()) return Bad("--threads needs a value");
@@ -192,8 +216,10 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                    std::to_string(MostThreads));
       }
     } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet" || arg == "--native" ||
-               arg == "--clip") {
+               arg == "--clip" || arg == "--table" || arg == "--decimal-comma") {
       bool& flag = arg == "--quiet"           ? request.quiet
+                   : arg == "--table"         ? request.table
+                   : arg == "--decimal-comma" ? request.decimal_comma
                    : arg == "--no-size-limit" ? request.no_size_limit
                    : arg == "--native"        ? request.native
                    : arg == "--clip"          ? request.clip
@@ -227,6 +253,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (scale_given) return Bad("--scale is for float-to-wav");
     if (bits_given) return Bad("--bits is for int-to-wav and float-to-wav");
     if (request.floats) return Bad("--float is for float-to-wav");
+    if (request.table) return Bad("--table is for int-to-wav and float-to-wav");
   } else {
     if (const std::string problem = SampleWidth(request, bits_given, bits_text); !problem.empty()) return Bad(problem);
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
@@ -240,6 +267,10 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                  std::to_string(engine::MaxSampleRate) + ", or from-text");
     }
   }
+
+  if (!request.table && request.separator != engine::TableSeparator::Any) return Bad("--separator needs --table");
+  if (!request.table && request.decimal_comma) return Bad("--decimal-comma needs --table");
+  request.rate_given = rate_given;
 
   if (operands.size() != 3) return Bad("give exactly one INPUT and one OUTPUT");
   request.input = operands[1];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ConversionMode.h"
+#include "engine/TableForm.h"
 
 namespace cli {
 
@@ -20,6 +21,11 @@ struct Request {
   double scale = 1;
   bool clip = false;
   bool quiet = false;
+  bool rate_given = false;
+  // --table, and what it is told of the form.
+  bool table = false;
+  engine::TableSeparator separator = engine::TableSeparator::Any;
+  bool decimal_comma = false;
   int32_t threads = 0;  // 0: the engine's default
   int32_t bits = 16;    // the text modes with --native: the samples' width
   bool floats = false;  // float-to-wav --native: IEEE float samples

@@ -4,6 +4,7 @@
 // what a run that succeeded noticed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/Failure.h"
@@ -26,6 +27,7 @@ class TerminalView final : public engine::RunView {
   // A signal is the same news at any of these frames: it is looked at once.
   size_t FramesBeforeStop(size_t frames) override { return StopRequested() ? 0 : frames; }
   void ShowNotes(const engine::RunNotes& noticed) override { notes = noticed; }
+  void ShowTableForm(const engine::TableForm& form) override { table = form; }
 
   // "" after a successful run.
   std::string message;
@@ -33,6 +35,8 @@ class TerminalView final : public engine::RunView {
   engine::Failure failure;
   // What a run that succeeded noticed.
   engine::RunNotes notes;
+  // The form of a text read as a table, once found.
+  std::optional<engine::TableForm> table;
 
  private:
   void Draw();

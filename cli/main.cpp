@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   engine::RunSettings.WavIntoStreams = true;
   engine::RunSettings.WavBits = request.bits;
   engine::RunSettings.WavFloats = request.floats;
+  engine::RunSettings.Table = {request.table, request.separator, request.decimal_comma, !request.rate_given};
   if (request.threads != 0) engine::RunSettings.FormatThreads = engine::RunSettings.ParseThreads = request.threads;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     case engine::FloatTextToWav: engine::ConvertFloatTextToWav(); break;
   }
 
+  if (view.table && !request.quiet) {
+    std::fprintf(stderr, "tolvane-cli: %s\n", engine::TableFormWords(*view.table).c_str());
+  }
   if (view.message.empty()) {
     if (!request.quiet) {
       const std::string told = engine::Told(view.notes, engine::Audience::Terminal);

@@ -396,6 +396,56 @@ std::string ExplainRate(const RateNotTold& f, Audience audience) {
          allowed + give;
 }
 
+const char* SeparatorWord(TableSeparator separator) {
+  switch (separator) {
+    case TableSeparator::Comma: return "comma";
+    case TableSeparator::Semicolon: return "semicolon";
+    case TableSeparator::Tab: return "tab";
+    default: return "blank";
+  }
+}
+
+// One reading of an ambiguous line, "2 values separated by commas (1 and 5)".
+std::string ReadingWords(const RefusedTable& f, int i) {
+  std::string said = Count(static_cast<uint64_t>(f.counts[i]), "value", "values");
+  if (f.counts[i] > 1) {
+    said += f.separator[i] == TableSeparator::Blank ? " separated by blanks"
+                                                     : std::string(" separated by ") + SeparatorWord(f.separator[i]) + "s";
+  }
+  if (f.decimal_comma[i]) said += " with a decimal comma";
+  return said + " (" + f.reading[i] + ")";
+}
+
+// The option that chooses a reading.
+std::string ChoosingOption(const RefusedTable& f, int i) {
+  std::string option;
+  if (f.counts[i] > 1 || !f.decimal_comma[i]) option = std::string("--separator ") + SeparatorWord(f.separator[i]);
+  if (f.decimal_comma[i]) option += std::string(option.empty() ? "" : " ") + "--decimal-comma";
+  return option;
+}
+
+std::string ExplainTable(const RefusedTable& f, Audience audience) {
+  const std::string where = "line " + std::to_string(f.line) + " of " + Named(f.path, audience);
+  switch (f.why) {
+    case RefusedTable::Ambiguous: {
+      std::string said = where + " ('" + Printable(f.text) + "') reads as a table two ways: as " + ReadingWords(f, 0) +
+                         ", or as " + ReadingWords(f, 1);
+      if (audience == Audience::Terminal) {
+        said += "; give " + ChoosingOption(f, 0) + " or " + ChoosingOption(f, 1) +
+                " (--separator comma|semicolon|tab|blank, --decimal-comma)";
+      }
+      return said;
+    }
+    case RefusedTable::CountDiffers:
+      return where + " has " + Count(static_cast<uint64_t>(f.values), "value", "values") + " ('" + Printable(f.text) +
+             "'), where line " + std::to_string(f.first_line) + ", the first line of values, has " +
+             std::to_string(f.expected) + ": a table has as many values on every line";
+    case RefusedTable::EmptyCell:
+      return where + " has nothing in cell " + std::to_string(f.values) + " ('" + Printable(f.text) + "')";
+  }
+  return "";
+}
+
 std::string ExplainInterruption(const Interrupted& stop, Audience audience) {
   const std::string name = Named(stop.path, audience);
   if (stop.output == Interrupted::FifoNeverOpened) {
@@ -444,6 +494,7 @@ std::string Explain(const Failure& failure, Audience audience) {
     }
     std::string operator()(const RateNotTold& f) const { return ExplainRate(f, audience); }
     std::string operator()(const Interrupted& f) const { return ExplainInterruption(f, audience); }
+    std::string operator()(const RefusedTable& f) const { return ExplainTable(f, audience); }
   };
   return std::visit(Words{audience}, failure);
 }
@@ -549,6 +600,34 @@ std::string FallWarning(const FirstColumnFall& fall) {
 }
 
 }  // namespace
+
+std::string TableFormWords(const TableForm& form) {
+  std::vector<std::string> parts;
+  if (form.coding == TextCoding::Utf16Le) parts.push_back("UTF-16 LE");
+  if (form.coding == TextCoding::Utf16Be) parts.push_back("UTF-16 BE");
+  if (form.coding == TextCoding::Utf8Mark) parts.push_back("UTF-8 with a byte-order mark");
+  if (form.sox) {
+    std::string sox = "sox's .dat";
+    if (form.rate > 0) sox += " at " + std::to_string(form.rate) + " Hz";
+    if (form.time_dropped) sox += ", its time column set aside";
+    parts.push_back(sox);
+  }
+  switch (form.separator) {
+    case TableSeparator::Comma: parts.push_back("','-separated"); break;
+    case TableSeparator::Semicolon: parts.push_back("';'-separated"); break;
+    case TableSeparator::Tab: parts.push_back("tab-separated"); break;
+    default: parts.push_back("blank-separated"); break;
+  }
+  if (form.decimal_comma) parts.push_back("decimal comma");
+  if (form.quoted) parts.push_back("quoted values");
+  if (form.header_rows > 0) parts.push_back(Count(form.header_rows, "header row", "header rows") + " passed over");
+  if (form.comment_lines > 0) parts.push_back(Count(form.comment_lines, "comment line", "comment lines") + " passed over");
+  if (form.scale != 1) parts.push_back("values x" + Number(form.scale));
+  parts.push_back(Count(static_cast<uint64_t>(form.channels), "channel", "channels"));
+  std::string said = "read as a table:";
+  for (size_t i = 0; i < parts.size(); ++i) said += (i == 0 ? " " : ", ") + parts[i];
+  return said;
+}
 
 std::string Told(const RunNotes& notes, Audience audience) {
   if (notes.told.rate == 0) return "";

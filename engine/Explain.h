@@ -25,6 +25,9 @@ std::vector<std::string> Warnings(const RunNotes& notes, Audience audience);
 // the rate the first column told: "" when nothing.
 std::string Told(const RunNotes& notes, Audience audience);
 
+// The form a text read as a table was found in: "read as a table: ...".
+std::string TableFormWords(const TableForm& form);
+
 // Bytes as text: printable ASCII as it is, anything else as \xNN.
 std::string Printable(const std::string& bytes);
 

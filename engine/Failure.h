@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ConversionMode.h"
+#include "engine/TableForm.h"
 #include "engine/WavDescription.h"
 #include "rtl/IoError.h"
 
@@ -158,6 +159,31 @@ struct RateNotTold {
   bool operator==(const RateNotTold&) const = default;
 };
 
+// A text read as a table that could not be: its form not told by its first
+// lines, or a line that does not hold it.
+struct RefusedTable {
+  enum Why : uint8_t {
+    Ambiguous,     // two readings of the first lines differ
+    CountDiffers,  // a line's count of values is not the first line's
+    EmptyCell,     // a line has a cell with nothing in it
+  };
+  Why why = Ambiguous;
+  uint64_t line = 0;        // the physical line
+  std::string text;         // its first 255 characters
+  int values = 0;           // CountDiffers: the line's; EmptyCell: the cell, from 1
+  int expected = 0;         // CountDiffers: the first line of values' count
+  uint64_t first_line = 0;  // CountDiffers: that line
+  // Ambiguous: the two readings, each its separator, decimal mark, and the
+  // line's values as it reads them.
+  TableSeparator separator[2] = {TableSeparator::Comma, TableSeparator::Blank};
+  bool decimal_comma[2] = {false, false};
+  std::string reading[2];
+  int counts[2] = {0, 0};
+  std::string path;
+
+  bool operator==(const RefusedTable&) const = default;
+};
+
 // Stopped from outside at a frame boundary.
 struct Interrupted {
   // What the output holds: what the run wrote, or nothing: the stop came
@@ -189,6 +215,6 @@ using NoDetail = std::monostate;
 
 using Failure =
     std::variant<NoDetail, FileFailure, SamplesCutShort, BadValue, RefusedHeader, RefusedFirstLine, TooManySamples,
-                 OutputCannotSeek, RateNotTold, Interrupted>;
+                 OutputCannotSeek, RateNotTold, Interrupted, RefusedTable>;
 
 }  // namespace engine

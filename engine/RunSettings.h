@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/TableForm.h"
+
 namespace engine {
 
 // The largest output file a text mode may make, in bytes. The header's RIFF size
@@ -67,6 +69,9 @@ struct TRunSettings {
   // The text modes make a value outside -32768..32767 the nearest end of that
   // range instead of keeping its low 16 bits (tolvane-cli --clip).
   bool Clip = false;
+  // The text modes read the text as a table, its form found from its first
+  // lines (tolvane-cli --table, --separator, --decimal-comma).
+  TableChoice Table;
   // The threads that format the lines of "wav to ascii"; 1 formats them on the
   // run's own thread as they are written.
   int FormatThreads = DefaultFormatThreads();

@@ -8,6 +8,7 @@
 #include "engine/ConversionMode.h"
 #include "engine/Failure.h"
 #include "engine/RunNotes.h"
+#include "engine/TableForm.h"
 
 namespace engine {
 
@@ -33,6 +34,8 @@ class RunView {
   // At the end of a run that succeeded: what it noticed. The window keeps
   // silent on success.
   virtual void ShowNotes(const RunNotes&) {}
+  // A text read as a table: the form found, before its values are read.
+  virtual void ShowTableForm(const TableForm&) {}
   // Asked at frame boundaries: true stops the run there with its output left
   // unfinished (whole lines, whole frames, no final header), both files closed,
   // and "Interrupted" shown: Esc or a close in the window, a signal in the CLI.

@@ -16,6 +16,8 @@
 #include "engine/text/FirstLine.h"
 #include "engine/text/FrameSource.h"
 #include "engine/text/Lexis.h"
+#include "engine/text/TableText.h"
+#include "rtl/MemoryFiles.h"
 
 namespace engine {
 
@@ -233,6 +235,29 @@ bool MayPassThe32BitSizes(const WavOutputForm& form) {
   return form.HeaderSize() + frames * form.FrameBytes() > RunSettings.MaxWavFileSize;
 }
 
+// A text read as a table: rewritten whole, then held in memory under a name
+// no file has and read from there by the plain reader.
+struct TableRun {
+  bool on = false;
+  TableForm form;
+  std::string held;
+
+  TableRun() = default;
+  TableRun(const TableRun&) = delete;
+  TableRun& operator=(const TableRun&) = delete;
+  ~TableRun() {
+    if (!held.empty()) rtl::memory_files::Forget(held);
+  }
+  uint64_t LinesBefore() const { return on ? form.lines_before : 0; }
+};
+
+// The table of the run under way, none when it reads no table.
+TableRun NoTable;
+TableRun* Table = &NoTable;
+
+// The rate of the output: the one chosen, unless sox's .dat header gives one.
+int32_t RateOfRun() { return Table->form.rate > 0 ? Table->form.rate : ConverterState.SampleRate; }
+
 // The text read again from its start, now as values (from a stream, as it was
 // kept), and the output created with its zero placeholder: false once the run
 // has ended.
@@ -242,7 +267,7 @@ bool StartOutput(ConversionMode mode) {
   TakeIoError();  // a failed reopen shows at the first read
   SkipByteOrderMark(state.SampleTextFile);
   View().SetBusyCursor(mode);
-  FillHeaderBuffer(state.HeaderBuffer, Output.channels, state.SampleRate);
+  FillHeaderBuffer(state.HeaderBuffer, Output.channels, RateOfRun());
   state.WavFile.SetWriteBuffer(0);
   state.WavFile.Assign(state.OutputPath);
   state.WavFile.Create();
@@ -277,11 +302,52 @@ FrameForm FormOf(ConversionMode mode, const WavOutputForm& output, int line_valu
   form.first_column_set_aside = ConverterState.IgnoreFirstColumn;
   form.integers = mode == IntTextToWav;
   form.time_kept = ConverterState.IgnoreFirstColumn && RunSettings.RateFromText;
-  if (mode == FloatTextToWav) form.scale = RunSettings.Scale;
+  if (mode == FloatTextToWav) form.scale = Table->on ? Table->form.scale : RunSettings.Scale;
   form.clip = RunSettings.Clip;
   form.bits = output.bits;
   form.floats = output.floats;
   return form;
+}
+
+// The input, open, read to its end and rewritten as a table; false once the
+// run has ended.
+bool ReadAsTable(ConversionMode mode, TableRun& table) {
+  auto& state = ConverterState;
+  auto& file = state.SampleTextFile;
+  std::string raw;
+  while (file.Peek() >= 0) {
+    raw.append(reinterpret_cast<const char*>(file.Unread()), file.UnreadCount());
+    file.Consume(file.UnreadCount());
+  }
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    DiskErrorExit(io);
+    return false;
+  }
+  TableText read = ReadTable(raw, RunSettings.Table, state.IgnoreFirstColumn, state.InputPath);
+  TableForm& form = table.form;
+  form = read.form;
+  const int used = form.values - (state.IgnoreFirstColumn ? 1 : 0);
+  form.channels = std::clamp(used, 0, 2);
+  form.rate = form.sox && RunSettings.Table.header_rate ? form.sox_rate : 0;
+  form.scale = mode == FloatTextToWav && form.sox && RunSettings.Scale == 1 ? SoxDatScale : RunSettings.Scale;
+  const auto* refused = std::get_if<RefusedTable>(&read.refused);
+  // A form that was found is said, also when a line later does not hold it.
+  if (refused == nullptr || refused->why != RefusedTable::Ambiguous) View().ShowTableForm(form);
+  if (refused != nullptr) {
+    ExitWith(MsgDiskError, read.refused);
+    return false;
+  }
+  CloseTextFile();
+  table.held = std::string(1, '\0') + "table:" + state.InputPath;
+  rtl::memory_files::Hold(table.held, std::move(read.text));
+  file.Assign(table.held);
+  file.OpenForReading();
+  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
+    DiskErrorExit(io);
+    return false;
+  }
+  table.on = true;
+  return true;
 }
 
 // After the last frame, flushed: the final header, with the rate the first
@@ -289,12 +355,14 @@ FrameForm FormOf(ConversionMode mode, const WavOutputForm& output, int line_valu
 // under a zero header).
 void FinishOutput(const ColumnRate& told, RunNotes& notes) {
   auto& state = ConverterState;
-  int32_t rate = state.SampleRate;
+  int32_t rate = RateOfRun();
   if (RunSettings.RateFromText) {
     RateNotTold refused;
     if (!told.Tell(rate, refused)) {
       refused.path = state.InputPath;
-      return ExitWith(MsgRateNotTold, refused);
+      Failure failure = refused;
+      ToPhysicalLines(failure, Table->LinesBefore());
+      return ExitWith(MsgRateNotTold, failure);
     }
     FillHeaderBuffer(state.HeaderBuffer, Output.channels, rate);
     notes.told = {rate, told.Lines(), state.InputPath};
@@ -307,6 +375,7 @@ void FinishOutput(const ColumnRate& told, RunNotes& notes) {
                             : WindowForm(Output) ? WriteFinalHeader()
                                                  : WriteFinalHeader(Output, rate);
   if (io) return ShowWarning(MsgDiskError, FailureOf(io));
+  ToPhysicalLines(notes, Table->LinesBefore());
   View().ShowNotes(notes);
 }
 
@@ -371,6 +440,7 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
       }
       if (!(Window ? source.ReadFrame(state.FrameValues.data()) : source.ReadWideFrame(wide.data()))) {
         FrameFault fault = source.TakeFault();
+        ToPhysicalLines(fault.failure, Table->LinesBefore());
         const std::string message =
             fault.first_column ? InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1) : MsgDiskError;
         return FailureExit(message, fault.failure, frame_bytes);
@@ -414,6 +484,12 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
 // Everything after the input has been opened; every path closes both files.
 void ConvertBody(ConversionMode mode) {
   RunNotes notes;
+  TableRun table;
+  if (RunSettings.Table.on && !ReadAsTable(mode, table)) return;
+  Table = &table;
+  struct Done {
+    ~Done() { Table = &NoTable; }
+  } done;
   int line_values = 0;
   const int channels = JudgeLineOne(notes, line_values);
   if (channels == 0) return;
