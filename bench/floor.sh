@@ -15,6 +15,9 @@
 #                    --ignore-first-column IN.txt OUT.wav --rate 44100
 #   a +-1 scale      float-to-wav --scale 32768           cat of the same text  sox IN.dat -b 16 OUT.wav
 #                    --ignore-first-column IN OUT.wav     to /dev/null
+#   a table          int-to-wav --table                   the same run without
+#                    --ignore-first-column IN.txt OUT.wav --table; sox's .dat by
+#                    float-to-wav --table IN.dat OUT.wav  sox IN.dat -b 16 OUT.wav
 #
 # The sounds, made with sox, are a 440 Hz sine with pink noise, so the values
 # take every width: 60 s of 16-bit stereo at 44100 Hz, 60 s of 8-bit mono at
@@ -215,6 +218,20 @@ native_text_row() {  # label rounds name options...
   row "\"$mode --native $*\", $label" "$rounds"
 }
 
+# --table on Tolvane's text against the plain reading of it, and on sox's
+# .dat against sox reading it.
+table_rows() {  # duration rounds name
+  local duration=$1 rounds=$2 name=$3
+  run_tolvane=("$work/out.wav" "$cli" int-to-wav "${threads[@]}" --quiet --table --ignore-first-column "$work/$name.txt" "$work/out.wav")
+  run_floor=("$work/out.plain.wav" "$cli" int-to-wav "${threads[@]}" --ignore-first-column "$work/$name.txt" "$work/out.plain.wav")
+  run_sox=() run_numpy=() run_pandas=()
+  row "\"ascii (integer) to wav\" --table, $duration 16-bit stereo, Tolvane's text (floor: without --table)" "$rounds"
+  run_tolvane=("$work/out.wav" "$cli" float-to-wav "${threads[@]}" --quiet --table "$work/$name.dat" "$work/out.wav")
+  run_floor=(/dev/null cat "$work/$name.dat")
+  run_sox=("$work/out.sox.wav" sox -D "$work/$name.dat" -b 16 "$work/out.sox.wav")
+  row "\"ascii (floating point) to wav\" --table, $duration 16-bit stereo, sox's .dat" "$rounds"
+}
+
 sound stereo 60 -r 44100 -c 2 -b 16 -e signed-integer
 sound mono8 60 -r 8000 -c 1 -b 8 -e unsigned-integer
 texts stereo
@@ -235,6 +252,7 @@ rate_row "60 s" "$runs" stereo
 scale_row "60 s" "$runs" stereo
 native_text_row "60 s 24-bit stereo" "$runs" stereo24 --bits 24
 native_text_row "60 s 32-bit float stereo" "$runs" stereof --float
+table_rows "60 s" "$runs" stereo
 if [ -z "${SKIP_LONG:-}" ]; then
   sound long 600 -r 44100 -c 2 -b 16 -e signed-integer
   texts long
