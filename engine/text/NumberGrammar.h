@@ -97,6 +97,15 @@ inline int32_t RoundedLow32(double value) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(RoundedWhole(value))));
 }
 
+// An extended real below RoundingLimit in magnitude rounded to nearest, ties
+// to even. Below 2^62, adding 1.5 * 2^63 leaves no bits under the units, so
+// the sum rounds it in the default rounding mode without a call into libm.
+inline int64_t RoundedExtendedWhole(long double value) {
+  constexpr long double Shift = 0x1.8p63L;
+  if (std::fabs(value) < 0x1p62L) return static_cast<int64_t>((value + Shift) - Shift);
+  return std::llrint(value);
+}
+
 // The real grammar over a token that may come in pieces: an optional sign,
 // digits, optionally "." and digits, optionally an exponent letter, an optional
 // sign and digits. The value is built digit by digit in extended precision and

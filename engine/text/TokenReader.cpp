@@ -155,9 +155,8 @@ int64_t TokenReader::RoundScaledToWhole(double value, double scale) {
     NoteTooLarge(static_cast<double>(scaled));
     return 0;
   }
-  // To nearest, ties to even, in the default rounding mode, from the
-  // extended product itself.
-  return std::llrint(scaled);
+  // From the extended product itself.
+  return RoundedExtendedWhole(scaled);
 }
 
 void TokenReader::NoteTooLarge(double value) {

@@ -147,6 +147,22 @@ TEST(TextLexisTest, SkipDigitsStopsAtTheFirstNonDigit) {
   }
 }
 
+// Extended reals rounded without libm, as llrint rounds them: ties to even,
+// both signs, at every binade up to the limit.
+TEST(TextLexisTest, ExtendedRealsRoundAsLlrint) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 200000; ++round) {
+    const int binade = static_cast<int>(random() % 63);
+    long double value = std::ldexp(1.0L + static_cast<long double>(random() >> 11) / 0x1p53L, binade);
+    if (round % 3 == 0) value = std::floor(value) + 0.5L;  // a tie
+    if (round % 2 == 0) value = -value;
+    ASSERT_EQ(RoundedExtendedWhole(value), std::llrint(value)) << static_cast<double>(value);
+  }
+  for (const long double tie : {0.5L, 1.5L, 2.5L, -0.5L, -2.5L, 0x1p62L - 0.5L, 0x1p62L + 0.5L, -0x1p62L - 0.5L}) {
+    EXPECT_EQ(RoundedExtendedWhole(tie), std::llrint(tie)) << static_cast<double>(tie);
+  }
+}
+
 TEST(TextLexisTest, WithSignSetsOnlyTheSign) {
   for (const double value : {0.0, 1.5, 32767.0, 1e300, 5e-324}) {
     EXPECT_EQ(std::bit_cast<uint64_t>(WithSign(value, true)), std::bit_cast<uint64_t>(-value));
