@@ -1,6 +1,7 @@
 #include "engine/Explain.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -585,13 +586,7 @@ std::string LineCountWarning(const LineCounts& lines, int line_one_values) {
 // A real as short as it reads back.
 std::string Shortest(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  for (int digits = 1; digits < 17; ++digits) {
-    char shorter[32];
-    std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
-    if (std::strtod(shorter, nullptr) == value) return shorter;
-  }
-  return text;
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string FallWarning(const FirstColumnFall& fall) {

@@ -6,6 +6,7 @@
 #include "engine/ConverterState.h"
 #include "engine/Messages.h"
 #include "engine/text/Lexis.h"
+#include "engine/text/TokenReader.h"
 
 namespace engine {
 
@@ -39,11 +40,8 @@ void ReadFirstLine(rtl::TextFile& file, std::string& line, uint64_t* values) {
       line.append(reinterpret_cast<const char*>(p), i < MaxTextLength - line.size() ? i : MaxTextLength - line.size());
     }
     if (i < n) {
-      // The character after a CR may lie in the next buffer.
-      const bool cr = p[i] == '\r';
-      file.Consume(i + 1);
-      if (cr && file.Peek() == '\n') file.Advance();
-      return;
+      file.Consume(i);
+      return ConsumeLineEnd(file);
     }
     file.Consume(n);
   }

@@ -117,6 +117,12 @@ inline double WrittenTimeFieldValue(const unsigned char* s, int length) {
   return s;
 }
 
+// Past the separators from `s` that stay on the line, never past `end`.
+inline const unsigned char* SkipSeparatorsInLine(const unsigned char* s, const unsigned char* end) {
+  while (s < end && IsSeparator(*s) && !BeginsLineEnd(*s)) ++s;
+  return s;
+}
+
 // Past the separators after a token of a short form, which always ends at a
 // character 0..32, to the next token of the same line: most often one blank,
 // and the token after it. It stops at a line end, where a frame of short forms
@@ -125,8 +131,7 @@ inline double WrittenTimeFieldValue(const unsigned char* s, int length) {
 [[gnu::always_inline]] inline const unsigned char* SkipSeparatorsAfterToken(const unsigned char* s,
                                                                           const unsigned char* end) {
   if (end - s >= 2 && s[1] > Separator && IsBlank(s[0])) [[likely]] return s + 1;
-  while (s < end && IsSeparator(*s) && !BeginsLineEnd(*s)) ++s;
-  return s;
+  return SkipSeparatorsInLine(s, end);
 }
 
 // Past `extra` tokens and the separators around them to the line end they
@@ -134,7 +139,7 @@ inline double WrittenTimeFieldValue(const unsigned char* s, int length) {
 // of tokens, or the data ends first.
 inline const unsigned char* PassExtraValues(const unsigned char* s, const unsigned char* end, int extra) {
   for (;;) {
-    while (s < end && IsSeparator(*s) && !BeginsLineEnd(*s)) ++s;
+    s = SkipSeparatorsInLine(s, end);
     if (s == end || *s == EndOfDataChar) return nullptr;
     if (BeginsLineEnd(*s)) return extra == 0 ? s : nullptr;
     if (extra-- == 0) return nullptr;

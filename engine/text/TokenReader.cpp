@@ -179,11 +179,8 @@ void TokenReader::SkipToNextLine() {
         file_.Consume(i);
         return;
       }
-      // The character after a CR may lie in the next buffer.
-      const bool cr = p[i] == '\r';
-      file_.Consume(i + 1);
-      if (cr && file_.Peek() == '\n') file_.Advance();
-      return;
+      file_.Consume(i);
+      return ConsumeLineEnd(file_);
     }
     file_.Consume(n);
     if (file_.Peek() < 0) return;
@@ -300,10 +297,7 @@ void TokenReader::SkipRestOfLine(const FrameForm& form, int on_line, FrameNotes&
     if (c < 0 || c == EndOfDataChar) return EndLine(form, on_line, notes);
     if (BeginsLineEnd(static_cast<unsigned char>(c))) {
       EndLine(form, on_line, notes);
-      file_.Advance();
-      // The character after a CR may lie in the next buffer.
-      if (c == '\r' && file_.Peek() == '\n') file_.Advance();
-      return;
+      return ConsumeLineEnd(file_);
     }
     if (c > Separator) {
       ++on_line;

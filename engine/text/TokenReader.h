@@ -85,6 +85,14 @@ struct TokenFailure {
   rtl::IoFailure io;
 };
 
+// Consumes the line end that begins at the read position of `file`: an LF, a
+// CR, and the LF after a CR, which may lie in the next buffer.
+inline void ConsumeLineEnd(rtl::TextFile& file) {
+  const bool cr = file.Peek() == '\r';
+  file.Advance();
+  if (cr && file.Peek() == '\n') file.Advance();
+}
+
 class TokenReader {
  public:
   explicit TokenReader(rtl::TextFile& file) : file_(file) {}
