@@ -22,6 +22,13 @@ void Make(const std::string& command) {
 std::string SoundfileScript() { return std::string("/usr/bin/python3 ") + TOLVANE_SOUNDFILE_READING; }
 bool HasSoundfile() { return std::system("/usr/bin/python3 -c 'import soundfile' 2>/dev/null") == 0; }
 
+// Raw little-endian 16-bit samples, as ffmpeg writes them with -f s16le.
+std::vector<int> Samples16(const Bytes& samples) {
+  std::vector<int> values;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) values.push_back(static_cast<int16_t>(samples[i] | samples[i + 1] << 8));
+  return values;
+}
+
 // The 16-bit values of each line of a written text, after the time field.
 std::vector<int> Values(const std::string& text) {
   std::vector<int> values;
@@ -89,11 +96,7 @@ TEST_F(RealWavFilesTest, FfmpegCommentHoldingData) {
 
     const auto [message, text] = Convert(wav);
     ASSERT_EQ(message, "");
-    const Bytes samples = ReadBytes(raw);
-    std::vector<int> expected;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-      expected.push_back(static_cast<int16_t>(samples[i] | samples[i + 1] << 8));
-    }
+    const std::vector<int> expected = Samples16(ReadBytes(raw));
     EXPECT_EQ(Values(text), expected);
   }
 }
@@ -128,11 +131,7 @@ TEST_F(RealWavFilesTest, PlainPcmOnceRefusedConverts) {
     Make("ffmpeg -v error -y -i '" + wav + "' -f s16le -c:a pcm_s16le '" + raw + "'");
     const auto [message, text] = Convert(wav);
     ASSERT_EQ(message, "");
-    const Bytes samples = ReadBytes(raw);
-    std::vector<int> expected;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-      expected.push_back(static_cast<int16_t>(samples[i] | samples[i + 1] << 8));
-    }
+    const std::vector<int> expected = Samples16(ReadBytes(raw));
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(Values(text), expected);
   }

@@ -24,22 +24,11 @@
 #include "rtl/TextFile.h"
 #include "tests/support/ByteFiles.h"
 #include "tests/support/Programs.h"
+#include "tests/rtl/FileLayerTest.h"
 
 using namespace testing_support;
 using rtl::TakeIoError;
 
-class FileLayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rtl::faults::Reset();
-    TakeIoError();
-  }
-  void TearDown() override {
-    rtl::faults::Reset();
-    rtl::memory_files::ForgetAll();
-  }
-  TempDir dir;
-};
 
 TEST_F(FileLayerTest, ShortReadFillsTheStartAndKeepsTheRest) {
   rtl::memory_files::Hold("three", {1, 2, 3});

@@ -14,22 +14,15 @@
 #include "rtl/IoError.h"
 #include "rtl/MemoryFiles.h"
 #include "rtl/TextFile.h"
+#include "tests/rtl/FileLayerTest.h"
 #include "tests/support/ByteFiles.h"
 
 namespace {
 
 using rtl::TakeIoError;
 
-class MemoryFilesTest : public ::testing::Test {
+class MemoryFilesTest : public FileLayerTest {
  protected:
-  void SetUp() override {
-    rtl::faults::Reset();
-    TakeIoError();
-  }
-  void TearDown() override {
-    rtl::faults::Reset();
-    rtl::memory_files::ForgetAll();
-  }
 
   // What `script` records of `contents` in a real file and held in memory.
   void ExpectTheSame(const std::string& contents, const std::function<std::string(const std::string&)>& script) {
@@ -47,7 +40,6 @@ class MemoryFilesTest : public ::testing::Test {
     }
   }
 
-  testing_support::TempDir dir;
 };
 
 std::string Text(size_t length) {
