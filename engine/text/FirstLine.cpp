@@ -13,9 +13,8 @@ namespace engine {
 void SkipByteOrderMark(rtl::TextFile& file) {
   // A newly opened file's buffer holds its first bytes (only tests make one of
   // fewer than three).
-  if (file.Consumed() != 0 || file.Peek() != 0xEF || file.UnreadCount() < 3) return;
-  const unsigned char* p = file.Unread();
-  if (p[1] == 0xBB && p[2] == 0xBF) file.Consume(3);
+  if (file.Consumed() != 0 || file.Peek() < 0) return;
+  if (BeginsWithUtf8Mark(file.Unread(), file.UnreadCount())) file.Consume(Utf8MarkLength);
 }
 
 void ReadFirstLine(rtl::TextFile& file, std::string& line, uint64_t* values) {

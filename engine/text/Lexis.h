@@ -33,6 +33,13 @@ constexpr int HexDigit(unsigned char c) {
   return -1;
 }
 
+// A UTF-8 byte-order mark (EF BB BF), as spreadsheets and editors begin a
+// text with: among the `count` characters at `s`.
+constexpr size_t Utf8MarkLength = 3;
+inline bool BeginsWithUtf8Mark(const unsigned char* s, size_t count) {
+  return count >= Utf8MarkLength && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF;
+}
+
 // A line ends at LF, at CR LF, or at a CR alone (an old Mac line end): these
 // are where one may begin.
 constexpr bool BeginsLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }

@@ -37,9 +37,9 @@ void PutUtf8(uint32_t code, std::string& out) {
 std::string Characters(std::string_view raw, TextCoding& coding) {
   const auto byte = [&raw](size_t i) { return static_cast<unsigned char>(raw[i]); };
   coding = TextCoding::Plain;
-  if (raw.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+  if (BeginsWithUtf8Mark(reinterpret_cast<const unsigned char*>(raw.data()), raw.size())) {
     coding = TextCoding::Utf8Mark;
-    return std::string(raw.substr(3));
+    return std::string(raw.substr(Utf8MarkLength));
   }
   if (raw.size() < 2 || !((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
     return std::string(raw);
