@@ -598,8 +598,9 @@ std::string FallWarning(const FirstColumnFall& fall) {
 
 std::string TableFormWords(const TableForm& form) {
   std::vector<std::string> parts;
-  if (form.coding == TextCoding::Utf16Le) parts.push_back("UTF-16 LE");
-  if (form.coding == TextCoding::Utf16Be) parts.push_back("UTF-16 BE");
+  const char* const unmarked = form.utf16_marked ? "" : " without a byte-order mark";
+  if (form.coding == TextCoding::Utf16Le) parts.push_back(std::string("UTF-16 LE") + unmarked);
+  if (form.coding == TextCoding::Utf16Be) parts.push_back(std::string("UTF-16 BE") + unmarked);
   if (form.coding == TextCoding::Utf8Mark) parts.push_back("UTF-8 with a byte-order mark");
   if (form.sox) {
     std::string sox = "sox's .dat";

@@ -8,7 +8,8 @@ namespace engine {
 
 enum class TableSeparator : uint8_t { Any, Comma, Semicolon, Tab, Blank };
 
-// The characters' coding, told by a byte-order mark.
+// The characters' coding, told by a byte-order mark, or for UTF-16 without
+// one by a zero byte in every other place of its first characters.
 enum class TextCoding : uint8_t { Plain, Utf8Mark, Utf16Le, Utf16Be };
 
 // What the user chose of a table's form; the rest is found.
@@ -27,6 +28,7 @@ struct TableForm {
   bool quoted = false;          // a value met in double quotes
   uint64_t header_rows = 0;     // passed over before the first line of values
   uint64_t comment_lines = 0;   // lines that begin with '#' or ';', anywhere
+  bool utf16_marked = true;     // UTF-16: told by its byte-order mark
   uint64_t lines_before = 0;    // physical lines before the first line of values
   uint64_t first_line = 0;      // the physical line of the first line of values
   int values = 0;               // on each line, less sox's time column where it is dropped

@@ -1,5 +1,6 @@
 #include "engine/text/TableText.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -32,26 +33,51 @@ void PutUtf8(uint32_t code, std::string& out) {
   }
 }
 
+// The characters a text written as UTF-16 without a byte-order mark is told
+// by: each of its first ones below U+0100 and no NUL, so a zero byte in every
+// other place, and never in the place between. A text of bytes holds no zero
+// byte.
+constexpr size_t UnmarkedUtf16Units = 64;
+
+// Whether the first units of `raw` are UTF-16 without a mark, and which way.
+std::optional<bool> UnmarkedUtf16(std::string_view raw) {
+  const size_t units = std::min(raw.size() / 2, UnmarkedUtf16Units);
+  if (units == 0) return std::nullopt;
+  bool little = true;
+  bool big = true;
+  for (size_t i = 0; i < units; ++i) {
+    const bool low_zero = raw[2 * i] == 0;
+    const bool high_zero = raw[2 * i + 1] == 0;
+    little = little && high_zero && !low_zero;
+    big = big && low_zero && !high_zero;
+  }
+  if (little) return true;
+  if (big) return false;
+  return std::nullopt;
+}
+
 // The characters of `raw` as bytes, its byte-order mark gone: UTF-16 as UTF-8
 // (a lone surrogate or a last odd byte as U+FFFD), anything else as it is.
-std::string Characters(std::string_view raw, TextCoding& coding) {
+std::string Characters(std::string_view raw, TextCoding& coding, bool& marked) {
   const auto byte = [&raw](size_t i) { return static_cast<unsigned char>(raw[i]); };
   coding = TextCoding::Plain;
+  marked = true;
   if (BeginsWithUtf8Mark(reinterpret_cast<const unsigned char*>(raw.data()), raw.size())) {
     coding = TextCoding::Utf8Mark;
     return std::string(raw.substr(Utf8MarkLength));
   }
-  if (raw.size() < 2 || !((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
-    return std::string(raw);
-  }
-  const bool little = byte(0) == 0xFF;
+  const bool mark = raw.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF));
+  const std::optional<bool> unmarked = mark ? std::nullopt : UnmarkedUtf16(raw);
+  if (!mark && !unmarked) return std::string(raw);
+  const bool little = mark ? byte(0) == 0xFF : *unmarked;
+  marked = mark;
   coding = little ? TextCoding::Utf16Le : TextCoding::Utf16Be;
   std::string out;
   out.reserve(raw.size() / 2);
   const auto unit = [&](size_t i) -> uint32_t {
     return little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
   };
-  size_t i = 2;
+  size_t i = mark ? 2 : 0;
   for (; i + 1 < raw.size(); i += 2) {
     const uint32_t u = unit(i);
     if (u >= 0xD800 && u < 0xDC00 && i + 3 < raw.size()) {
@@ -264,7 +290,7 @@ TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_
                     const std::string& path) {
   TableText out;
   TableForm& form = out.form;
-  const std::string text = Characters(raw, form.coding);
+  const std::string text = Characters(raw, form.coding, form.utf16_marked);
 
   // The first lines of values or words, and sox's header before them.
   std::vector<std::string_view> sample;

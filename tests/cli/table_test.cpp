@@ -72,6 +72,11 @@ TEST(TableTest, EachFormReadsAsItsClassicText) {
        "read as a table: UTF-16 LE, ','-separated, 1 header row passed over, 2 channels"},
       {Utf16("1;2,5\n", false), "1 2.5\n", {"float-to-wav"},
        "read as a table: UTF-16 BE, ';'-separated, decimal comma, 2 channels"},
+      // Without a byte-order mark, as Python's utf-16-le and utf-16-be write.
+      {Utf16("-1\t2\n3\t-4\n", true).substr(2), "-1 2\n3 -4\n", {"int-to-wav"},
+       "read as a table: UTF-16 LE without a byte-order mark, tab-separated, 2 channels"},
+      {Utf16("0,5\t-1,25\n2,5\t3\n", false).substr(2), "0.5 -1.25\n2.5 3\n", {"float-to-wav"},
+       "read as a table: UTF-16 BE without a byte-order mark, tab-separated, decimal comma, 2 channels"},
       {"t,v\n0,1\n1,2\n", "0 1\n1 2\n", {"int-to-wav", "--ignore-first-column"},
        "read as a table: ','-separated, 1 header row passed over, 1 channel"},
       {"; Sample Rate 8000\n; Channels 1\n 0 0.5\n 0.000125 -0.25\n", "16384\n-8192\n",
@@ -161,3 +166,4 @@ TEST(TableTest, QuietSaysNoForm) {
   EXPECT_EQ(run.run.status, 0);
   EXPECT_EQ(run.run.err, "");
 }
+
