@@ -39,6 +39,12 @@ std::string Quoted(const std::string& token, bool cut) {
   return "'" + text + "'";
 }
 
+// A real as short as it reads back.
+std::string Shortest(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 std::string SystemReason(int32_t code) {
   return code < rtl::ReadPastEnd || code > rtl::HeldByWriter ? std::strerror(code) : "";
 }
@@ -90,7 +96,64 @@ std::string ExplainFile(const FileFailure& failure, Audience audience) {
   return "";
 }
 
+// --- A text in a form that tolvane-cli --table reads: what the reader met,
+// and the command that reads it.
+
+std::string TableCommand(const RunCommand& run) {
+  std::string said = std::string("tolvane-cli ") + (run.mode == IntTextToWav ? "int-to-wav" : "float-to-wav") +
+                     " --table";
+  if (run.rate_from_text) said += " --rate from-text";
+  else if (run.rate != 0) said += " --rate " + std::to_string(run.rate);
+  if (run.ignore_first_column) said += " --ignore-first-column";
+  if (run.native) said += " --native";
+  if (run.native && run.bits != (run.floats ? 32 : 16)) said += " --bits " + std::to_string(run.bits);
+  if (run.floats) said += " --float";
+  if (run.scale != 1) said += " --scale " + Shortest(run.scale);
+  if (run.clip) said += " --clip";
+  // A path that begins with '-' is no option past "--".
+  if (run.input.rfind('-', 0) == 0 || run.output.rfind('-', 0) == 0) said += " --";
+  return said + " " + ShellWord(run.input) + " " + ShellWord(run.output);
+}
+
+// "line 1 is a header row: 'time,left,right', and the values are separated by commas".
+std::string TableMetWords(const TableForm& form) {
+  std::vector<std::string> parts;
+  if (form.coding == TextCoding::Utf16Le || form.coding == TextCoding::Utf16Be) {
+    parts.push_back(std::string("the text is UTF-16 ") + (form.coding == TextCoding::Utf16Le ? "LE" : "BE") +
+                    (form.utf16_marked ? ", with a byte-order mark" : ", without a byte-order mark"));
+  }
+  if (form.sox) {
+    parts.push_back("the text is sox's .dat: " + std::to_string(form.sox_rate) + " Hz, " +
+                    Count(static_cast<uint64_t>(form.sox_channels), "channel", "channels") + " after a time column");
+  } else if (form.comment_lines > 0) {
+    parts.push_back("line " + std::to_string(form.comment_line) + " is a comment: " + Quoted(form.comment, false));
+  }
+  if (form.header_rows > 0) {
+    parts.push_back("line " + std::to_string(form.header_line) + " is a header row: " + Quoted(form.header, false));
+  }
+  std::vector<std::string> values;
+  if (form.quoted) values.push_back("in double quotes");
+  if (form.separator == TableSeparator::Comma) values.push_back("separated by commas");
+  if (form.separator == TableSeparator::Semicolon) values.push_back("separated by semicolons");
+  if (form.decimal_comma) values.push_back("written with a decimal comma");
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i == 0) parts.push_back("the values are " + values[0]);
+    else parts.back() += (i + 1 == values.size() ? " and " : ", ") + values[i];
+  }
+  std::string said;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    said += (i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ") + parts[i];
+  }
+  return said;
+}
+
+std::string ExplainTableMet(const TableMet& met, const std::string& path, Audience audience) {
+  return (audience == Audience::Terminal ? path + ": " : std::string()) + TableMetWords(met.form) + "; " +
+         TableCommand(met.run) + " reads it";
+}
+
 std::string ExplainValue(const BadValue& bad, Audience audience) {
+  if (bad.table.met) return ExplainTableMet(bad.table, bad.path, audience);
   const std::string where =
       (audience == Audience::Terminal ? bad.path + " " : std::string()) + "line " + std::to_string(bad.line) + ": ";
   const std::string quoted = Quoted(bad.head, bad.length > bad.head.size());
@@ -123,6 +186,7 @@ std::string ExplainValue(const BadValue& bad, Audience audience) {
 }
 
 std::string ExplainFirstLine(const RefusedFirstLine& refused, Audience audience) {
+  if (refused.table.met) return ExplainTableMet(refused.table, refused.path, audience);
   const std::string name = Named(refused.path, audience);
   switch (refused.why) {
     case RefusedFirstLine::TooLong: {
@@ -581,12 +645,6 @@ std::string LineCountWarning(const LineCounts& lines, int line_one_values) {
                     " are skipped";
   if (lines.count > 1) said += " (" + std::to_string(lines.count) + " lines like it)";
   return said;
-}
-
-// A real as short as it reads back.
-std::string Shortest(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string FallWarning(const FirstColumnFall& fall) {

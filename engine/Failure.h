@@ -35,6 +35,39 @@ struct SamplesCutShort {
   bool operator==(const SamplesCutShort&) const = default;
 };
 
+// tolvane-cli's rate where no --rate is given, the window's first.
+constexpr int32_t DefaultRate = 44100;
+
+// A text mode's run as tolvane-cli would be given it: the window's run too,
+// with its choices as the options that make them.
+struct RunCommand {
+  ConversionMode mode = IntTextToWav;
+  std::string input;
+  std::string output;
+  int32_t rate = 0;  // --rate, or 0 without it
+  bool rate_from_text = false;
+  bool ignore_first_column = false;
+  bool native = false;
+  int bits = 16;
+  bool floats = false;
+  double scale = 1;
+  bool clip = false;
+
+  bool operator==(const RunCommand&) const = default;
+};
+
+// A text that the plain reader refused in a form that tolvane-cli --table
+// reads: what the table finder found in the first lines the reader held,
+// which --table reads whole in the run's mode, and the run, to repeat with
+// --table. `met` is false for every other text.
+struct TableMet {
+  bool met = false;
+  TableForm form;
+  RunCommand run;
+
+  bool operator==(const TableMet&) const = default;
+};
+
 // What the scanner that refused a value found it to be.
 enum class Verdict : uint8_t {
   NotANumber,         // no number of the grammar read
@@ -60,6 +93,7 @@ struct BadValue {
   bool first_column = false;  // the first column, set aside
   bool time_field = false;    // a frame's first value, shaped as the time field we or numpy write
   std::string path;
+  TableMet table;
 
   bool operator==(const BadValue&) const = default;
 };
@@ -108,6 +142,7 @@ struct RefusedFirstLine {
   size_t length = 0;    // of that text: 255 means "255 or more"
   bool file_empty = false;
   std::string path;
+  TableMet table;
 
   bool operator==(const RefusedFirstLine&) const = default;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -29,6 +30,13 @@ struct TableForm {
   uint64_t header_rows = 0;     // passed over before the first line of values
   uint64_t comment_lines = 0;   // lines that begin with '#' or ';', anywhere
   bool utf16_marked = true;     // UTF-16: told by its byte-order mark
+  // The first header row and the first comment line: the physical line, its
+  // first 255 characters, and the header row's count of cells.
+  uint64_t header_line = 0;
+  std::string header;
+  int header_cells = 0;
+  uint64_t comment_line = 0;
+  std::string comment;
   uint64_t lines_before = 0;    // physical lines before the first line of values
   uint64_t first_line = 0;      // the physical line of the first line of values
   int values = 0;               // on each line, less sox's time column where it is dropped

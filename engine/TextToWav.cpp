@@ -16,6 +16,7 @@
 #include "engine/text/FirstLine.h"
 #include "engine/text/FrameSource.h"
 #include "engine/text/Lexis.h"
+#include "engine/text/TableMet.h"
 #include "engine/text/TableText.h"
 #include "rtl/MemoryFiles.h"
 
@@ -156,6 +157,41 @@ struct StreamFrames {
   }
 };
 
+// The text's first lines as the reader first held them, for a refusal that
+// names the table they are: none where the text is read as a table.
+std::string TextStart;
+
+// The run as tolvane-cli would be given it.
+RunCommand RunOf(ConversionMode mode) {
+  const auto& state = ConverterState;
+  RunCommand run;
+  run.mode = mode;
+  run.input = state.InputPath;
+  run.output = state.OutputPath;
+  // The window's rate is always chosen; tolvane-cli's where --rate was given.
+  if (!RunSettings.Table.header_rate || state.SampleRate != DefaultRate) run.rate = state.SampleRate;
+  run.rate_from_text = RunSettings.RateFromText;
+  run.ignore_first_column = state.IgnoreFirstColumn;
+  run.native = RunSettings.Native;
+  run.bits = RunSettings.WavBits;
+  run.floats = RunSettings.WavFloats;
+  run.scale = RunSettings.Scale;
+  run.clip = RunSettings.Clip;
+  return run;
+}
+
+// Of a refusal of the plain reader at physical line `line`: the table that the
+// text's first lines are, where --table reads them.
+TableMet TableMetAt(uint64_t line, ConversionMode mode) {
+  TableMet met;
+  if (TextStart.empty()) return met;
+  const PlainReading reading{mode == IntTextToWav, ConverterState.IgnoreFirstColumn, RunSettings.Native};
+  if (const std::optional<TableForm> form = TableFormMet(TextStart, line, reading)) {
+    met = {true, *form, RunOf(mode)};
+  }
+  return met;
+}
+
 // Line 1 refused for `why`.
 RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
   auto& state = ConverterState;
@@ -166,6 +202,7 @@ RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
   refused.file_empty = state.SampleTextFile.Size() == 0;
   TakeIoError();
   refused.path = state.InputPath;
+  refused.table = TableMetAt(1, Running);
   return refused;
 }
 
@@ -174,6 +211,7 @@ RefusedFirstLine RefusedLineOne(RefusedFirstLine::Why why) {
 int JudgeLineOne(RunNotes& notes, int& tokens) {
   auto& state = ConverterState;
   uint64_t values = 0;  // of the whole line
+  TextStart = RunSettings.Table.on ? std::string() : HeldTextStart(state.SampleTextFile);
   ReadFirstLine(&values);
   // A read that gave up for a stop has read no line 1: the run ends before its output.
   if (StoppedInLineOne()) return 0;
@@ -441,6 +479,7 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
       if (!(Window ? source.ReadFrame(state.FrameValues.data()) : source.ReadWideFrame(wide.data()))) {
         FrameFault fault = source.TakeFault();
         ToPhysicalLines(fault.failure, Table->LinesBefore());
+        if (auto* bad = std::get_if<BadValue>(&fault.failure)) bad->table = TableMetAt(bad->line, mode);
         const std::string message =
             fault.first_column ? InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1) : MsgDiskError;
         return FailureExit(message, fault.failure, frame_bytes);

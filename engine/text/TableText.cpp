@@ -405,13 +405,21 @@ TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_
       }
     }
     if (trimmed.empty() || IsComment(trimmed)) {
-      if (!trimmed.empty()) ++form.comment_lines;
+      if (!trimmed.empty() && form.comment_lines++ == 0) {
+        form.comment_line = lines.Number();
+        form.comment = Kept(line);
+      }
       if (values_begun) rewritten += '\n';
       else ++form.lines_before;
       continue;
     }
     const Cells cells = Split(trimmed, reading);
     if (!values_begun && !AllNumbers(cells) && AllWords(cells) && chosen != nullptr) {
+      if (form.header_rows == 0) {
+        form.header_line = lines.Number();
+        form.header = Kept(line);
+        form.header_cells = static_cast<int>(cells.cells.size());
+      }
       ++form.header_rows;
       ++form.lines_before;
       continue;

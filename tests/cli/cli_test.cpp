@@ -196,6 +196,7 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
   WriteText(dir / "read-only.txt", "kept");
   ::chmod((dir / "read-only.txt").c_str(), 0444);
   WriteText(dir / "crlf.txt", "1 2\r\n3 4\r\n5 1,5\r\n");
+  WriteText(dir / "crlf-word.txt", "1 2\r\n3 4\r\n5 abc\r\n");
   WriteText(dir / "blank-lines.txt", "1\n\n\n2\n\nabc\n");
   WriteText(dir / "lone-cr.txt", "1 2\r\n3\rabc 4\n");
   WriteText(dir / "header-row.txt", "time,left\n0,1\n");
@@ -241,12 +242,20 @@ TEST(CliTest, FailuresSayWhatAndWhereThenTheWindowsMessage) {
        d + "/short.wav ends before the 100000 bytes of samples its header promises (the file is 40044 bytes long)",
        "Disk error reading input file 1 100"},
       // Values that do not convert, on their physical lines.
-      {{"float-to-wav", d + "/crlf.txt", d + "/o.wav"}, d + "/crlf.txt line 3: '1,5' is not a number", "Disk error"},
+      {{"float-to-wav", d + "/crlf-word.txt", d + "/o.wav"}, d + "/crlf-word.txt line 3: 'abc' is not a number",
+       "Disk error"},
+      // A form that --table reads: what the reader met, and the command.
+      {{"float-to-wav", d + "/crlf.txt", d + "/o.wav"},
+       d + "/crlf.txt: the values are written with a decimal comma; tolvane-cli float-to-wav --table " + d +
+           "/crlf.txt " + d + "/o.wav reads it",
+       "Disk error"},
       {{"int-to-wav", d + "/blank-lines.txt", d + "/o.wav"}, d + "/blank-lines.txt line 6: 'abc' is not a number",
        "Disk error"},
       {{"int-to-wav", d + "/lone-cr.txt", d + "/o.wav"}, d + "/lone-cr.txt line 3: 'abc' is not a number",
        "Disk error"},
-      {{"float-to-wav", d + "/header-row.txt", d + "/o.wav"}, d + "/header-row.txt line 1: 'time,left' is not a number",
+      {{"float-to-wav", d + "/header-row.txt", d + "/o.wav"},
+       d + "/header-row.txt: line 1 is a header row: 'time,left', and the values are separated by commas; "
+           "tolvane-cli float-to-wav --table " + d + "/header-row.txt " + d + "/o.wav reads it",
        "Disk error"},
       {{"int-to-wav", "--ignore-first-column", d + "/timed.txt", d + "/o.wav"},
        d + "/timed.txt line 2: 'x' is not a number", "Invalid value in line 2, or disk error"},

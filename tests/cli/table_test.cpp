@@ -1,5 +1,6 @@
 // --table end to end: each form read to the same WAV file as its classic
 // text, the form said on stderr, and the refusals.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -167,3 +168,31 @@ TEST(TableTest, QuietSaysNoForm) {
   EXPECT_EQ(run.run.err, "");
 }
 
+// Without --table, a table's refusal gives the command that reads it with the
+// run's other options, those that change what is written: each row's command
+// converts the text.
+TEST(TableTest, ARefusalsCommandKeepsTheRunsOptions) {
+  TempDir dir;
+  const std::string text = "time,left,right\n0,1000,-2000\n0.000125,1500,-2500\n0.00025,-3,4\n";
+  struct Row {
+    std::vector<std::string> args;
+    std::string options;  // after --table
+  };
+  const Row rows[] = {
+      {{"float-to-wav", "--rate", "22050", "--scale", "0.5", "--clip", "--threads", "2", "--quiet"},
+       " --rate 22050 --scale 0.5 --clip"},
+      {{"int-to-wav", "--native", "--bits", "24", "--ignore-first-column", "--rate", "from-text"},
+       " --rate from-text --ignore-first-column --native --bits 24"},
+      {{"float-to-wav", "--native", "--float", "--bits", "64"}, " --native --bits 64 --float"},
+      {{"float-to-wav", "--rate", "44100"}, " --rate 44100"},
+  };
+  for (const Row& row : rows) {
+    const Converted refused = Convert(dir, text, row.args);
+    EXPECT_EQ(refused.run.status, 1);
+    const size_t at = refused.run.err.find("; tolvane-cli ");
+    ASSERT_NE(at, std::string::npos) << refused.run.err;
+    const std::string command = refused.run.err.substr(at + 2, refused.run.err.find(" reads it\n") - at - 2);
+    EXPECT_EQ(command.substr(0, command.find(" /")), "tolvane-cli " + row.args[0] + " --table" + row.options);
+    EXPECT_EQ(std::system((TOLVANE_CLI + command.substr(11) + " 2>/dev/null").c_str()), 0) << command;
+  }
+}

@@ -62,6 +62,7 @@ def make_fixtures(folder):
     sox("-b", "24", "-c", "2", "-r", "48000", "take24.wav", "synth", "0.1", "sine", "440", "sine", "660")
     write("data.txt", b"".join(b"%d.5\r\n" % i for i in range(11)) + b"1,5\r\n")
     write("take.txt", b"0.0 100 -100\r\n0.1 200 -200\r\n")
+    write("sheet.csv", b"left,right\r\n12,-7\r\n30,-15\r\n")
     write("loud.txt", b"0\r\n40000\r\n-40000\r\n70000\r\n")
     write("tone.txt", b"".join(b"%d\r\n" % v for v in (0, 10000, -10000, 32767)))
     run(["tolvane-cli", "wav-to-ascii", "voice.wav", "voice.txt"], folder)
