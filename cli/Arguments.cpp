@@ -77,6 +77,13 @@ const char* const Help =
     "                         byte-order mark; sox's .dat, its rate (unless --rate\n"
     "                         is given), its time column set aside, its values\n"
     "                         x32768. The form is said on stderr\n"
+    "  --table FORM           wav-to-ascii: write a table for spreadsheets: FORM csv\n"
+    "                         (commas, a decimal point) or csv-semicolon (semicolons,\n"
+    "                         a decimal comma); a header row time,left,right for\n"
+    "                         stereo, else time,ch1...; the values as without it,\n"
+    "                         the time without its sign blank, LF line ends; it\n"
+    "                         reads back with --table --ignore-first-column --rate\n"
+    "                         from-text\n"
     "  --separator SEP        with --table: the values are separated by SEP: comma,\n"
     "                         semicolon, tab or blank (any run of blanks and tabs)\n"
     "  --decimal-comma        with --table: the decimal mark is a comma\n"
@@ -137,6 +144,9 @@ bool ParseWhole(const std::string& text, int64_t most, int32_t& whole) {
 
 constexpr int MostThreads = 256;
 
+// The forms wav-to-ascii writes with --table FORM.
+bool IsTableFormName(const std::string& name) { return name == "csv" || name == "csv-semicolon"; }
+
 // The samples' width and coding of a text mode, from --bits and --float into
 // `request`: what is wrong with them, or "".
 std::string SampleWidth(Request& request, bool bits_given, const std::string& bits_text) {
@@ -173,6 +183,9 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   bool scale_given = false;
   std::string bits_text;
   bool bits_given = false;
+  bool table_given = false;
+  std::string table_form;  // what wav-to-ascii is to write, as given
+  bool table_form_given = false;
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -207,6 +220,19 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       if (request.separator == engine::TableSeparator::Any) {
         return Bad("unsupported separator '" + name + "': give comma, semicolon, tab or blank");
       }
+    } else if (arg == "--table" || arg.rfind("--table=", 0) == 0) {
+      if (table_given) return Bad("--table is given twice");
+      table_given = true;
+      // wav-to-ascii's --table names the form it writes; the text modes'
+      // stands alone, and what follows it may be a path. Before the mode, a
+      // form's name is taken as the form.
+      const bool writes = !operands.empty() ? operands[0] == "wav-to-ascii"
+                                            : i + 1 < args.size() && IsTableFormName(args[i + 1]);
+      if (arg != "--table" || writes) {
+        if (arg == "--table" && ++i == args.size()) return Bad("--table needs a form: csv or csv-semicolon");
+        table_form = arg == "--table" ? args[i] : arg.substr(8);
+        table_form_given = true;
+      }
     } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
       if (request.threads != 0) return Bad("--threads is given twice");
       if (arg == "--threads" && ++i == args.size()) return Bad("--threads needs a value");
@@ -216,9 +242,8 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                    std::to_string(MostThreads));
       }
     } else if (arg == "--ignore-first-column" || arg == "--no-size-limit" || arg == "--quiet" || arg == "--native" ||
-               arg == "--clip" || arg == "--table" || arg == "--decimal-comma") {
+               arg == "--clip" || arg == "--decimal-comma") {
       bool& flag = arg == "--quiet"           ? request.quiet
-                   : arg == "--table"         ? request.table
                    : arg == "--decimal-comma" ? request.decimal_comma
                    : arg == "--no-size-limit" ? request.no_size_limit
                    : arg == "--native"        ? request.native
@@ -253,8 +278,21 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
     if (scale_given) return Bad("--scale is for float-to-wav");
     if (bits_given) return Bad("--bits is for int-to-wav and float-to-wav");
     if (request.floats) return Bad("--float is for float-to-wav");
-    if (request.table) return Bad("--table is for int-to-wav and float-to-wav");
+    if (request.separator != engine::TableSeparator::Any) return Bad("--separator is for int-to-wav and float-to-wav");
+    if (request.decimal_comma) return Bad("--decimal-comma is for int-to-wav and float-to-wav");
+    if (table_given && !table_form_given) return Bad("--table needs a form: csv or csv-semicolon");
+    if (table_given) {
+      if (!IsTableFormName(table_form)) {
+        return Bad("unsupported table form '" + table_form + "': give csv or csv-semicolon");
+      }
+      request.text_form = table_form == "csv" ? engine::LineForm::Csv : engine::LineForm::CsvSemicolon;
+    }
   } else {
+    if (table_form_given) {
+      return Bad("--table " + table_form + " is for wav-to-ascii: " + mode +
+                 " takes --table alone and finds the form in the text");
+    }
+    request.table = table_given;
     if (const std::string problem = SampleWidth(request, bits_given, bits_text); !problem.empty()) return Bad(problem);
     if (request.no_size_limit) return Bad("--no-size-limit is for wav-to-ascii");
     if (scale_given && request.floats) return Bad("--scale is for integer samples: --float keeps each real as it is");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ConversionMode.h"
+#include "engine/LineForm.h"
 #include "engine/TableForm.h"
 
 namespace cli {
@@ -22,10 +23,12 @@ struct Request {
   bool clip = false;
   bool quiet = false;
   bool rate_given = false;
-  // --table, and what it is told of the form.
+  // The text modes' --table, and what it is told of the form.
   bool table = false;
   engine::TableSeparator separator = engine::TableSeparator::Any;
   bool decimal_comma = false;
+  // wav-to-ascii --table FORM: the lines written.
+  engine::LineForm text_form = engine::LineForm::Plain;
   int32_t threads = 0;  // 0: the engine's default
   int32_t bits = 16;    // the text modes with --native: the samples' width
   bool floats = false;  // float-to-wav --native: IEEE float samples

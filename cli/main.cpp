@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   engine::RunSettings.WavBits = request.bits;
   engine::RunSettings.WavFloats = request.floats;
   engine::RunSettings.Table = {request.table, request.separator, request.decimal_comma, !request.rate_given};
+  engine::RunSettings.TextForm = request.text_form;
   if (request.threads != 0) engine::RunSettings.FormatThreads = engine::RunSettings.ParseThreads = request.threads;
   cli::TerminalView view(!request.quiet && ::isatty(STDERR_FILENO) == 1);
   engine::ShowRunsOn(view);

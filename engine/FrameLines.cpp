@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/ConverterState.h"
+#include "engine/RunSettings.h"
 #include "engine/WavBytes.h"
 
 namespace engine {
@@ -76,26 +77,70 @@ inline char* PutText(uint64_t text, char* out) {
   return out + (text >> 56);
 }
 
+// --- The forms' characters, put over the window's line as it is made: a
+// value's text, which begins with a tab, and the line end.
+template <LineForm Form>
+inline uint64_t Separated(uint64_t text) {
+  return text ^ static_cast<uint8_t>('\t' ^ SeparatorOf(Form));
+}
+
+template <LineForm Form>
+inline char* PutLineEnd(char* out) {
+  if constexpr (Form == LineForm::Plain) {
+    std::memcpy(out, "\r\n", 2);
+    return out + 2;
+  } else {
+    *out = '\n';
+    return out + 1;
+  }
+}
+
+// A table's time field: the window's without its sign blank, its point the
+// form's decimal mark. The field is stored a character early, its blank over
+// the line end of the line before, which is put back; the first line of a run
+// of lines (`starts_run`), which may have nothing of its own before it, and a
+// time the shortcut cannot decide go through a copy.
+template <LineForm Form>
+[[gnu::noinline]] char* PutTableTimeCopied(double seconds, char* out) {
+  char field[TimeFieldLength];
+  PutTimeField(seconds, field);
+  std::memcpy(out, field + 1, TimeFieldLength - 1);
+  out[1] = DecimalMarkOf(Form);
+  return out + TimeFieldLength - 1;
+}
+template <LineForm Form>
+[[gnu::always_inline]] inline char* PutTableTime(double seconds, char* out, bool starts_run) {
+  char* end = starts_run ? nullptr : PutTimeFieldShortcut<true>(seconds, out - 1);
+  if (end == nullptr) [[unlikely]] return PutTableTimeCopied<Form>(seconds, out);
+  out[-1] = '\n';
+  if constexpr (DecimalMarkOf(Form) != '.') out[1] = DecimalMarkOf(Form);
+  return end;
+}
+
 // The line after its time field, from the values' texts.
+template <LineForm Form>
 inline char* PutValues(uint64_t first, uint64_t second, int channels, char* out) {
-  out = PutText(first, out);
-  if (channels == 2) out = PutText(second, out);
-  std::memcpy(out, "\r\n", 2);
-  return out + 2;
+  out = PutText(Separated<Form>(first), out);
+  if (channels == 2) out = PutText(Separated<Form>(second), out);
+  return PutLineEnd<Form>(out);
 }
 
 // Out of line, so that the common way calls nothing and saves no registers.
 [[gnu::noinline]] char* PutFrameLineExact(double seconds, uint64_t first, uint64_t second, int channels, char* out) {
-  return PutValues(first, second, channels, PutTimeFieldExact(seconds, out));
+  return PutValues<LineForm::Plain>(first, second, channels, PutTimeFieldExact(seconds, out));
 }
 
 // A frame line from its values' texts: PutFrameLine's body, inline in the
 // lines' loop.
+template <LineForm Form = LineForm::Plain>
 [[gnu::always_inline]] inline char* PutLine(double seconds, uint64_t first, uint64_t second, int channels,
-                                            char* out) {
+                                            char* out, bool starts_run = false) {
+  if constexpr (Form != LineForm::Plain) {
+    return PutValues<Form>(first, second, channels, PutTableTime<Form>(seconds, out, starts_run));
+  }
   char* end = PutTimeFieldShortcut<true>(seconds, out);  // the values are stored over what it overruns
   if (end == nullptr) [[unlikely]] return PutFrameLineExact(seconds, first, second, channels, out);
-  return PutValues(first, second, channels, end);
+  return PutValues<Form>(first, second, channels, end);
 }
 
 // A little-endian sample of 24 or 32 bits, in the low bits.
@@ -120,13 +165,13 @@ inline uint64_t SampleText(const uint8_t* bytes) {
   }
 }
 
-template <int Channels, int Bits>
+template <int Channels, int Bits, LineForm Form>
 char* PutLines(const uint8_t* frame, int frames, double& time, double step, char* out) {
   constexpr int FrameBytes = Channels * Bits / 8;
   double seconds = time;  // in a register: the lines' stores of char could alias a reference
   for (int j = 0; j < frames; ++j, frame += FrameBytes, seconds += step) {
     const uint64_t second = Channels == 2 ? SampleText<Bits>(frame + Bits / 8) : 0;
-    out = PutLine(seconds, SampleText<Bits>(frame), second, Channels, out);
+    out = PutLine<Form>(seconds, SampleText<Bits>(frame), second, Channels, out, j == 0);
   }
   time = seconds;
   return out;
@@ -162,19 +207,66 @@ inline char* PutSample(const uint8_t* b, char* out) {
   }
 }
 
-template <SampleCoding Coding, int Bits>
+// PutSample in the form's characters: its tab the separator, a real's point
+// the decimal mark.
+template <SampleCoding Coding, int Bits, LineForm Form>
+inline char* PutSeparatedSample(const uint8_t* b, char* out) {
+  char* end = PutSample<Coding, Bits>(b, out);
+  if constexpr (Form != LineForm::Plain) {
+    *out = SeparatorOf(Form);
+    if constexpr (Coding == SampleCoding::Float && DecimalMarkOf(Form) != '.') {
+      // A real has one point at most, most often its second or third character.
+      char* point = std::find(out + 1, end, '.');
+      if (point != end) *point = DecimalMarkOf(Form);
+    }
+  }
+  return end;
+}
+
+template <SampleCoding Coding, int Bits, LineForm Form>
 char* PutNativeLines(int channels, const uint8_t* frame, int frames, double& time, double step, char* out) {
   constexpr int SampleBytes = Bits / 8;
   double seconds = time;
   for (int j = 0; j < frames; ++j, seconds += step) {
-    char* end = PutTimeFieldShortcut<true>(seconds, out);  // the values are stored over what it overruns
-    out = end != nullptr ? end : PutTimeFieldExact(seconds, out);
-    for (int c = 0; c < channels; ++c, frame += SampleBytes) out = PutSample<Coding, Bits>(frame, out);
-    std::memcpy(out, "\r\n", 2);
-    out += 2;
+    if constexpr (Form == LineForm::Plain) {
+      char* end = PutTimeFieldShortcut<true>(seconds, out);  // the values are stored over what it overruns
+      out = end != nullptr ? end : PutTimeFieldExact(seconds, out);
+    } else {
+      out = PutTableTime<Form>(seconds, out, j == 0);
+    }
+    for (int c = 0; c < channels; ++c, frame += SampleBytes) out = PutSeparatedSample<Coding, Bits, Form>(frame, out);
+    out = PutLineEnd<Form>(out);
   }
   time = seconds;
   return out;
+}
+
+template <LineForm Form>
+char* PutLinesOfForm(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
+                     char* out) {
+  using enum SampleCoding;
+  const int channels = layout.channels;
+  if (layout.coding != Pcm || layout.bits > 16 || channels > 2) {
+    switch (layout.coding) {
+      case Pcm:
+        if (layout.bits == 8) return PutNativeLines<Pcm, 8, Form>(channels, bytes, frames, time, step, out);
+        if (layout.bits == 16) return PutNativeLines<Pcm, 16, Form>(channels, bytes, frames, time, step, out);
+        if (layout.bits == 24) return PutNativeLines<Pcm, 24, Form>(channels, bytes, frames, time, step, out);
+        return PutNativeLines<Pcm, 32, Form>(channels, bytes, frames, time, step, out);
+      case Float:
+        if (layout.bits == 32) return PutNativeLines<Float, 32, Form>(channels, bytes, frames, time, step, out);
+        return PutNativeLines<Float, 64, Form>(channels, bytes, frames, time, step, out);
+      case ALaw: return PutNativeLines<ALaw, 8, Form>(channels, bytes, frames, time, step, out);
+      case MuLaw: return PutNativeLines<MuLaw, 8, Form>(channels, bytes, frames, time, step, out);
+    }
+  }
+  const bool stereo = channels == 2;
+  if (layout.bits == 16) {
+    return stereo ? PutLines<2, 16, Form>(bytes, frames, time, step, out)
+                  : PutLines<1, 16, Form>(bytes, frames, time, step, out);
+  }
+  return stereo ? PutLines<2, 8, Form>(bytes, frames, time, step, out)
+                : PutLines<1, 8, Form>(bytes, frames, time, step, out);
 }
 
 }  // namespace
@@ -190,6 +282,7 @@ SampleLayout InputLayout() {
   }
   // The window's 32768, 16384 or 8192; natively the whole frames that fit.
   layout.frames_per_chunk = static_cast<int>(ChunkSize) / FrameBytes(layout);
+  layout.form = RunSettings.TextForm;
   return layout;
 }
 
@@ -210,29 +303,15 @@ void WriteFrameLine(double seconds, int16_t first, int16_t second, int channels)
   file.Commit(PutFrameLine(seconds, first, second, channels, file.Reserve(FrameLineRoom)));
 }
 
+
 char* PutFrameLines(const SampleLayout& layout, const uint8_t* bytes, int frames, double& time, double step,
                     char* out) {
-  using enum SampleCoding;
-  const int channels = layout.channels;
-  if (layout.coding != Pcm || layout.bits > 16 || channels > 2) {
-    switch (layout.coding) {
-      case Pcm:
-        if (layout.bits == 8) return PutNativeLines<Pcm, 8>(channels, bytes, frames, time, step, out);
-        if (layout.bits == 16) return PutNativeLines<Pcm, 16>(channels, bytes, frames, time, step, out);
-        if (layout.bits == 24) return PutNativeLines<Pcm, 24>(channels, bytes, frames, time, step, out);
-        return PutNativeLines<Pcm, 32>(channels, bytes, frames, time, step, out);
-      case Float:
-        if (layout.bits == 32) return PutNativeLines<Float, 32>(channels, bytes, frames, time, step, out);
-        return PutNativeLines<Float, 64>(channels, bytes, frames, time, step, out);
-      case ALaw: return PutNativeLines<ALaw, 8>(channels, bytes, frames, time, step, out);
-      case MuLaw: return PutNativeLines<MuLaw, 8>(channels, bytes, frames, time, step, out);
-    }
+  switch (layout.form) {
+    case LineForm::Csv: return PutLinesOfForm<LineForm::Csv>(layout, bytes, frames, time, step, out);
+    case LineForm::CsvSemicolon: return PutLinesOfForm<LineForm::CsvSemicolon>(layout, bytes, frames, time, step, out);
+    case LineForm::Plain: break;
   }
-  const bool stereo = channels == 2;
-  if (layout.bits == 16) {
-    return stereo ? PutLines<2, 16>(bytes, frames, time, step, out) : PutLines<1, 16>(bytes, frames, time, step, out);
-  }
-  return stereo ? PutLines<2, 8>(bytes, frames, time, step, out) : PutLines<1, 8>(bytes, frames, time, step, out);
+  return PutLinesOfForm<LineForm::Plain>(layout, bytes, frames, time, step, out);
 }
 
 double TimeAfterAdditions(double time, double step, int64_t additions) {

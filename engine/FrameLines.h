@@ -5,11 +5,13 @@
 // decimal that reads back to the same float, and A-law and mu-law as their
 // 16-bit linear values. Formatting touches only the caller's buffer, so it is
 // safe on any thread; WriteFrameLine alone goes to ConverterState.SampleTextFile.
+// The lines of a table for spreadsheets are laid out as LineForm says.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/LineForm.h"
 #include "engine/TimeField.h"
 
 namespace engine {
@@ -22,13 +24,15 @@ struct SampleLayout {
   int32_t rate;  // Hz, above 0
   int frames_per_chunk;
   SampleCoding coding = SampleCoding::Pcm;
+  LineForm form = LineForm::Plain;
 };
 
 inline int FrameBytes(const SampleLayout& layout) { return layout.channels * layout.bits / 8; }
 // The bytes read at a time: a chunk of 32768 bytes, or natively the whole
 // frames within one.
 inline int ChunkBytes(const SampleLayout& layout) { return layout.frames_per_chunk * FrameBytes(layout); }
-// The layout of the accepted header in ConverterState.
+// The layout of the accepted header in ConverterState, in the lines' form of
+// RunSettings.
 SampleLayout InputLayout();
 
 // time field, tab, "-32768", tab, "-32768", CR LF.
@@ -36,7 +40,8 @@ constexpr int MaxFrameLineLength = TimeFieldLength + 2 * 7 + 2;
 // The room a line formatted in place needs: values are stored a word at a
 // time, a little past the line's end.
 constexpr int FrameLineRoom = MaxFrameLineLength + 8;
-// The same for any layout: the longest line, and the room to format it in.
+// The same for any layout: the longest line, and the room to format it in (a
+// table's line is shorter than the window's).
 int MaxLineLength(const SampleLayout& layout);
 inline int LineRoom(const SampleLayout& layout) { return MaxLineLength(layout) + 8; }
 

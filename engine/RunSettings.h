@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/LineForm.h"
 #include "engine/TableForm.h"
 
 namespace engine {
@@ -72,6 +73,9 @@ struct TRunSettings {
   // The text modes read the text as a table, its form found from its first
   // lines (tolvane-cli --table, --separator, --decimal-comma).
   TableChoice Table;
+  // "wav to ascii" writes a table for spreadsheets instead of the window's
+  // lines (tolvane-cli wav-to-ascii --table csv|csv-semicolon).
+  LineForm TextForm = LineForm::Plain;
   // The threads that format the lines of "wav to ascii"; 1 formats them on the
   // run's own thread as they are written.
   int FormatThreads = DefaultFormatThreads();

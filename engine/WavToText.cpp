@@ -36,6 +36,17 @@ void WriteFrames(const SampleLayout& layout, int frames, double& time, double st
   }
 }
 
+// A table's header row: "time", then "left" and "right" for stereo, else
+// "ch1" to "chN" (mono too: one name for any other count).
+std::string HeaderRow(const SampleLayout& layout) {
+  std::string row = "time";
+  for (int c = 1; c <= layout.channels; ++c) {
+    row += SeparatorOf(layout.form);
+    row += layout.channels == 2 ? (c == 1 ? "left" : "right") : "ch" + std::to_string(c);
+  }
+  return row + '\n';
+}
+
 // Every failure after the header ends here: the message, then the WAV input
 // closed, then the text output.
 void ExitWith(const std::string& message, const Failure& failure) {
@@ -301,6 +312,10 @@ void WriteSampleText() {
   View().SetBusyCursor(WavToText);
   const SampleLayout layout = InputLayout();
   text.SetBufferSize(std::min(RunSettings.TextOutputBufferSize, FullPartTextSize(layout)));
+  if (layout.form != LineForm::Plain) {
+    // Goes out with the first lines, a failed write found where theirs would be.
+    text.Write(HeaderRow(layout));
+  }
   double FrameTime = 0;
 
   const auto data_size = static_cast<uint64_t>(state.DataSize);  // positive once accepted
