@@ -10,7 +10,8 @@ run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation font
 test_packages=(googletest libgtest-dev libbenchmark-dev sox ffmpeg espeak-ng clang-14 libclang-rt-14-dev time hyperfine
                desktop-file-utils appstream man-db dpkg-dev lintian file python3
                xvfb xauth openbox xdotool dbus dbus-x11 at-spi2-core python3-pyatspi
-               python3-numpy python3-scipy python3-pandas python3-soundfile)
+               python3-numpy python3-scipy python3-pandas python3-soundfile
+               libreoffice-calc-nogui r-base-core octave)
 
 packages=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then packages+=("${test_packages[@]}"); fi
