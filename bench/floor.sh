@@ -15,6 +15,8 @@
 #                    --ignore-first-column IN.txt OUT.wav --rate 44100
 #   a +-1 scale      float-to-wav --scale 32768           cat of the same text  sox IN.dat -b 16 OUT.wav
 #                    --ignore-first-column IN OUT.wav     to /dev/null
+#   a table written  wav-to-ascii --table csv,            the same run without
+#                    --table csv-semicolon IN.wav OUT     --table
 #   a table          int-to-wav --table                   the same run without
 #                    --ignore-first-column IN.txt OUT.wav --table; sox's .dat by
 #                    float-to-wav --table IN.dat OUT.wav  sox IN.dat -b 16 OUT.wav
@@ -232,12 +234,25 @@ table_rows() {  # duration rounds name
   row "\"ascii (floating point) to wav\" --table, $duration 16-bit stereo, sox's .dat" "$rounds"
 }
 
+# wav-to-ascii --table against the window's lines of the same sound, which
+# stand in the floor's place here.
+table_text_rows() {  # duration rounds name
+  local duration=$1 rounds=$2 name=$3 form
+  for form in csv csv-semicolon; do
+    run_tolvane=("$work/out.csv" "$cli" wav-to-ascii "${threads[@]}" --table $form "$work/$name.wav" "$work/out.csv")
+    run_floor=("$work/out.txt" "$cli" wav-to-ascii "${threads[@]}" "$work/$name.wav" "$work/out.txt")
+    run_sox=() run_numpy=() run_pandas=()
+    row "\"wav to ascii\" --table $form, $duration 16-bit stereo 44100 Hz (floor: without --table)" "$rounds"
+  done
+}
+
 sound stereo 60 -r 44100 -c 2 -b 16 -e signed-integer
 sound mono8 60 -r 8000 -c 1 -b 8 -e unsigned-integer
 texts stereo
 [ -f "$work/mono8.txt" ] || "$cli" wav-to-ascii "$work/mono8.wav" "$work/mono8.txt"
 wav_to_text_row "60 s 16-bit stereo 44100 Hz" "$runs" stereo
 wav_to_text_row "60 s 8-bit mono 8000 Hz" "$runs" mono8
+table_text_rows "60 s" "$runs" stereo
 # The native paths beside the 16-bit one: the same sound in 24-bit and in
 # 32-bit float.
 sound stereo24 60 -r 44100 -c 2 -b 24 -e signed-integer
