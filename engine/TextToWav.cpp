@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -17,8 +18,8 @@
 #include "engine/text/FrameSource.h"
 #include "engine/text/Lexis.h"
 #include "engine/text/TableMet.h"
+#include "engine/text/TableSource.h"
 #include "engine/text/TableText.h"
-#include "rtl/MemoryFiles.h"
 
 namespace engine {
 
@@ -273,20 +274,22 @@ bool MayPassThe32BitSizes(const WavOutputForm& form) {
   return form.HeaderSize() + frames * form.FrameBytes() > RunSettings.MaxWavFileSize;
 }
 
-// A text read as a table: rewritten whole, then held in memory under a name
-// no file has and read from there by the plain reader.
+// A text read as a table: rewritten as it is read, under the plain reader's
+// file, by its source.
 struct TableRun {
   bool on = false;
-  TableForm form;
-  std::string held;
+  std::unique_ptr<TableSource> source;
+  TableForm form;  // the run's: its channels, rate and scale
 
-  TableRun() = default;
-  TableRun(const TableRun&) = delete;
-  TableRun& operator=(const TableRun&) = delete;
-  ~TableRun() {
-    if (!held.empty()) rtl::memory_files::Forget(held);
+  uint64_t LinesBefore() const { return on ? source->Form().lines_before : 0; }
+  // The form as the view says it: what the lines read showed, and the run's.
+  TableForm Said() const {
+    TableForm said = source->Form();
+    said.channels = form.channels;
+    said.rate = form.rate;
+    said.scale = form.scale;
+    return said;
   }
-  uint64_t LinesBefore() const { return on ? form.lines_before : 0; }
 };
 
 // The table of the run under way, none when it reads no table.
@@ -347,45 +350,55 @@ FrameForm FormOf(ConversionMode mode, const WavOutputForm& output, int line_valu
   return form;
 }
 
-// The input, open, read to its end and rewritten as a table; false once the
-// run has ended.
+// The input, open, read as a table: its form found from its first lines,
+// which are rewritten through the first line of values, and the rest
+// rewritten as the plain reader reads on; false once the run has ended.
 bool ReadAsTable(ConversionMode mode, TableRun& table) {
   auto& state = ConverterState;
   auto& file = state.SampleTextFile;
-  std::string raw;
-  while (file.Peek() >= 0) {
-    raw.append(reinterpret_cast<const char*>(file.Unread()), file.UnreadCount());
-    file.Consume(file.UnreadCount());
-  }
+  // A stream, read once and maybe slowly, is rewritten on the run's thread.
+  const int threads = file.IsStream() ? 1 : RunSettings.ParseThreads;
+  table.source = std::make_unique<TableSource>(RunSettings.Table, state.IgnoreFirstColumn, state.InputPath, threads);
+  TableSource& source = *table.source;
+  const bool begun = source.Begin(file);
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
     DiskErrorExit(io);
     return false;
   }
-  TableText read = ReadTable(raw, RunSettings.Table, state.IgnoreFirstColumn, state.InputPath);
   TableForm& form = table.form;
-  form = read.form;
+  form = source.Form();
   const int used = form.values - (state.IgnoreFirstColumn ? 1 : 0);
   form.channels = std::clamp(used, 0, 2);
   form.rate = form.sox && RunSettings.Table.header_rate ? form.sox_rate : 0;
   form.scale = mode == FloatTextToWav && form.sox && RunSettings.Scale == 1 ? SoxDatScale : RunSettings.Scale;
-  const auto* refused = std::get_if<RefusedTable>(&read.refused);
-  // A form that was found is said, also when a line later does not hold it.
-  if (refused == nullptr || refused->why != RefusedTable::Ambiguous) View().ShowTableForm(form);
-  if (refused != nullptr) {
-    ExitWith(MsgDiskError, read.refused);
+  if (!begun) {
+    const Failure refused = source.Refused();
+    const auto* table_refused = std::get_if<RefusedTable>(&refused);
+    // A form that was found is said, also when a line does not hold it.
+    if (table_refused == nullptr || table_refused->why != RefusedTable::Ambiguous) View().ShowTableForm(table.Said());
+    ExitWith(MsgDiskError, refused);
     return false;
   }
-  CloseTextFile();
-  table.held = std::string(1, '\0') + "table:" + state.InputPath;
-  rtl::memory_files::Hold(table.held, std::move(read.text));
-  file.Assign(table.held);
-  file.OpenForReading();
-  if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
-    DiskErrorExit(io);
-    return false;
-  }
+  file.ReadThrough(&source);
   table.on = true;
   return true;
+}
+
+// A frame's fault in a table: the physical line, and a line that does not
+// hold the form is refused as the source met it. A value that fails leaves
+// the rest of the text still to be looked at, as when tables were read whole
+// before a value was: a later line refused is the run's failure.
+void TableFault(FrameFault& fault) {
+  ToPhysicalLines(fault.failure, Table->LinesBefore());
+  if (!Table->on) return;
+  TableSource& source = *Table->source;
+  const auto* file = std::get_if<FileFailure>(&fault.failure);
+  if (file != nullptr && file->io.code != rtl::SourceRefused) return;
+  if (file == nullptr && !Stopping()) {
+    source.ReadToEnd(ConverterState.SampleTextFile);
+    TakeIoError();  // the run reports the value's failure
+  }
+  if (std::holds_alternative<RefusedTable>(source.Refused())) fault = {false, source.Refused()};
 }
 
 // After the last frame, flushed: the final header, with the rate the first
@@ -478,7 +491,7 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
       }
       if (!(Window ? source.ReadFrame(state.FrameValues.data()) : source.ReadWideFrame(wide.data()))) {
         FrameFault fault = source.TakeFault();
-        ToPhysicalLines(fault.failure, Table->LinesBefore());
+        TableFault(fault);
         if (auto* bad = std::get_if<BadValue>(&fault.failure)) bad->table = TableMetAt(bad->line, mode);
         const std::string message =
             fault.first_column ? InvalidFirstColumn(mode == IntTextToWav, uint64_t{FrameCounter} + 1) : MsgDiskError;
@@ -526,8 +539,12 @@ void ConvertBody(ConversionMode mode) {
   TableRun table;
   if (RunSettings.Table.on && !ReadAsTable(mode, table)) return;
   Table = &table;
+  // The form is said as the run ends, with what all its lines showed.
   struct Done {
-    ~Done() { Table = &NoTable; }
+    ~Done() {
+      if (Table->on) View().ShowTableForm(Table->Said());
+      Table = &NoTable;
+    }
   } done;
   int line_values = 0;
   const int channels = JudgeLineOne(notes, line_values);

@@ -17,6 +17,7 @@ enum IoCode : int32_t {
   Stopped = 107,           // a read or write gave up waiting: a stop was asked
   StoppedMidLine = 108,    // the same, and the output did not take the rest of the line it had begun
   HeldByWriter = 109,      // an open or create refused: another open writes the file
+  SourceRefused = 110,     // a text's source (TextFile::ReadThrough) refused what it read; it says why
 };
 
 // What was asked of a file when it failed.

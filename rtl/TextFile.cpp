@@ -22,12 +22,21 @@ void TextFile::ResetBuffer() {
 }
 
 void TextFile::OpenForReading() {
-  if (IsOpen()) Close();
+  if (IsOpen()) CloseFile();
   ResetBuffer();
   ahead_.ReleaseAll();  // no one looks at what was read ahead before
   const int32_t code = os_.OpenForReading(path_);
   ReportIo(code, IoOp::Open, path_);
   reading_ = code == 0;
+  keeping_ = reading_ && os_.IsStream();
+  kept_.clear();
+  if (source_ != nullptr) source_->Restart();
+}
+
+void TextFile::ReadThrough(TextSource* source) {
+  source_ = source;
+  ResetBuffer();
+  ahead_.ReleaseAll();
   keeping_ = reading_ && os_.IsStream();
   kept_.clear();
 }
@@ -49,6 +58,7 @@ void TextFile::ReadFromStart() {
 
 void TextFile::Create() {
   if (IsOpen()) Close();
+  source_ = nullptr;
   ResetBuffer();
   ahead_.ReleaseAll();
   const int32_t code = os_.Create(path_);
@@ -57,6 +67,11 @@ void TextFile::Create() {
 }
 
 void TextFile::Close() {
+  source_ = nullptr;
+  CloseFile();
+}
+
+void TextFile::CloseFile() {
   if (!IsOpen()) {
     ReportIo(FileNotOpen, IoOp::Close, path_);
     return;
@@ -97,11 +112,12 @@ int TextFile::Underflow() {
     text_ = buffer_.data();
     // A stream's refill takes what has come, so that what it holds is read
     // before the file waits for more.
-    done = os_.IsStream() ? os_.ReadAvailable(buffer_.data(), buffer_.size()) : os_.Read(buffer_.data(), buffer_.size());
+    done = ReadInto(buffer_.data(), buffer_.size());
     // Its first refill holds its first characters, where a byte-order mark
     // is looked for, as a file's does.
     const size_t head = std::min(FirstCharacters, buffer_.size());
-    while (refills_ == 0 && done.error == 0 && done.count > 0 && done.count < head && os_.IsStream()) {
+    while (refills_ == 0 && done.error == 0 && done.count > 0 && done.count < head && os_.IsStream() &&
+           source_ == nullptr) {
       const Transfer more = os_.ReadAvailable(buffer_.data() + done.count, head - done.count);
       done.count += more.count;
       done.error = more.error;
@@ -120,9 +136,16 @@ int TextFile::Underflow() {
 std::span<const unsigned char> TextFile::ReadAhead() {
   if (!reading_ || os_.IsStream() || ahead_ended_) return {};
   unsigned char* const place = ahead_.Place(buffer_.size());
-  const Transfer done = os_.Read(place, buffer_.size());
-  ahead_ended_ = done.error != 0 || done.count < buffer_.size();
+  const Transfer done = ReadInto(place, buffer_.size());
+  // A source gives what it has made, which may be less than asked: it ends
+  // with nothing.
+  ahead_ended_ = done.error != 0 || done.count < (source_ != nullptr ? 1 : buffer_.size());
   return ahead_.Lend(done);
+}
+
+Transfer TextFile::ReadInto(unsigned char* into, size_t size) {
+  if (source_ != nullptr) return source_->Fill(os_, into, size);
+  return os_.IsStream() ? os_.ReadAvailable(into, size) : os_.Read(into, size);
 }
 
 void TextFile::GiveLineEnds(uint64_t refill, uint64_t line_ends) {
@@ -145,7 +168,7 @@ int64_t TextFile::Size() {
   if (os_.IsStream()) return static_cast<int64_t>(fetched_);
   int64_t size = 0;
   ReportIo(os_.Size(size), IoOp::Query, path_);
-  return size;
+  return source_ != nullptr ? source_->SizeOf(size) : size;
 }
 
 void TextFile::WriteSlow(const char* text, size_t count) {

@@ -15,6 +15,22 @@
 
 namespace rtl {
 
+// Where the characters of a text read through a TextFile come from when they
+// are not the file's bytes as they stand: a layer that reads the file and
+// hands on what it makes of it (a table rewritten as it is read, say).
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  // Up to `size` characters into `into`, the file read through `file` as the
+  // source needs; none at the end. A failure of the file comes back in
+  // `error` once every character before it has been given.
+  virtual Transfer Fill(OsFile& file, unsigned char* into, size_t size) = 0;
+  // The file was opened anew, to be read from its first byte.
+  virtual void Restart() = 0;
+  // The size that Size reports of a file of `file_size` bytes.
+  virtual int64_t SizeOf(int64_t file_size) const { return file_size; }
+};
+
 class TextFile {
  public:
   static constexpr size_t DefaultBufferSize = 64 * 1024;
@@ -31,6 +47,11 @@ class TextFile {
   // reads find it not open).
   void ReadFromStart();
   static constexpr size_t MostKept = 1 << 20;
+  // From here on, the open file's characters are those `source` gives as it
+  // reads the file from where the file stands: reading starts anew, as if
+  // the file had just been opened. ReadFromStart restarts the source; Close
+  // lets it go. The source outlives its use.
+  void ReadThrough(TextSource* source);
   // Writes out what an output buffer holds, then closes. On a file that is not
   // open: 103.
   void Close();
@@ -139,6 +160,8 @@ class TextFile {
   void WriteSlow(const char* text, size_t count);
   char* ReserveAside(size_t count);
   void ResetBuffer();
+  void CloseFile();
+  Transfer ReadInto(unsigned char* into, size_t size);
   void PutOut(const unsigned char* bytes, size_t count);
 
   std::string path_;
@@ -163,6 +186,7 @@ class TextFile {
   uint64_t refills_ = 0;             // reading: buffers taken
   uint64_t given_refill_ = 0;        // reading: the buffer whose line ends were given, or 0
   uint64_t given_line_ends_ = 0;     // reading: those line ends
+  TextSource* source_ = nullptr;  // reading: where the characters come from, or null: the file
   ReadAheadBuffers ahead_;    // reading: the buffers read ahead, lent to other threads
   bool ahead_ended_ = false;  // reading: the last read ahead failed or came short
 };

@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-// The first lines that tell a table's form.
-constexpr size_t SampleLines = 200;
 constexpr size_t KeptLineLength = 255;
 
 void PutUtf8(uint32_t code, std::string& out) {
@@ -40,8 +38,8 @@ void PutUtf8(uint32_t code, std::string& out) {
 constexpr size_t UnmarkedUtf16Units = 64;
 
 // Whether the first units of `raw` are UTF-16 without a mark, and which way.
-std::optional<bool> UnmarkedUtf16(std::string_view raw) {
-  const size_t units = std::min(raw.size() / 2, UnmarkedUtf16Units);
+std::optional<bool> UnmarkedUtf16(const unsigned char* raw, size_t size) {
+  const size_t units = std::min(size / 2, UnmarkedUtf16Units);
   if (units == 0) return std::nullopt;
   bool little = true;
   bool big = true;
@@ -54,44 +52,6 @@ std::optional<bool> UnmarkedUtf16(std::string_view raw) {
   if (little) return true;
   if (big) return false;
   return std::nullopt;
-}
-
-// The characters of `raw` as bytes, its byte-order mark gone: UTF-16 as UTF-8
-// (a lone surrogate or a last odd byte as U+FFFD), anything else as it is.
-std::string Characters(std::string_view raw, TextCoding& coding, bool& marked) {
-  const auto byte = [&raw](size_t i) { return static_cast<unsigned char>(raw[i]); };
-  coding = TextCoding::Plain;
-  marked = true;
-  if (BeginsWithUtf8Mark(reinterpret_cast<const unsigned char*>(raw.data()), raw.size())) {
-    coding = TextCoding::Utf8Mark;
-    return std::string(raw.substr(Utf8MarkLength));
-  }
-  const bool mark = raw.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF));
-  const std::optional<bool> unmarked = mark ? std::nullopt : UnmarkedUtf16(raw);
-  if (!mark && !unmarked) return std::string(raw);
-  const bool little = mark ? byte(0) == 0xFF : *unmarked;
-  marked = mark;
-  coding = little ? TextCoding::Utf16Le : TextCoding::Utf16Be;
-  std::string out;
-  out.reserve(raw.size() / 2);
-  const auto unit = [&](size_t i) -> uint32_t {
-    return little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
-  };
-  size_t i = mark ? 2 : 0;
-  for (; i + 1 < raw.size(); i += 2) {
-    const uint32_t u = unit(i);
-    if (u >= 0xD800 && u < 0xDC00 && i + 3 < raw.size()) {
-      const uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        PutUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
-        i += 2;
-        continue;
-      }
-    }
-    PutUtf8(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u, out);
-  }
-  if (i < raw.size()) PutUtf8(0xFFFD, out);
-  return out;
 }
 
 // The physical lines of a text, as the plain reader counts them: LF, CR LF
@@ -139,63 +99,113 @@ struct Reading {
   bool decimal_comma = false;
 };
 
-// A line's cells under `reading`: quotes gone, blanks around them passed
-// over, a trailing separator too, and a comma between digits a point where
-// the decimal mark is a comma.
+// What WriteCells wrote of a line.
+struct LineCells {
+  char* end = nullptr;  // of what was written
+  int count = 0;        // cells, a trailing separator's passed over
+  int first_empty = 0;  // the first cell with nothing in it, from 1, or 0
+  int written = 0;      // cells written, those from `drop` on
+  bool quoted = false;
+};
+
+// The one rule of a line's cells under `reading`: quotes gone, blanks around
+// them passed over, a trailing separator too, and a comma between digits a
+// point where the decimal mark is a comma. Writes the cells from the
+// `drop`th on at `out`, separated by a tab, and where each stands into
+// `spans` if given; never more characters than the line has.
+LineCells WriteCells(std::string_view line, const Reading& reading, int drop, char* out,
+                     std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
+  LineCells done;
+  bool last_empty = false;
+  const bool blanks = reading.separator == TableSeparator::Blank;
+  const char separator = SeparatorChar(reading.separator);
+  char* w = out;
+  char* cell = w;       // where the cell under way begins
+  char* tab = w;        // where its tab, if it has one, stands
+  bool in_cell = false;  // a cell is under way
+  bool in_quotes = false;
+  const auto begin_cell = [&] {
+    tab = w;
+    if (done.count >= drop && done.written > 0) *w++ = '\t';
+    cell = w;
+    in_cell = true;
+  };
+  const auto end_cell = [&] {
+    while (w > cell && IsBlank(static_cast<unsigned char>(w[-1]))) --w;
+    if (w - cell >= 2 && *cell == '"' && w[-1] == '"') {
+      char* to = cell;
+      for (const char* p = cell + 1; p + 1 < w; ++p) {
+        *to++ = *p;
+        if (*p == '"' && p[1] == '"') ++p;  // "" stands for "
+      }
+      w = to;
+      done.quoted = true;
+    }
+    if (reading.decimal_comma) {
+      const std::string_view value(cell, static_cast<size_t>(w - cell));
+      const size_t comma = value.find(',');
+      if (comma != std::string_view::npos && comma > 0 && comma + 1 < value.size() &&
+          value.find(',', comma + 1) == std::string_view::npos && IsDigit(static_cast<unsigned char>(value[comma - 1])) &&
+          IsDigit(static_cast<unsigned char>(value[comma + 1]))) {
+        cell[comma] = '.';
+      }
+    }
+    last_empty = w == cell;
+    if (last_empty && done.first_empty == 0) done.first_empty = done.count + 1;
+    if (done.count < drop) {
+      w = cell;
+    } else {
+      if (spans != nullptr) spans->emplace_back(cell - out, w - out);
+      ++done.written;
+    }
+    ++done.count;
+    in_cell = false;
+  };
+  if (!blanks) begin_cell();
+  for (const char c : line) {
+    if (c == '"') in_quotes = !in_quotes;
+    const bool splits = !in_quotes && (blanks ? IsBlank(static_cast<unsigned char>(c)) : c == separator);
+    if (blanks) {
+      if (splits) {
+        if (in_cell) end_cell();
+      } else {
+        if (!in_cell) begin_cell();
+        *w++ = c;
+      }
+    } else if (splits) {
+      end_cell();
+      begin_cell();
+    } else if (w > cell || !IsBlank(static_cast<unsigned char>(c))) {
+      *w++ = c;  // blanks before a cell are passed over
+    }
+  }
+  if (in_cell) end_cell();
+  // A trailing separator is passed over.
+  if (!blanks && done.count > 1 && last_empty) {
+    --done.count;
+    if (done.first_empty > done.count) done.first_empty = 0;
+    if (done.count >= drop) {
+      --done.written;
+      w = tab;
+      if (spans != nullptr) spans->pop_back();
+    }
+  }
+  done.end = w;
+  return done;
+}
+
 struct Cells {
   std::vector<std::string> cells;
   bool quoted = false;
 };
 
 Cells Split(std::string_view line, const Reading& reading) {
+  std::string written(line.size(), '\0');
+  std::vector<std::pair<size_t, size_t>> spans;
+  const LineCells done = WriteCells(line, reading, 0, written.data(), &spans);
   Cells out;
-  const bool blanks = reading.separator == TableSeparator::Blank;
-  const char separator = SeparatorChar(reading.separator);
-  std::string cell;
-  bool in_quotes = false;
-  bool begun = false;  // blanks: a cell is under way
-  const auto end_cell = [&] {
-    std::string_view trimmed = Trimmed(cell);
-    std::string value(trimmed);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      std::string inner;
-      for (size_t i = 1; i + 1 < value.size(); ++i) {
-        inner += value[i];
-        if (value[i] == '"' && value[i + 1] == '"') ++i;  // "" stands for "
-      }
-      value = inner;
-      out.quoted = true;
-    }
-    if (reading.decimal_comma) {
-      const size_t comma = value.find(',');
-      if (comma != std::string::npos && comma > 0 && comma + 1 < value.size() && value.find(',', comma + 1) == std::string::npos &&
-          IsDigit(static_cast<unsigned char>(value[comma - 1])) && IsDigit(static_cast<unsigned char>(value[comma + 1]))) {
-        value[comma] = '.';
-      }
-    }
-    out.cells.push_back(std::move(value));
-    cell.clear();
-  };
-  for (const char c : line) {
-    if (c == '"') in_quotes = !in_quotes;
-    const bool splits = !in_quotes && (blanks ? IsBlank(static_cast<unsigned char>(c)) : c == separator);
-    if (blanks) {
-      if (splits) {
-        if (begun) end_cell();
-        begun = false;
-      } else {
-        cell += c;
-        begun = true;
-      }
-    } else if (splits) {
-      end_cell();
-    } else {
-      cell += c;
-    }
-  }
-  if (blanks ? begun : true) end_cell();
-  // A trailing separator is passed over.
-  if (!blanks && out.cells.size() > 1 && out.cells.back().empty()) out.cells.pop_back();
+  out.quoted = done.quoted;
+  for (const auto& [from, to] : spans) out.cells.emplace_back(written.substr(from, to - from));
   return out;
 }
 
@@ -286,11 +296,12 @@ std::string Kept(std::string_view line) { return std::string(line.substr(0, Kept
 
 }  // namespace
 
-TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_column_set_aside,
-                    const std::string& path) {
-  TableText out;
+FoundTable FindTableForm(std::string_view text, TextCoding coding, bool marked, const TableChoice& choice,
+                         bool first_column_set_aside, const std::string& path) {
+  FoundTable out;
   TableForm& form = out.form;
-  const std::string text = Characters(raw, form.coding, form.utf16_marked);
+  form.coding = coding;
+  form.utf16_marked = marked;
 
   // The first lines of values or words, and sox's header before them.
   std::vector<std::string_view> sample;
@@ -298,7 +309,7 @@ TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_
     Lines lines(text);
     std::string_view line;
     bool values_begun = false;
-    while (sample.size() < SampleLines && lines.Next(line)) {
+    while (sample.size() < TableSampleLines && lines.Next(line)) {
       const std::string_view trimmed = Trimmed(line);
       if (trimmed.empty()) continue;
       if (IsComment(trimmed)) {
@@ -368,7 +379,7 @@ TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_
       if (chosen == nullptr || trial.lines_read > chosen->lines_read) chosen = &trial;
     }
   }
-  Reading reading = chosen != nullptr ? chosen->reading : Reading{};
+  const Reading reading = chosen != nullptr ? chosen->reading : Reading{};
   form.separator = reading.separator;
   // One value a line: no separator was met, and none is said.
   if (chosen != nullptr && chosen->values == 1) form.separator = TableSeparator::Blank;
@@ -381,86 +392,205 @@ TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_
                        }();
   const int drop = form.sox && !first_column_set_aside ? 1 : 0;
   form.time_dropped = drop == 1;
+  out.rule = {reading.separator, reading.decimal_comma, drop, chosen != nullptr};
+  return out;
+}
 
-  // The whole text rewritten.
-  std::string& rewritten = out.text;
-  rewritten.reserve(text.size());
+bool IsSampleLine(std::string_view line) {
+  const std::string_view trimmed = Trimmed(line);
+  return !trimmed.empty() && !IsComment(trimmed);
+}
+
+void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& state, char* out, TablePiece& piece) {
+  const Reading reading{rule.separator, rule.decimal_comma};
+  const int drop = rule.drop;
+  char* w = out;
   Lines lines(text);
   std::string_view line;
-  bool values_begun = false;
-  int expected = 0;
+  const auto refuse = [&](RefusedTable::Why why, int values) {
+    RefusedTable& refused = piece.refused.emplace();
+    refused.why = why;
+    refused.line = lines.Number();
+    refused.text = Kept(line);
+    refused.values = values;
+  };
   while (lines.Next(line)) {
     std::string_view trimmed = Trimmed(line);
-    if (values_begun) {
+    if (state.values_begun) {
       // A character 26 ends the data wherever it stands after line 1.
       const size_t end_of_data = trimmed.find(static_cast<char>(EndOfDataChar));
       if (end_of_data != std::string_view::npos) {
         trimmed = Trimmed(trimmed.substr(0, end_of_data));
         if (!trimmed.empty() && !IsComment(trimmed)) {
-          const Cells cells = Split(trimmed, reading);
-          for (size_t i = drop; i < cells.cells.size(); ++i) (rewritten += cells.cells[i]) += '\t';
+          const LineCells cells = WriteCells(trimmed, reading, drop, w);
+          w = cells.end;
+          if (cells.written > 0) *w++ = '\t';
         }
-        rewritten += static_cast<char>(EndOfDataChar);
+        *w++ = static_cast<char>(EndOfDataChar);
+        piece.ended = true;
         break;
       }
     }
     if (trimmed.empty() || IsComment(trimmed)) {
-      if (!trimmed.empty() && form.comment_lines++ == 0) {
-        form.comment_line = lines.Number();
-        form.comment = Kept(line);
+      if (!trimmed.empty() && piece.comment_lines++ == 0) {
+        piece.comment_line = lines.Number();
+        piece.comment = Kept(line);
       }
-      if (values_begun) rewritten += '\n';
-      else ++form.lines_before;
+      if (state.values_begun) *w++ = '\n';
+      else ++piece.lines_before;
       continue;
     }
-    const Cells cells = Split(trimmed, reading);
-    if (!values_begun && !AllNumbers(cells) && AllWords(cells) && chosen != nullptr) {
-      if (form.header_rows == 0) {
-        form.header_line = lines.Number();
-        form.header = Kept(line);
-        form.header_cells = static_cast<int>(cells.cells.size());
+    if (!state.values_begun && rule.headers) {
+      const Cells cells = Split(trimmed, reading);
+      if (!AllNumbers(cells) && AllWords(cells)) {
+        if (piece.header_rows == 0) {
+          piece.header_line = lines.Number();
+          piece.header = Kept(line);
+          piece.header_cells = static_cast<int>(cells.cells.size());
+        }
+        ++piece.header_rows;
+        ++piece.lines_before;
+        continue;
       }
-      ++form.header_rows;
-      ++form.lines_before;
-      continue;
     }
-    form.quoted = form.quoted || cells.quoted;
-    const int count = static_cast<int>(cells.cells.size());
-    if (!values_begun) {
-      values_begun = true;
-      expected = count;
-      form.first_line = lines.Number();
-      form.values = count - drop;
-    } else if (count != expected) {
-      RefusedTable refused;
-      refused.why = RefusedTable::CountDiffers;
-      refused.line = lines.Number();
-      refused.text = Kept(line);
-      refused.values = count - drop;
-      refused.expected = expected - drop;
-      refused.first_line = form.first_line;
-      refused.path = path;
-      out.refused = refused;
-      return out;
+    const LineCells cells = WriteCells(trimmed, reading, drop, w);
+    piece.quoted = piece.quoted || cells.quoted;
+    if (!state.values_begun) {
+      state.values_begun = true;
+      state.expected = cells.count;
+      piece.first_line = lines.Number();
+      piece.values = cells.count - drop;
+    } else if (cells.count != state.expected) {
+      refuse(RefusedTable::CountDiffers, cells.count - drop);
+      piece.refused->expected = state.expected - drop;
+      break;
     }
-    for (int i = 0; i < count; ++i) {
-      if (!cells.cells[i].empty()) continue;
-      RefusedTable refused;
-      refused.why = RefusedTable::EmptyCell;
-      refused.line = lines.Number();
-      refused.text = Kept(line);
-      refused.values = i + 1;
-      refused.path = path;
-      out.refused = refused;
-      return out;
+    if (cells.first_empty > 0) {
+      refuse(RefusedTable::EmptyCell, cells.first_empty);
+      break;
     }
-    for (int i = drop; i < count; ++i) {
-      if (i > drop) rewritten += '\t';
-      rewritten += cells.cells[i];
-    }
-    rewritten += '\n';
+    w = cells.end;
+    *w++ = '\n';
   }
+  piece.lines = lines.Number();
+  piece.written = static_cast<size_t>(w - out);
+}
+
+void AddPiece(const TablePiece& piece, uint64_t lines, TableForm& form, std::optional<RefusedTable>& refused,
+              const std::string& path) {
+  if (form.header_rows == 0 && piece.header_rows > 0) {
+    form.header_line = lines + piece.header_line;
+    form.header = piece.header;
+    form.header_cells = piece.header_cells;
+  }
+  if (form.comment_lines == 0 && piece.comment_lines > 0) {
+    form.comment_line = lines + piece.comment_line;
+    form.comment = piece.comment;
+  }
+  form.header_rows += piece.header_rows;
+  form.comment_lines += piece.comment_lines;
+  form.lines_before += piece.lines_before;
+  form.quoted = form.quoted || piece.quoted;
+  if (piece.first_line > 0) {
+    form.first_line = lines + piece.first_line;
+    form.values = piece.values;
+  }
+  if (piece.refused) {
+    refused = piece.refused;
+    refused->line += lines;
+    if (refused->why == RefusedTable::CountDiffers) refused->first_line = form.first_line;
+    refused->path = path;
+  }
+}
+
+TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_column_set_aside,
+                    const std::string& path) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+  bool marked = true;
+  const TextCoding coding = TextCharacters::CodingOf(bytes, raw.size(), marked);
+  TextCharacters characters(coding, marked);
+  std::string text;
+  text.reserve(raw.size());
+  characters.Decode(bytes, raw.size(), text);
+  characters.Finish(text);
+  FoundTable found = FindTableForm(text, coding, marked, choice, first_column_set_aside, path);
+  TableText out{found.form, {}, found.refused};
+  if (!std::holds_alternative<NoDetail>(found.refused)) return out;
+  // The whole text, one piece.
+  out.text.resize(text.size() + 2);
+  TableLineState state;
+  TablePiece piece;
+  RewriteLines(text, found.rule, state, out.text.data(), piece);
+  out.text.resize(piece.written);
+  std::optional<RefusedTable> refused;
+  AddPiece(piece, 0, out.form, refused, path);
+  if (refused) out.refused = *refused;
   return out;
+}
+
+TextCoding TextCharacters::CodingOf(const unsigned char* first, size_t count, bool& marked) {
+  marked = true;
+  if (BeginsWithUtf8Mark(first, count)) return TextCoding::Utf8Mark;
+  if (count >= 2 && first[0] == 0xFF && first[1] == 0xFE) return TextCoding::Utf16Le;
+  if (count >= 2 && first[0] == 0xFE && first[1] == 0xFF) return TextCoding::Utf16Be;
+  const std::optional<bool> unmarked = UnmarkedUtf16(first, count);
+  if (!unmarked) return TextCoding::Plain;
+  marked = false;
+  return *unmarked ? TextCoding::Utf16Le : TextCoding::Utf16Be;
+}
+
+size_t TextCharacters::MarkLength(TextCoding coding, bool marked) {
+  if (!marked) return 0;
+  switch (coding) {
+    case TextCoding::Utf8Mark: return Utf8MarkLength;
+    case TextCoding::Utf16Le:
+    case TextCoding::Utf16Be: return 2;
+    default: return 0;
+  }
+}
+
+void TextCharacters::Decode(const unsigned char* bytes, size_t count, std::string& out) {
+  const size_t mark = MarkLength(coding_, marked_);
+  while (skipped_ < mark && count > 0) {
+    ++skipped_;
+    ++bytes;
+    --count;
+  }
+  if (coding_ != TextCoding::Utf16Le && coding_ != TextCoding::Utf16Be) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+    return;
+  }
+  const bool little = coding_ == TextCoding::Utf16Le;
+  for (size_t i = 0; i < count; ++i) {
+    if (odd_ < 0) {
+      odd_ = bytes[i];
+      continue;
+    }
+    const uint32_t unit = little ? odd_ | (bytes[i] << 8) : (odd_ << 8) | bytes[i];
+    odd_ = -1;
+    Unit(unit, out);
+  }
+}
+
+void TextCharacters::Unit(uint32_t unit, std::string& out) {
+  if (high_ != 0) {
+    const uint32_t high = high_;
+    high_ = 0;
+    if (unit >= 0xDC00 && unit < 0xE000) return PutUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+    PutUtf8(0xFFFD, out);
+  }
+  if (unit >= 0xD800 && unit < 0xDC00) {
+    high_ = unit;
+    return;
+  }
+  PutUtf8(unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit, out);
+}
+
+void TextCharacters::Finish(std::string& out) {
+  if (high_ != 0) PutUtf8(0xFFFD, out);
+  if (odd_ >= 0) PutUtf8(0xFFFD, out);
+  high_ = 0;
+  odd_ = -1;
 }
 
 void ToPhysicalLines(Failure& failure, uint64_t lines_before) {
