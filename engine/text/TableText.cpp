@@ -70,6 +70,12 @@ class Lines {
     return true;
   }
   uint64_t Number() const { return number_; }
+  // Where the next line begins; PassTo takes a line that ends at `next`.
+  size_t At() const { return at_; }
+  void PassTo(size_t next) {
+    at_ = next;
+    ++number_;
+  }
 
  private:
   std::string_view text_;
@@ -401,6 +407,123 @@ bool IsSampleLine(std::string_view line) {
   return !trimmed.empty() && !IsComment(trimmed);
 }
 
+namespace {
+
+// The shortcut of RewriteLines for a line of values past the first: where a
+// line holds nothing that WriteCells would pass over, unquote or refuse (no
+// blanks but a tab that separates, no quotes, no empty cell, no trailing
+// separator, no CR but in CR LF, no comment, no character 26) and has the
+// count of values, its rewriting is a copy with each separator a tab, each
+// blank run a tab (blanks), and each decimal comma a point; the same as
+// WriteCells makes of it, which every other line goes to (a differential
+// test holds them equal). Gives the end of the line and its line end, or
+// null.
+class FastLines {
+ public:
+  explicit FastLines(const TableRule& rule) : rule_(rule), blanks_(rule.separator == TableSeparator::Blank) {
+    for (int c = 0; c < 256; ++c) kind_[c] = Plain;
+    for (const int c : {int{'"'}, int{'#'}, int{';'}, int{' '}, int{'\t'}, EndOfDataChar}) kind_[c] = Other;
+    kind_['\n'] = End;
+    kind_['\r'] = Cr;
+    if (rule.decimal_comma) kind_[','] = Comma;
+    if (blanks_) {
+      kind_[' '] = kind_['\t'] = Separator;
+    } else {
+      kind_[static_cast<unsigned char>(SeparatorChar(rule.separator))] = Separator;
+    }
+  }
+
+  const char* Line(const char* s, const char* end, int expected, char*& out) const {
+    return blanks_ ? BlankLine(s, end, expected, out) : SeparatedLine(s, end, expected, out);
+  }
+
+ private:
+  enum Kind : uint8_t { Plain, Separator, Comma, End, Cr, Other };
+
+  // The length of the line end at `s`, or 0 where it is none or a lone CR.
+  static size_t LineEnd(Kind kind, const char* s, const char* end) {
+    if (kind == End) return 1;
+    return s + 1 < end && s[1] == '\n' ? 2 : 0;
+  }
+  static bool DecimalComma(const char* s, const char* end, bool cell_begun, bool& comma_met) {
+    if (comma_met || !cell_begun || s + 1 >= end) return false;
+    comma_met = true;
+    return IsDigit(static_cast<unsigned char>(s[-1])) && IsDigit(static_cast<unsigned char>(s[1]));
+  }
+
+  const char* SeparatedLine(const char* s, const char* end, int expected, char*& out) const {
+    char* o = out;
+    int separators = 0;
+    bool cell_begun = false;
+    bool comma_met = false;
+    const char* const start = s;
+    for (; s < end; ++s) {
+      const Kind kind = kind_[static_cast<unsigned char>(*s)];
+      if (kind == Plain) [[likely]] {
+        *o++ = *s;
+        cell_begun = true;
+      } else if (kind == Separator) {
+        if (!cell_begun) return nullptr;
+        *o++ = '\t';
+        ++separators;
+        cell_begun = comma_met = false;
+      } else if (kind == Comma) {
+        if (!DecimalComma(s, end, cell_begun, comma_met)) return nullptr;
+        *o++ = '.';
+      } else if (kind == End || kind == Cr) {
+        const size_t length = LineEnd(kind, s, end);
+        if (length == 0) return nullptr;
+        if (s != start && (!cell_begun || separators + 1 != expected)) return nullptr;
+        *o++ = '\n';
+        out = o;
+        return s + length;
+      } else {
+        return nullptr;
+      }
+    }
+    return nullptr;  // the text's last line, without its end
+  }
+
+  const char* BlankLine(const char* s, const char* end, int expected, char*& out) const {
+    char* o = out;
+    int count = 0;
+    bool cell_begun = false;
+    bool comma_met = false;
+    for (; s < end; ++s) {
+      const Kind kind = kind_[static_cast<unsigned char>(*s)];
+      if (kind == Plain) [[likely]] {
+        if (!cell_begun) {
+          if (count > rule_.drop) *o++ = '\t';
+          cell_begun = true;
+          comma_met = false;
+          ++count;
+        }
+        if (count > rule_.drop) *o++ = *s;
+      } else if (kind == Separator) {
+        cell_begun = false;
+      } else if (kind == Comma) {
+        if (!DecimalComma(s, end, cell_begun, comma_met)) return nullptr;
+        if (count > rule_.drop) *o++ = '.';
+      } else if (kind == End || kind == Cr) {
+        const size_t length = LineEnd(kind, s, end);
+        if (length == 0 || (count != 0 && count != expected)) return nullptr;
+        *o++ = '\n';
+        out = o;
+        return s + length;
+      } else {
+        return nullptr;
+      }
+    }
+    return nullptr;
+  }
+
+  const TableRule& rule_;
+  const bool blanks_;
+  Kind kind_[256];
+};
+
+}  // namespace
+
 void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& state, char* out, TablePiece& piece) {
   const Reading reading{rule.separator, rule.decimal_comma};
   const int drop = rule.drop;
@@ -414,7 +537,17 @@ void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& 
     refused.text = Kept(line);
     refused.values = values;
   };
-  while (lines.Next(line)) {
+  const FastLines fast(rule);
+  const char* const end = text.data() + text.size();
+  for (;;) {
+    if (state.values_begun) {
+      const char* const next = fast.Line(text.data() + lines.At(), end, state.expected, w);
+      if (next != nullptr) {
+        lines.PassTo(static_cast<size_t>(next - text.data()));
+        continue;
+      }
+    }
+    if (!lines.Next(line)) break;
     std::string_view trimmed = Trimmed(line);
     if (state.values_begun) {
       // A character 26 ends the data wherever it stands after line 1.

@@ -166,6 +166,13 @@ TEST(PipesTest, TextFromStandardInputAsFromAFile) {
       {"a bad value on line 3", "1\n2\nx\n", ""},
       {"line 1's second value is bad", "1 x\n", ""},
       {"values that wrap", "40000\n1\n", ""},
+      // Tables, rewritten as they come.
+      {"a table with a header row", "left,right\r\n1,2\r\n\"3\",4\r\n", "--table"},
+      {"a table with decimal commas and a comment", "# made\n0,5;-1,25\n# again\n2,5;3\n", "--table"},
+      {"sox's .dat", "; Sample Rate 8000\n; Channels 1\n               0  0.5\n    0.000125  -0.25\n", "--table"},
+      {"a table in UTF-16", std::string("\xFF\xFE" "1\0,\0" "2\0\n\0", 10), "--table"},
+      {"a table refused at line 3", "1,2\n3,4\n5\n", "--table"},
+      {"a table whose value is bad", "1,2\n3,x\n", "--table"},
   };
   for (const Row& row : rows) {
     for (const char* mode : {"int-to-wav", "float-to-wav"}) {

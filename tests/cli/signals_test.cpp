@@ -203,6 +203,7 @@ TEST(CliInterruptionTest, TextModesStopWhileTheirInputWaits) {
     int signal;
     const char* signal_name;
     Feed feed;
+    bool table = false;  // read with --table, rewritten as it comes
   };
   const Row rows[] = {
       {"int-to-wav, SIGINT, stalled", "int-to-wav", SIGINT, "SIGINT", Feed::Stalled},
@@ -212,6 +213,8 @@ TEST(CliInterruptionTest, TextModesStopWhileTheirInputWaits) {
       {"float-to-wav, SIGTERM, slow", "float-to-wav", SIGTERM, "SIGTERM", Feed::Slow},
       {"float-to-wav, SIGHUP, stalled", "float-to-wav", SIGHUP, "SIGHUP", Feed::Stalled},
       {"int-to-wav, SIGHUP, slow", "int-to-wav", SIGHUP, "SIGHUP", Feed::Slow},
+      {"int-to-wav --table, SIGINT, stalled", "int-to-wav", SIGINT, "SIGINT", Feed::Stalled, true},
+      {"float-to-wav --table, SIGINT, slow", "float-to-wav", SIGINT, "SIGINT", Feed::Slow, true},
   };
   // A write into the FIFO after the program has gone fails, and kills nobody.
   struct sigaction ignore {}, before {};
@@ -228,7 +231,9 @@ TEST(CliInterruptionTest, TextModesStopWhileTheirInputWaits) {
     // program is the only reader.
     const int both = ::open(in.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(both, 0);
-    const pid_t pid = StartCli({row.mode, "-", out}, in, "", dir / "err");
+    std::vector<std::string> args = {row.mode, "-", out};
+    if (row.table) args.insert(args.begin() + 1, "--table");
+    const pid_t pid = StartCli(args, in, "", dir / "err");
     const int fd = ::open(in.c_str(), O_WRONLY);
     ::close(both);
     ASSERT_GE(fd, 0);
