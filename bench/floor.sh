@@ -20,6 +20,9 @@
 #   a table          int-to-wav --table                   the same run without
 #                    --ignore-first-column IN.txt OUT.wav --table; sox's .dat by
 #                    float-to-wav --table IN.dat OUT.wav  sox IN.dat -b 16 OUT.wav
+#                    the text ','-separated, and sox's   the plain runs of the
+#                    values ';'-separated with decimal    same values
+#                    commas (float-to-wav --scale 32768)
 #
 # The sounds, made with sox, are a 440 Hz sine with pink noise, so the values
 # take every width: 60 s of 16-bit stereo at 44100 Hz, 60 s of 8-bit mono at
@@ -228,6 +231,16 @@ table_rows() {  # duration rounds name
   run_floor=("$work/out.plain.wav" "$cli" int-to-wav "${threads[@]}" --ignore-first-column "$work/$name.txt" "$work/out.plain.wav")
   run_sox=() run_numpy=() run_pandas=()
   row "\"ascii (integer) to wav\" --table, $duration 16-bit stereo, Tolvane's text (floor: without --table)" "$rounds"
+  # The same text comma-separated, against the plain reading of the tab-separated one.
+  [ -f "$work/$name.csv" ] || tr '\t' ',' <"$work/$name.txt" >"$work/$name.csv"
+  run_tolvane=("$work/out.wav" "$cli" int-to-wav "${threads[@]}" --quiet --table --ignore-first-column "$work/$name.csv" "$work/out.wav")
+  row "\"ascii (integer) to wav\" --table, $duration 16-bit stereo, ','-separated (floor: the tab-separated text without --table)" "$rounds"
+  # sox's values with semicolons and decimal commas, against the same values blank-separated.
+  [ -f "$work/$name.eu.csv" ] || awk '!/^;/ { print $2 ";" $3 }' "$work/$name.dat" | tr '.' ',' >"$work/$name.eu.csv"
+  [ -f "$work/$name.eu.txt" ] || awk '!/^;/ { print $2 " " $3 }' "$work/$name.dat" >"$work/$name.eu.txt"
+  run_tolvane=("$work/out.wav" "$cli" float-to-wav "${threads[@]}" --quiet --table --scale 32768 "$work/$name.eu.csv" "$work/out.wav")
+  run_floor=("$work/out.plain.wav" "$cli" float-to-wav "${threads[@]}" --scale 32768 "$work/$name.eu.txt" "$work/out.plain.wav")
+  row "\"ascii (floating point) to wav\" --table, $duration 16-bit stereo, ';'-separated, decimal comma (floor: the same values blank-separated without --table)" "$rounds"
   run_tolvane=("$work/out.wav" "$cli" float-to-wav "${threads[@]}" --quiet --table "$work/$name.dat" "$work/out.wav")
   run_floor=(/dev/null cat "$work/$name.dat")
   run_sox=("$work/out.sox.wav" sox -D "$work/$name.dat" -b 16 "$work/out.sox.wav")

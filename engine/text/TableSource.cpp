@@ -138,7 +138,7 @@ void TableSource::Restart() {
 void TableSource::ReadPiece(const RawRead& read, Slot& slot, size_t size) {
   size_t n = carry_.size();
   Grow(slot.text, n + size);
-  std::memcpy(slot.text.data(), carry_.data(), n);
+  if (n > 0) std::memcpy(slot.text.data(), carry_.data(), n);
   carry_.clear();
   const bool utf16 = found_.coding == TextCoding::Utf16Le || found_.coding == TextCoding::Utf16Be;
   for (;;) {
