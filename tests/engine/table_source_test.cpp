@@ -92,6 +92,7 @@ TEST(TableSourceTest, AsItComesIsAsWhole) {
       {"blanks", "  1 \t 2  \n\t3 4\n5\t\t6\n", {}},
       {"UTF-16 LE", Utf16("a,b\r\n1,2\r\n-3,4\r\n", true), {}},
       {"UTF-16 BE", Utf16("1;2,5\n3;4,25\n", false), {}},
+      {"UTF-16 LE without a mark", Utf16("a,b\n1,2\n-3,4\n", true).substr(2), {}},
       {"trailing separator", "1;2;\n3;4;\n", {}},
       {"decimal comma", "0,5;-1,25\n2,5;3\n1,5,5;2\n", {}},
       {"sox", "; Sample Rate 8000\n; Channels 1\n 0  0.5\n 0.000125 -0.25\n", {}},
