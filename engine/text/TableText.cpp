@@ -230,12 +230,19 @@ bool AllNumbers(const Cells& line) {
   return true;
 }
 
-// A header row: no cell of it a number.
+// A header row: no cell of it a number, and a letter in one. Without the
+// letter, a line of numbers split the wrong way ('-5,-3' read with a decimal
+// comma) would pass for one.
 bool AllWords(const Cells& line) {
+  bool letter = false;
   for (const std::string& cell : line.cells) {
     if (IsNumber(cell)) return false;
+    for (const char c : cell) {
+      const auto u = static_cast<unsigned char>(c);
+      letter = letter || static_cast<unsigned>((u | 0x20) - 'a') < 26 || u >= 0x80;  // or a character of UTF-8 past ASCII
+    }
   }
-  return true;
+  return letter;
 }
 
 // How a reading takes the first lines: its header rows, its count of values,

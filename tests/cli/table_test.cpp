@@ -66,6 +66,11 @@ TEST(TableTest, EachFormReadsAsItsClassicText) {
        "read as a table: blank-separated, decimal comma, 2 channels"},
       {"# made by a logger\n1 2\n# again\n3 4\n", "1 2\n3 4\n", {"int-to-wav"},
        "read as a table: blank-separated, 2 comment lines passed over, 2 channels"},
+      // Read with a decimal comma, '-5,-3' is no number, but it is no header row either.
+      {"-5,-3\n1000,2000\n-5,3\n", "-5 -3\n1000 2000\n-5 3\n", {"int-to-wav"},
+       "read as a table: ','-separated, 2 channels"},
+      {"-0,5;1\n2;3\n", "-0.5 1\n2 3\n", {"float-to-wav"}, "read as a table: ';'-separated, decimal comma, 2 channels"},
+      {"Zeit;Kanal ä\n1;2\n", "1 2\n", {"int-to-wav"}, "';'-separated, 1 header row passed over, 2 channels"},
       {"1;2;\n3;4;\n", "1 2\n3 4\n", {"int-to-wav"}, "read as a table: ';'-separated, 2 channels"},
       {" 1 , 2 \r\n 3 , 4 \r\n", "1 2\n3 4\n", {"int-to-wav"}, "read as a table: ','-separated, 2 channels"},
       {bom8 + "5\n6\n", "5\n6\n", {"int-to-wav"}, "read as a table: UTF-8 with a byte-order mark, blank-separated"},
