@@ -30,6 +30,7 @@ struct ColumnRate {
   void Note(double time, Unit unit, Line line) {
     if (frames_ == 0) {
       first_ = time;
+      first_line_ = line();
     } else if (open_ && !SurelyNarrowsNothing(time)) {
       const Bounds bounds = FittingRates(time, unit());
       const bool rises = rises_.empty() || bounds.least > rises_.back().bound;
@@ -42,6 +43,8 @@ struct ColumnRate {
 
   // The times noted: the lines of the column.
   uint64_t Lines() const { return frames_; }
+  // The physical line of the first of them.
+  uint64_t FirstLine() const { return first_line_; }
 
   // The lines kept so far, where the least allowed rate rose or the greatest fell.
   size_t Narrowings() const { return rises_.size() + falls_.size(); }
@@ -77,6 +80,7 @@ struct ColumnRate {
   void Narrow(const Bounds& bounds, bool rises, bool falls, double time, uint64_t line);
 
   uint64_t frames_ = 0;
+  uint64_t first_line_ = 0;
   double first_ = 0;
   double last_ = 0;
   // Each time the least allowed rate rises, and the greatest falls. Once the

@@ -687,7 +687,7 @@ std::string Told(const RunNotes& notes, Audience audience) {
   if (notes.told.rate == 0) return "";
   return "rate " + std::to_string(notes.told.rate) + " Hz, told by the first column of " +
          Named(notes.told.path, audience) +
-         " (lines 1 to " + std::to_string(notes.told.lines) + ")";
+         " (" + std::to_string(notes.told.lines) + " lines from line " + std::to_string(notes.told.first_line) + ")";
 }
 
 std::vector<std::string> Warnings(const RunNotes& notes, Audience audience) {

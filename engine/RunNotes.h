@@ -116,6 +116,7 @@ struct ToldRate {
   int32_t rate = 0;  // 0: none was told
   uint64_t lines = 0;  // of the column
   std::string path;
+  uint64_t first_line = 1;  // physical: a table's header rows and comments before it are counted
 
   bool operator==(const ToldRate&) const = default;
 };

@@ -416,7 +416,7 @@ void FinishOutput(const ColumnRate& told, RunNotes& notes) {
       return ExitWith(MsgRateNotTold, failure);
     }
     FillHeaderBuffer(state.HeaderBuffer, Output.channels, rate);
-    notes.told = {rate, told.Lines(), state.InputPath};
+    notes.told = {rate, told.Lines(), state.InputPath, told.FirstLine()};
   }
   CloseTextFile();
   // A header that cannot be rewritten leaves no valid WAV file: that is a failure.

@@ -744,6 +744,7 @@ void ToPhysicalLines(RunNotes& notes, uint64_t lines_before) {
   }
   if (notes.line_counts.count > 0) notes.line_counts.first_line += lines_before;
   if (notes.first_column_fall.noticed) notes.first_column_fall.line += lines_before;
+  if (notes.told.rate != 0) notes.told.first_line += lines_before;
 }
 
 }  // namespace engine

@@ -615,7 +615,7 @@ TEST(CliTest, AByteOrderMarkIsPassedOver) {
     result = RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "timed.txt", dir / "t.wav"});
     EXPECT_EQ(result.status, 0) << mode << result.err;
     EXPECT_EQ(result.err, "tolvane-cli: rate 8000 Hz, told by the first column of " + (dir / "timed.txt") +
-                              " (lines 1 to 2)\n")
+                              " (2 lines from line 1)\n")
         << mode;
     EXPECT_EQ(ReadBytes(dir / "t.wav"), at8000) << mode;
   }
@@ -688,7 +688,7 @@ TEST(CliTest, TheRateFromASpreadsheetRoundedColumn) {
         RunCli({mode, "--ignore-first-column", "--rate", "from-text", dir / "sheet.txt", dir / "o.wav"});
     EXPECT_EQ(result.status, 0) << mode << result.err;
     EXPECT_EQ(result.err, "tolvane-cli: rate 44100 Hz, told by the first column of " + (dir / "sheet.txt") +
-                              " (lines 1 to 44100)\n")
+                              " (44100 lines from line 1)\n")
         << mode;
     EXPECT_EQ(ReadBytes(dir / "o.wav"), MakeWav(1, 16, 44100, samples)) << mode;
   }

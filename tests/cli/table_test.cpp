@@ -166,6 +166,17 @@ TEST(TableTest, RefusalsNameTheLineAndTheReadings) {
   }
 }
 
+// The lines that told the rate are those of the file, past its header row
+// and comments.
+TEST(TableTest, TheToldRatesLinesAreTheFilesLines) {
+  TempDir dir;
+  const Converted run = Convert(dir, "# take 3\ntime,left\n0,1\n0.000125,2\n0.00025,3\n",
+                                {"int-to-wav", "--table", "--ignore-first-column", "--rate", "from-text"});
+  EXPECT_EQ(run.run.status, 0) << run.run.err;
+  EXPECT_NE(run.run.err.find("rate 8000 Hz, told by the first column of "), std::string::npos) << run.run.err;
+  EXPECT_NE(run.run.err.find(" (3 lines from line 3)\n"), std::string::npos) << run.run.err;
+}
+
 TEST(TableTest, QuietSaysNoForm) {
   TempDir dir;
   const Converted run = Convert(dir, "1,2,3\n", {"int-to-wav", "--table", "--quiet"});
