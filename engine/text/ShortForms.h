@@ -1,7 +1,8 @@
 // Shortcuts of single tokens in the common short forms, matched where they lie
 // in the buffer; each equals the grammar call it names (NumberGrammar.h) or
 // takes nothing, and the token goes to the grammar instead. Proved by
-// FastPathsEndAsTheGeneralWay and FirstColumnSkippedEndsAsReadInFull
+// FastPathsEndAsTheGeneralWay, FirstColumnSkippedEndsAsReadInFull and, for
+// the nearest floats against from_chars, ShortFloatsAreTheNearest
 // (tests/engine/sample_text_reader_test.cpp).
 //
 // Each is given a token's first character `s` where the token and the
@@ -12,7 +13,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "engine/PowersOfTen.h"
 #include "engine/text/Lexis.h"
 #include "engine/text/NumberGrammar.h"
 #include "engine/text/Swar.h"
@@ -188,12 +191,20 @@ inline const unsigned char* PassExtraValues(const unsigned char* s, const unsign
   return nullptr;
 }
 
-// ReadReal of a real of at most 19 digits in all, with an optional sign, point
-// and exponent of 1 to 4 digits (printf's %.13f and %e, sox's .dat, numpy's
-// %.18e): its digits gathered in one integer, scaled once, as the grammar
-// builds a real of fewer than 19 significant digits.
-inline const unsigned char* MediumReal(const unsigned char* s, const unsigned char* end, double& value) {
-  const bool negative = s < end && *s == '-';
+// A real of at most 19 digits in all, with an optional sign, point and
+// exponent of 1 to 4 digits (printf's %.13f and %e, sox's .dat, numpy's
+// %.18e, the shortest forms of floats), as the grammar reads it: its digits
+// gathered in one integer, and the power of ten that scales them.
+struct ShortDecimal {
+  bool negative = false;
+  uint64_t digits = 0;  // below 10^19
+  int64_t exponent = 0;
+};
+
+// The ShortDecimal at `s`: the end of its token, or nullptr for a token of
+// any other form.
+inline const unsigned char* ScanShortDecimal(const unsigned char* s, const unsigned char* end, ShortDecimal& read) {
+  read.negative = s < end && *s == '-';
   s += s < end && (*s == '+' || *s == '-');
   const unsigned char* const whole = s;
   const unsigned char* p = SkipDigits(s, end);
@@ -218,11 +229,97 @@ inline const unsigned char* MediumReal(const unsigned char* s, const unsigned ch
     if (exponent_negative) exponent = -exponent;
   }
   if (p == end || *p > Separator) return nullptr;
-  uint64_t digits = 0;  // below 10^19
+  uint64_t digits = 0;
   for (const unsigned char* d = whole; d < whole + whole_digits; ++d) digits = digits * 10 + (*d - '0');
   for (const unsigned char* d = fraction; d < fraction + fraction_digits; ++d) digits = digits * 10 + (*d - '0');
+  read.digits = digits;
+  read.exponent = exponent - fraction_digits;
+  return p;
+}
+
+// ReadReal of a ShortDecimal: scaled once, as the grammar builds a real of
+// fewer than 19 significant digits.
+inline const unsigned char* MediumReal(const unsigned char* s, const unsigned char* end, double& value) {
+  ShortDecimal read;
+  const unsigned char* const stop = ScanShortDecimal(s, end, read);
   // Past the largest double the grammar tells why.
-  if (!ScaleDigits(negative, digits, exponent - fraction_digits, value)) return nullptr;
+  if (stop == nullptr || !ScaleDigits(read.negative, read.digits, read.exponent, value)) return nullptr;
+  return stop;
+}
+
+// The nearest `Float` (float or double) to a ShortDecimal, as FloatScan
+// rounds it, where one rounding in a wider type surely gives it (Clinger's
+// fast path, one type up); false, and FloatScan decides, for any other.
+// The digits and the power of ten are exact in the wider type (double for a
+// float: 2^53 and 10^22; the extended type for a double: 2^64 and 10^27),
+// so their product or quotient is the real rounded once. Every point
+// halfway between two Floats is a value of the wider type, so that rounding
+// never passes one: the real and its rounding lie on the same side of each,
+// and round alike to a Float, unless the rounding fell on a halfway point,
+// which is left to FloatScan. Within these bounds every value is a normal
+// Float, none near the largest.
+template <typename Float>
+inline bool NearestFloat(const ShortDecimal& read, Float& value) {
+  if (read.digits == 0) {
+    value = read.negative ? -Float{0} : Float{0};
+    return true;
+  }
+  const int64_t power = read.exponent < 0 ? -read.exponent : read.exponent;
+  if constexpr (sizeof(Float) == sizeof(float)) {
+    if (read.digits > (uint64_t{1} << 53) || power > 22) return false;
+    const auto digits = static_cast<double>(read.digits);
+    const auto ten = static_cast<double>(PowersOfTen[power]);
+    const double rounded = read.exponent < 0 ? digits / ten : digits * ten;
+    // Of the 53 bits of a double, a float keeps 24: a halfway point has the
+    // 29 below them 1 and then all 0.
+    if ((std::bit_cast<uint64_t>(rounded) & 0x1FFFFFFF) == 0x10000000) return false;
+    value = static_cast<float>(read.negative ? -rounded : rounded);
+    return true;
+  } else {
+    if (read.digits <= (uint64_t{1} << 53) && power <= 22) {
+      // Clinger's own: exact in the double itself, rounded once there.
+      const auto digits = static_cast<double>(read.digits);
+      const auto ten = static_cast<double>(PowersOfTen[power]);
+      value = read.exponent < 0 ? digits / ten : digits * ten;
+      if (read.negative) value = -value;
+      return true;
+    }
+    if (power >= ExactPowersOfTen) return false;
+    const auto digits = static_cast<long double>(read.digits);
+    const long double rounded =
+        read.exponent < 0 ? digits / PowersOfTen[power] : digits * PowersOfTen[power];
+    // Of the extended type's 64-bit significand, the first 8 bytes, a double
+    // keeps 53 bits: a halfway point has the 11 below them 1 and then all 0.
+    uint64_t significand = 0;
+    std::memcpy(&significand, &rounded, sizeof significand);
+    if ((significand & 0x7FF) == 0x400) return false;
+    value = static_cast<double>(read.negative ? -rounded : rounded);
+    return true;
+  }
+}
+
+// FloatScan's value of a ShortDecimal whose nearest Float NearestFloat gives.
+template <typename Float>
+[[gnu::always_inline]] inline const unsigned char* ShortFloat(const unsigned char* s, const unsigned char* end,
+                                                            Float& value) {
+  ShortDecimal read;
+  const unsigned char* const stop = ScanShortDecimal(s, end, read);
+  if (stop == nullptr || !NearestFloat(read, value)) return nullptr;
+  return stop;
+}
+
+// ReadInteger of a plain decimal of 1 to 10 digits with an optional sign,
+// within the 32 bits the integer grammar holds.
+inline const unsigned char* MediumInteger(const unsigned char* s, const unsigned char* end, int32_t& value) {
+  if (s >= end) return nullptr;
+  const bool negative = *s == '-';
+  s += negative | (*s == '+');
+  const unsigned char* const p = SkipDigits(s, end);
+  if (p == s || p - s > 10 || p == end || *p > Separator) return nullptr;
+  uint64_t magnitude = 0;
+  for (const unsigned char* d = s; d < p; ++d) magnitude = magnitude * 10 + (*d - '0');
+  if (magnitude > (negative ? 2147483648u : 2147483647u)) return nullptr;  // the grammar tells why
+  value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
   return p;
 }
 

@@ -102,8 +102,11 @@ int32_t TokenReader::ReadInteger() {
   // way, from the same position.
   const unsigned char* const start = file_.Unread();
   const unsigned char* const end = start + file_.UnreadCount();
+  const unsigned char* const s = SkipSeparatorsInBuffer(start, end);
   int32_t value = 0;
-  if (const unsigned char* stop = ShortInteger(SkipSeparatorsInBuffer(start, end), end, value)) {
+  const unsigned char* stop = ShortInteger(s, end, value);
+  if (stop == nullptr) stop = MediumInteger(s, end, value);
+  if (stop != nullptr) {
     file_.Consume(static_cast<size_t>(stop - start));
     return value;
   }
@@ -124,9 +127,21 @@ double TokenReader::ReadReal() {
   return ReadToken<RealScan, double>();
 }
 
+template <typename Float>
+Float TokenReader::ReadFloat() {
+  const unsigned char* const start = file_.Unread();
+  const unsigned char* const end = start + file_.UnreadCount();
+  Float value = 0;
+  if (const unsigned char* stop = ShortFloat(SkipSeparatorsInBuffer(start, end), end, value)) {
+    file_.Consume(static_cast<size_t>(stop - start));
+    return value;
+  }
+  return ReadToken<FloatScan<Float>, Float>();
+}
+
 int64_t TokenReader::ReadFloatBits(int bits) {
-  if (bits == 32) return std::bit_cast<uint32_t>(ReadToken<FloatScan<float>, float>());
-  return static_cast<int64_t>(std::bit_cast<uint64_t>(ReadToken<FloatScan<double>, double>()));
+  if (bits == 32) return std::bit_cast<uint32_t>(ReadFloat<float>());
+  return static_cast<int64_t>(std::bit_cast<uint64_t>(ReadFloat<double>()));
 }
 
 void TokenReader::SkipFirstColumn() {

@@ -149,6 +149,9 @@ class TokenReader {
  private:
   template <typename Scan, typename Value>
   Value ReadToken();
+  // The next real as the nearest `Float`, by ShortFloat where it can.
+  template <typename Float>
+  Float ReadFloat();
   // Counting the values of each line a frame reads from: passes the
   // separators before its next token, and true when that token is on a line
   // after the one of `on_line` values, which it then ends.

@@ -4,13 +4,18 @@
 
 #include <bit>
 #include <cmath>
+#include <charconv>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/ConverterState.h"
 #include "engine/text/FirstLine.h"
 #include "engine/ColumnRate.h"
 #include "engine/text/FrameReader.h"
+#include "engine/text/ShortForms.h"
 #include "engine/text/TokenReader.h"
 #include "rtl/MemoryFiles.h"
 #include "tests/support/EngineTest.h"
@@ -419,11 +424,13 @@ struct Outcome {
   uint64_t consumed;
   double value;
   int32_t next;
+  uint64_t bits = 0;  // of a float read
   bool operator==(const Outcome&) const = default;
 };
 
 void PrintTo(const Outcome& o, std::ostream* out) {
-  *out << "{error " << o.error << ", consumed " << o.consumed << ", value " << o.value << ", next " << o.next << "}";
+  *out << "{error " << o.error << ", consumed " << o.consumed << ", value " << o.value << ", next " << o.next
+       << ", bits " << o.bits << "}";
 }
 
 // Every token of the tables above, and time fields as "wav to ascii" writes
@@ -453,6 +460,15 @@ std::vector<std::string> AllTokens(bool long_ones) {
       "12345678901234567890", "0.000000000000000001", "0.0000000000000000001", "9999999999999999999e-4",
       "-1.234567890123456789e+300", "1.234567890123456789e+308", "9.99999999999999999e+307", "-0.0000",
       "1.000000000000000000e-9999", "5.5e-", "1.5e+0400", "0.5e-0324", "+.5", "1.e-5",
+      // Integers of 24 and 32 bits and just past them; floats as wav-to-ascii
+      // --native writes them (the shortest forms, 9 and 17 digits), halfway
+      // between two floats or doubles, near the ends of their ranges, words.
+      "8388607", "-8388608", "8388608", "2147483647", "-2147483648", "2147483648", "-2147483649", "4294967295",
+      "0000000012", "-0000000012", "+1234567890", "12345678901", "0.0018246174", "-7.0631504e-05", "0.113153756",
+      "0.27139934012666345", "-4.0632206946611404e-05", "0.0018245922401547432", "16777217", "-16777219",
+      "9007199254740993", "9007199254740993e-22", "1e22", "1e23", "1.5e-22", "1.5e-23", "1.4e-45",
+      "1.17549435e-38", "3.4028235e38", "3.4028236e38", "4.9406564584124654e-324", "1.7976931348623157e308",
+      "nan", "-inf", "Infinity", "0e0", "-0.0", "1234567890123456789e-27", "1234567890123456789e-28",
   };
   for (const IntegerRow& row : IntegerRows()) tokens.push_back(row.token);
   for (const RealRow& row : RealRows()) tokens.push_back(row.token);
@@ -481,7 +497,11 @@ template <typename Read>
 Outcome ReadOutcome(Read read) {
   EXPECT_EQ(ReadIntegerField(), 1);
   Outcome o{};
-  o.value = read();
+  if constexpr (std::is_same_v<decltype(read()), int64_t>) {
+    o.bits = static_cast<uint64_t>(read());
+  } else {
+    o.value = read();
+  }
   o.error = TakeIoError();
   o.consumed = ConverterState.SampleTextFile.Consumed();
   o.next = ReadIntegerField();
@@ -501,16 +521,108 @@ TEST_F(SampleTextReaderTest, FastPathsEndAsTheGeneralWay) {
       const Outcome general_integer = ReadOutcome([] { return ReadIntegerField(); });
       Text().OpenForReading();
       const Outcome general_real = ReadOutcome([] { return ReadRealField(); });
+      TokenReader tokens(Text());
+      Outcome general_floats[2];
+      for (const int bits : {32, 64}) {
+        Text().OpenForReading();
+        general_floats[bits / 64] = ReadOutcome([&] { return tokens.ReadFloatBits(bits); });
+      }
       for (size_t buffer : {size_t{48}, rtl::TextFile::DefaultBufferSize}) {
         Text().SetBufferSize(buffer);
         Text().OpenForReading();
         EXPECT_EQ(ReadOutcome([] { return ReadIntegerField(); }), general_integer) << "buffer " << buffer;
         Text().OpenForReading();
         EXPECT_EQ(ReadOutcome([] { return ReadRealField(); }), general_real) << "buffer " << buffer;
+        for (const int bits : {32, 64}) {
+          Text().OpenForReading();
+          EXPECT_EQ(ReadOutcome([&] { return tokens.ReadFloatBits(bits); }), general_floats[bits / 64])
+              << "buffer " << buffer << ", " << bits << "-bit floats";
+        }
       }
       Text().Close();
     }
   }
+}
+
+// Where ShortFloat gives a float or a double, it is from_chars' correctly
+// rounded value of the token, bit for bit, and ends where the token ends.
+// Random floats and doubles, subnormals among them, in their shortest forms
+// (as wav-to-ascii --native writes them) and at 9, 17 and 19 digits; the
+// points halfway between two floats or two doubles, at 17 to 20 digits and
+// exactly (which one rounding in the wider type lands on, and which the
+// shortcut must leave to FloatScan); digit strings of 1 to 19 digits scaled
+// by 10^-30 .. 10^30. The shortest forms of samples within -1..1 are taken.
+TEST_F(SampleTextReaderTest, ShortFloatsAreTheNearest) {
+  std::mt19937_64 random(33);
+  std::vector<std::string> tokens;
+  std::vector<std::string> samples;  // the shortest forms of samples within -1..1
+  char text[80];
+  const auto printed = [&](const char* format, auto... values) {
+    return std::string(text, static_cast<size_t>(std::snprintf(text, sizeof text, format, values...)));
+  };
+  const auto shortest = [&](auto value) { return std::string(text, std::to_chars(text, text + 80, value).ptr); };
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 20000; ++i) {
+    const auto f = std::bit_cast<float>(static_cast<uint32_t>(random()) & 0xFF7FFFFF);  // finite, either sign
+    const auto d = std::bit_cast<double>(random() & 0xFFEFFFFFFFFFFFFF);
+    tokens.insert(tokens.end(), {shortest(f), printed("%.9g", f), printed("%.8e", f), shortest(d),
+                                 printed("%.17g", d), printed("%.18e", d)});
+    const auto sample = static_cast<float>(unit(random) * (i % 4 == 0 ? 1e-4 : 1));
+    samples.insert(samples.end(), {shortest(sample), shortest(static_cast<double>(unit(random)))});
+    // Halfway between a float and the next, and between a double and the next.
+    const float up = std::nextafter(std::fabs(f), std::numeric_limits<float>::infinity());
+    const double half = (static_cast<double>(std::fabs(f)) + up) / 2;
+    tokens.insert(tokens.end(), {shortest(half), printed("%.17g", half), printed("%.19g", half)});
+    const long double half_double =
+        (static_cast<long double>(std::fabs(d)) + std::nextafter(std::fabs(d), HUGE_VAL)) / 2;
+    tokens.insert(tokens.end(), {printed("%.17Lg", half_double), printed("%.19Lg", half_double),
+                                 printed("%.20Lg", half_double)});
+    // Digits, a point among them, an exponent.
+    const std::string digits = std::to_string(random() % 10000000000000000000u);
+    const size_t length = 1 + random() % digits.size();
+    const size_t point = random() % 2 != 0 ? 1 + random() % length : length;
+    tokens.push_back(digits.substr(0, point) + (point < length ? "." + digits.substr(point, length - point) : "") +
+                     "e" + std::to_string(static_cast<int>(random() % 61) - 30));
+  }
+  // Exactly halfway: whole numbers between floats and between doubles.
+  for (uint64_t k = 1; k < 2000; k += 2) {
+    tokens.push_back(std::to_string((uint64_t{1} << 24) + k));
+    tokens.push_back(std::to_string(((uint64_t{1} << 24) + k) << (k % 30)));
+    tokens.push_back(std::to_string((uint64_t{1} << 53) + k));
+    tokens.push_back(std::to_string(((uint64_t{1} << 53) + k) << (k % 11)) + "e-" + std::to_string(k % 20));
+  }
+  tokens.insert(tokens.end(), samples.begin(), samples.end());
+  int taken = 0;
+  int samples_taken = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& token = tokens[i];
+    const std::string held = token + "\n" + std::string(16, ' ');
+    const auto* s = reinterpret_cast<const unsigned char*>(held.data());
+    float f = 0;
+    double d = 0;
+    const unsigned char* const stop_float = ShortFloat(s, s + held.size(), f);
+    const unsigned char* const stop_double = ShortFloat(s, s + held.size(), d);
+    const char* const first = token.data() + (token[0] == '+');
+    float f_read = 0;
+    double d_read = 0;
+    const bool f_converts = std::from_chars(first, token.data() + token.size(), f_read).ec == std::errc();
+    const bool d_converts = std::from_chars(first, token.data() + token.size(), d_read).ec == std::errc();
+    if (stop_float != nullptr) {
+      ++taken;
+      EXPECT_EQ(stop_float, s + token.size()) << token;
+      EXPECT_TRUE(f_converts) << token;
+      EXPECT_EQ(std::bit_cast<uint32_t>(f), std::bit_cast<uint32_t>(f_read)) << token << " as a float";
+    }
+    if (stop_double != nullptr) {
+      ++taken;
+      EXPECT_EQ(stop_double, s + token.size()) << token;
+      EXPECT_TRUE(d_converts) << token;
+      EXPECT_EQ(std::bit_cast<uint64_t>(d), std::bit_cast<uint64_t>(d_read)) << token << " as a double";
+    }
+    if (i >= tokens.size() - samples.size()) samples_taken += (i % 2 == 0 ? stop_float : stop_double) != nullptr;
+  }
+  EXPECT_GT(taken, 100000);
+  EXPECT_GT(samples_taken, static_cast<int>(samples.size() * 9 / 10));
 }
 
 // The discarded first column is checked, not computed, where that decides the
