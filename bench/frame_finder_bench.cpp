@@ -21,10 +21,12 @@ std::string Piece(const char* time_format, const char* separator, const char* li
 }
 
 void FindFrames(benchmark::State& state, const std::string& text, bool first_column, bool integers) {
-  const ShortFrameFinder find = ShortFrameFinderFor({.channels = 2, .first_column_set_aside = first_column, .integers = integers});
-  std::vector<ShortFrame> frames;
+  const FrameForm form{.channels = 2, .first_column_set_aside = first_column, .integers = integers};
+  const ShortFrameFinder find = ShortFrameFinderFor(form);
+  FoundFrames found;
+  const std::vector<ShortFrame>& frames = found.frames;
   for (auto _ : state) {
-    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, frames);
+    find(reinterpret_cast<const unsigned char*>(text.data()), text.size(), form, found);
     benchmark::DoNotOptimize(frames.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -431,9 +431,9 @@ void FinishOutput(const ColumnRate& told, RunNotes& notes) {
 }
 
 // The frames of the text into the output, in one of two ways: `Window`, the
-// window's forms, whose values the faster tiers read and whose samples are
-// their low 16 bits; else every value whole, token by token, and its sample
-// of the output's form. Every path closes both files.
+// window's forms, whose samples are their values' low 16 bits; else every
+// value whole, and its sample of the output's form. Every path closes both
+// files.
 template <bool Window>
 void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
   auto& state = ConverterState;
@@ -467,7 +467,7 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
     // with it: the one that fills the buffer, or shows progress, or would pass
     // the size limit.
     std::span<const ShortFrame> run;
-    if (Window && source.FindsAhead()) {
+    if (source.FindsAhead()) {
       const auto room = static_cast<uint64_t>(std::max<int64_t>(most - file_size, 0)) /
                         static_cast<uint64_t>(frame_bytes);
       run = source.FramesAtHand(
@@ -476,10 +476,21 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
     if (!run.empty()) {
       taken = View().FramesBeforeStop(run.size());
       if (taken > 0) {
-        uint8_t samples[ProgressCadence::Every * 4];  // a run stops at the next progress
-        const size_t bytes = PutSamples(run.first(taken), channels, samples);
-        source.TakeFrames(taken);
-        state.WavFile.Write(samples, bytes);
+        size_t bytes = 0;
+        if constexpr (Window) {
+          uint8_t samples[ProgressCadence::Every * 4];  // a run stops at the next progress
+          bytes = PutSamples(run.first(taken), channels, samples);
+          source.TakeFrames(taken);
+          state.WavFile.Write(samples, bytes);
+        } else {
+          for (const ShortFrame& found : run.first(taken)) {
+            uint8_t frame[MaxTextChannels * 8];
+            PutFrameSamples(Output, source.ValuesOf(found), frame);
+            state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
+          }
+          bytes = taken * static_cast<size_t>(frame_bytes);
+          source.TakeFrames(taken);
+        }
         if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
         file_size += static_cast<int64_t>(bytes);
       }

@@ -1,11 +1,13 @@
 #include "engine/text/FrameReader.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/RunNotes.h"
 #include "engine/text/Lexis.h"
+#include "engine/text/NumberGrammar.h"
 #include "engine/text/ShortForms.h"
 #include "engine/text/Swar.h"
 #include "rtl/IoError.h"
@@ -71,6 +73,17 @@ template <int Channels, bool FirstColumn, bool KeepsTime>
   return CommonValues<Channels, false>(s, values);
 }
 
+// Through the line end as SkipToNextLine goes from `s`, after a frame's last
+// value, past the `extra` values line 1 also has: it and the character after
+// a CR must be in the buffer. Most often an LF follows the last value.
+[[gnu::always_inline]] inline const unsigned char* ThroughLineEnd(const unsigned char* s, const unsigned char* end,
+                                                                int extra) {
+  if (extra == 0 && end - s >= 2 && *s == '\n') [[likely]] return s + 1;
+  s = PassExtraValues(s, end, extra);
+  if (s == nullptr || end - s < 2) return nullptr;
+  return s + LineEndLength(s);
+}
+
 // A frame of short forms other than the common one, token by token, from its
 // first token: see FrameFrom.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
@@ -93,13 +106,7 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
     }
     if (Wraps::Outside(values[channel])) return nullptr;  // noted with its line by the tokens
   }
-  // Through the line end as SkipToNextLine goes, past the `extra` values line 1
-  // also has: it and the character after a CR must be in the buffer. Most
-  // often an LF follows the last value.
-  if (extra == 0 && end - s >= 2 && *s == '\n') [[likely]] return s + 1;
-  s = PassExtraValues(s, end, extra);
-  if (s == nullptr || end - s < 2) return nullptr;
-  return s + LineEndLength(s);
+  return ThroughLineEnd(s, end, extra);
 }
 
 // Out of the workers' search loop, which then keeps what the common frame
@@ -134,11 +141,103 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime, bool Fo
   return ShortFormsFrame<Channels, FirstColumn, Integers, KeepsTime>(s, end, extra, values, time);
 }
 
+// --- The forms the window does not read: any width and channel count, each
+// value by its token shortcut.
+
+// A value of `form` at `s` as ReadFrameByTokens reads it: its end, or nullptr
+// for a token that no shortcut takes or a value that wraps (noted with its
+// line by the tokens).
+template <ValueKind Kind>
+[[gnu::always_inline]] inline const unsigned char* WideValue(const unsigned char* s, const unsigned char* end,
+                                                           const FrameForm& form, int64_t& value) {
+  if constexpr (Kind == ValueKind::Float32) {
+    float real = 0;
+    s = ShortFloat(s, end, real);
+    value = std::bit_cast<uint32_t>(real);
+    return s;
+  } else if constexpr (Kind == ValueKind::Float64) {
+    double real = 0;
+    s = ShortFloat(s, end, real);
+    value = static_cast<int64_t>(std::bit_cast<uint64_t>(real));
+    return s;
+  } else if constexpr (Kind == ValueKind::Integer) {
+    int32_t integer = 0;
+    const unsigned char* stop = ShortInteger(s, end, integer);
+    if (stop == nullptr) stop = MediumInteger(s, end, integer);
+    value = integer;
+    return stop == nullptr || form.Wraps(value) ? nullptr : stop;
+  } else {
+    double real = 0;
+    const unsigned char* stop = ShortReal(s, end, real);
+    if (stop == nullptr) stop = MediumReal(s, end, real);
+    if (stop == nullptr || !(std::fabs(real) < RoundingLimit)) return nullptr;  // the tokens tell why
+    value = RoundedWhole(real);
+    // On the 16-bit scale a value is its low 32 bits, as the window keeps it.
+    if (form.bits <= 16) value = static_cast<int32_t>(value);
+    return form.Wraps(value) ? nullptr : stop;
+  }
+}
+
+// A frame of a form the window does not read, from its first token `s`, all
+// of it and the character after its line end lying before `end`: its end,
+// after the line end, and its values; nullptr for any other (`values` may
+// then be changed).
+template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
+[[gnu::always_inline]] inline const unsigned char* WideFrameFrom(const unsigned char* s, const unsigned char* end,
+                                                               const FrameForm& form, int extra, int64_t* values,
+                                                               double& time) {
+  if constexpr (FirstColumn) {
+    s = KeepsTime ? ShortTime(s, end, time) : ShortFirstColumn(s, end);
+    if (s == nullptr) return nullptr;
+  }
+  for (int channel = 0; channel < form.channels; ++channel) {
+    if (FirstColumn || channel > 0) s = SkipSeparatorsAfterToken(s, end);
+    s = WideValue<Kind>(s, end, form, values[channel]);
+    if (s == nullptr) return nullptr;
+  }
+  return ThroughLineEnd(s, end, extra);
+}
+
+// The frames of a piece of text of a form the window does not read; the same
+// search as FindShortFrames.
+template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
+void FindWideFrames(const unsigned char* text, size_t count, const FrameForm& form, FoundFrames& found) {
+  found.frames.clear();
+  found.values.clear();
+  const int extra = form.ExtraValues();
+  const auto channels = static_cast<size_t>(form.channels);
+  const unsigned char* const end = text + count;
+  const unsigned char* p = text;
+  bool follows = false;
+  for (;;) {
+    const unsigned char* s = SkipSeparatorsInBuffer(p, end);
+    if (s == end || *s == EndOfDataChar) return;
+    const size_t at = found.values.size();
+    found.values.resize(at + channels);
+    double time = 0;
+    if (const unsigned char* stop =
+            WideFrameFrom<Kind, FirstColumn, KeepsTime>(s, end, form, extra, found.values.data() + at, time)) {
+      found.frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text), {0, 0}, follows,
+                              time});
+      p = stop;
+      follows = true;
+      continue;
+    }
+    found.values.resize(at);
+    s = LineRestEnd(s, end);
+    if (s == end || *s == EndOfDataChar) return;
+    p = s + 1;
+    follows = false;
+  }
+}
+
 // The short frames of a piece of text; see ShortFrameFinderFor. From a frame
 // read at once the search goes on after it; from anything else, after the next
 // line end.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
-void FindShortFrames(const unsigned char* text, size_t count, int extra, std::vector<ShortFrame>& frames) {
+void FindShortFrames(const unsigned char* text, size_t count, const FrameForm& form, FoundFrames& found) {
+  std::vector<ShortFrame>& frames = found.frames;
+  const int extra = form.ExtraValues();
   frames.clear();
   const unsigned char* const end = text + count;
   const unsigned char* p = text;
@@ -182,8 +281,26 @@ const unsigned char* FrameReader::ReadFrameAtOnce(const unsigned char* start, co
   return stop;
 }
 
+template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
+const unsigned char* FrameReader::ReadWideFrameAtOnce(const unsigned char* start, const unsigned char* end,
+                                                      int64_t* values, FrameReader& reader) {
+  const unsigned char* const first = SkipSeparatorsInBuffer(start, end);
+  double time = 0;
+  const unsigned char* const stop =
+      WideFrameFrom<Kind, FirstColumn, KeepsTime>(first, end, reader.form_, reader.extra_, values, time);
+  if constexpr (KeepsTime) {
+    reader.time_ = time;
+    reader.time_at_ = reader.file_.Offset() + static_cast<size_t>(first - start);
+  }
+  return stop;
+}
+
 FrameReader::FrameReader(rtl::TextFile& file, const FrameForm& form)
-    : file_(file), read_(ReaderFor(form)), extra_(form.ExtraValues()) {}
+    : file_(file),
+      form_(form),
+      read_(ReaderFor(form)),
+      read_wide_(WideReaderFor(form)),
+      extra_(form.ExtraValues()) {}
 
 // The instances, by channels, first column set aside, integers and time kept;
 // a time is kept only of a first column.
@@ -198,11 +315,29 @@ FrameReader::ReadAtOnce FrameReader::ReaderFor(const FrameForm& form) {
   return Readers[form.channels == 2][form.first_column_set_aside][form.integers][form.time_kept];
 }
 
+// The instances of the other forms, by the kind of value, first column set
+// aside and time kept.
+#define TOLVANE_WIDE_FORMS(F, Kind) {{F<Kind, false, false>, F<Kind, false, false>}, {F<Kind, true, false>, F<Kind, true, true>}}
+#define TOLVANE_WIDE_KINDS(F)                                                                 \
+  {TOLVANE_WIDE_FORMS(F, ValueKind::Integer), TOLVANE_WIDE_FORMS(F, ValueKind::Real),      \
+   TOLVANE_WIDE_FORMS(F, ValueKind::Float32), TOLVANE_WIDE_FORMS(F, ValueKind::Float64)}
+
+FrameReader::ReadWideAtOnce FrameReader::WideReaderFor(const FrameForm& form) {
+  static constexpr ReadWideAtOnce Readers[4][2][2] = TOLVANE_WIDE_KINDS(ReadWideFrameAtOnce);
+  return Readers[static_cast<int>(KindOf(form))][form.first_column_set_aside][form.time_kept];
+}
+
 ShortFrameFinder ShortFrameFinderFor(const FrameForm& form) {
+  if (!form.Short()) {
+    static constexpr ShortFrameFinder Finders[4][2][2] = TOLVANE_WIDE_KINDS(FindWideFrames);
+    return Finders[static_cast<int>(KindOf(form))][form.first_column_set_aside][form.time_kept];
+  }
   static constexpr ShortFrameFinder Finders[2][2][2][2] = TOLVANE_FRAME_FORMS(FindShortFrames);
   return Finders[form.channels == 2][form.first_column_set_aside][form.integers][form.time_kept];
 }
 
+#undef TOLVANE_WIDE_KINDS
+#undef TOLVANE_WIDE_FORMS
 #undef TOLVANE_FRAME_FORMS
 
 }  // namespace engine

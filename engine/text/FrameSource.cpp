@@ -1,5 +1,6 @@
 #include "engine/text/FrameSource.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/ConverterState.h"
@@ -16,8 +17,8 @@ FrameSource::FrameSource(rtl::TextFile& file, const std::string& path, const Fra
   notes_.unit_scale_open = !form.integers && !form.floats && form.scale == 1;
   notes_.wraps.bits = notes_.clips.bits = form.bits > 16 ? form.bits : 16;
   // A stream is read on the run's thread alone: nothing of it is read ahead.
-  if (threads > 1 && !file.IsStream() && form.Short()) {
-    workers_.emplace(file, ShortFrameFinderFor(form), form.ExtraValues(), threads);
+  if (threads > 1 && !file.IsStream()) {
+    workers_.emplace(file, ShortFrameFinderFor(form), form, threads);
     if (workers_->Workers() == 0) workers_.reset();
   }
   Choose();
@@ -66,6 +67,20 @@ bool FrameSource::ReadFrameElsewhere(int32_t* values) {
 bool FrameSource::ReadFrameByTokens(int32_t* values) { return !Failed(tokens_.ReadFrameByTokens(form_, values, notes_)); }
 
 bool FrameSource::ReadWideFrame(int64_t* values) {
+  if (!Noting()) {
+    if (workers_) {
+      if (const ShortFrame* found = workers_->FrameAtReadPosition()) {
+        std::copy_n(workers_->ValuesOf(*found), form_.channels, values);
+        if (notes_.rate != nullptr) NoteTime(found->time, found->start);
+        workers_->TakeFrames(1);
+        return true;
+      }
+    }
+    if (reader_.ReadWide(values)) {
+      if (notes_.rate != nullptr) NoteTime(reader_.Time(), reader_.TimeAt());
+      return true;
+    }
+  }
   const bool read = !Failed(tokens_.ReadFrameByTokens(form_, values, notes_));
   if (notes_.probed >= ProbeFrames) notes_.probing = false;
   if (!notes_.unit_scale.within) notes_.unit_scale_open = false;

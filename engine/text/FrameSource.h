@@ -44,8 +44,8 @@ class FrameSource {
     }
     return ReadFrameElsewhere(values);
   }
-  // A frame of any form, each value whole (FrameForm), token by token: the
-  // way of the forms that the faster tiers do not read (FrameForm::Short).
+  // A frame of a form the window does not read (FrameForm::Short), each value
+  // whole, from the same tiers (FrameReader::ReadWide).
   bool ReadWideFrame(int64_t* values);
   FrameFault TakeFault() { return std::move(fault_); }
 
@@ -57,6 +57,8 @@ class FrameSource {
   // of them as those calls would, their values copied out first.
   std::span<const ShortFrame> FramesAtHand(size_t most) const { return workers_->FramesAtHand(most); }
   void TakeFrames(size_t count);
+  // Of a frame at hand of a form the window does not read, its values.
+  const int64_t* ValuesOf(const ShortFrame& frame) const { return workers_->ValuesOf(frame); }
 
   // Skips the separators that follow; true when the data ends there.
   bool AtEndOfText() {

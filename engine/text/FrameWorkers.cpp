@@ -17,14 +17,14 @@ int SlotsFor(int threads) { return std::clamp(2 * threads, 3, 8); }
 
 }  // namespace
 
-FrameWorkers::FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int extra_values, int threads)
+FrameWorkers::FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, const FrameForm& form, int threads)
     : file_(file),
       find_(find),
-      extra_values_(extra_values),
+      form_(form),
       slots_(static_cast<size_t>(SlotsFor(threads))),
       ring_(std::min(threads - 1, SlotsFor(threads) - 1), SlotsFor(threads), [this](size_t i) {
         Slot& slot = slots_[i];
-        find_(slot.text, slot.count, extra_values_, slot.frames);
+        find_(slot.text, slot.count, form_, slot.found);
         // Here while the text is at hand, rather than on the run's thread at the refill.
         bool after_cr = false;
         slot.line_ends = rtl::CountLineEnds(slot.text, slot.count, after_cr);
@@ -60,7 +60,8 @@ const ShortFrame* FrameWorkers::FindFrameAtReadPosition() {
 // reuses the buffers passed, which no worker may still be searching then.
 void FrameWorkers::MoveTo(uint64_t buffer) {
   current_ = buffer;
-  next_frame_ = frames_end_ = nullptr;
+  next_frame_ = frames_end_ = frames_begin_ = nullptr;
+  values_ = nullptr;
   taken_end_ = NoFrameTaken;
   while (ring_.Held() > 0 && slots_[ring_.Oldest()].buffer < buffer) {
     ring_.WaitForOldest();
@@ -69,8 +70,9 @@ void FrameWorkers::MoveTo(uint64_t buffer) {
   ReadAhead();
   if (ring_.Held() > 0 && slots_[ring_.Oldest()].buffer == buffer) {
     const Slot& slot = slots_[ring_.WaitForOldest()];
-    next_frame_ = slot.frames.data();
-    frames_end_ = next_frame_ + slot.frames.size();
+    next_frame_ = frames_begin_ = slot.found.frames.data();
+    frames_end_ = next_frame_ + slot.found.frames.size();
+    values_ = slot.found.values.data();
     file_.GiveLineEnds(buffer, slot.line_ends);
   }
 }

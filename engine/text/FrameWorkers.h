@@ -28,7 +28,7 @@ class FrameWorkers {
   // `file`, open on a file with a name, whose frames `find` finds. The run's
   // thread searches too, rather than wait: with a thread per core, no worker
   // takes a core from it.
-  FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, int extra_values, int threads);
+  FrameWorkers(rtl::TextFile& file, ShortFrameFinder find, const FrameForm& form, int threads);
 
   // None when the system gave no thread: the run then reads on its own.
   int Workers() const { return ring_.Workers(); }
@@ -50,6 +50,11 @@ class FrameWorkers {
     const ShortFrame* last = next_frame_ + 1;
     while (last < limit && last->follows) ++last;
     return {next_frame_, last};
+  }
+  // The values of a frame at hand of a form the window does not read
+  // (FoundFrames), its channels in turn.
+  const int64_t* ValuesOf(const ShortFrame& frame) const {
+    return values_ + static_cast<size_t>(&frame - frames_begin_) * static_cast<size_t>(form_.channels);
   }
   void TakeFrames(size_t count) {
     next_frame_ += count;
@@ -75,7 +80,7 @@ class FrameWorkers {
     const unsigned char* text = nullptr;
     size_t count = 0;
     std::vector<unsigned char> copy;  // the text of the buffer at hand as the workers began
-    std::vector<ShortFrame> frames;
+    FoundFrames found;
     uint64_t line_ends = 0;  // counted beside the search, for the file
   };
 
@@ -92,11 +97,13 @@ class FrameWorkers {
 
   rtl::TextFile& file_;
   const ShortFrameFinder find_;
-  const int extra_values_;  // of the frames' form, for find_
+  const FrameForm form_;  // of the frames, for find_
   std::vector<Slot> slots_;
   uint64_t current_ = 0;       // the buffer whose frames are at hand
   const ShortFrame* next_frame_ = nullptr;  // of those at hand, the first not passed
   const ShortFrame* frames_end_ = nullptr;
+  const ShortFrame* frames_begin_ = nullptr;  // of those at hand, the first
+  const int64_t* values_ = nullptr;           // theirs, of a form the window does not read
   size_t taken_end_ = NoFrameTaken;  // where the frame last taken from the workers ended
   static constexpr size_t NoFrameTaken = ~size_t{0};
   WorkerRing ring_;  // last: its workers use the slots

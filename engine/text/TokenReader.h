@@ -56,6 +56,13 @@ struct FrameForm {
   }
 };
 
+// How a value of a form is read, and what of it a sample keeps.
+enum class ValueKind : uint8_t { Integer, Real, Float32, Float64 };
+inline ValueKind KindOf(const FrameForm& form) {
+  if (form.floats) return form.bits == 32 ? ValueKind::Float32 : ValueKind::Float64;
+  return form.integers ? ValueKind::Integer : ValueKind::Real;
+}
+
 // What a run notes of its frames as they are read: the values that wrap, the
 // lines whose count of values differs from line 1's, the times of a rate told
 // by the first column (when it has one). While `probing`, the first frames

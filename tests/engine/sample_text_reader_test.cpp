@@ -653,14 +653,29 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
 }
 
 // Every form a frame may have: one or two channels, a first column set aside
-// or not (its time kept or not), integers or reals.
+// or not (its time kept or not), integers or reals; and those of --native:
+// 24 and 32 bits of integers and of reals, 32- and 64-bit floats, 3 channels
+// of 16 bits, 1 of 8 bits (on the 16-bit scale).
 std::vector<FrameForm> AllFrameForms() {
+  struct Width {
+    int channels;
+    bool integers;
+    int bits;
+    bool floats;
+  };
+  const Width widths[] = {{1, false, 16, false}, {1, true, 16, false},  {2, false, 16, false}, {2, true, 16, false},
+                          {2, true, 24, false},  {2, false, 24, false}, {2, true, 32, false},  {2, false, 32, false},
+                          {2, false, 32, true},  {2, false, 64, true},  {3, true, 16, false},  {1, false, 8, false}};
   std::vector<FrameForm> forms;
-  for (const int channels : {1, 2}) {
+  for (const Width& width : widths) {
     for (const bool first_column : {false, true}) {
-      for (const bool integers : {false, true}) {
-        forms.push_back({channels, first_column, integers, false});
-        if (first_column) forms.push_back({channels, true, integers, true});
+      for (const bool kept : {false, true}) {
+        if (kept && !first_column) continue;
+        FrameForm form{width.channels, first_column, width.integers, kept};
+        form.bits = width.bits;
+        form.floats = width.floats;
+        form.line_values = width.channels + (first_column ? 1 : 0);  // as line 1 has them
+        forms.push_back(form);
       }
     }
   }
@@ -669,15 +684,27 @@ std::vector<FrameForm> AllFrameForms() {
 
 std::string Name(const FrameForm& form) {
   return std::to_string(form.channels) + " channels" + (form.first_column_set_aside ? ", first column" : "") +
-         (form.time_kept ? " kept" : "") + (form.integers ? ", integers" : ", reals");
+         (form.time_kept ? " kept" : "") + (form.floats ? ", floats" : form.integers ? ", integers" : ", reals") +
+         ", " + std::to_string(form.bits) + " bits";
+}
+
+// A frame read at once by `reader`, as its form is read: false when it read none.
+bool ReadAtOnce(FrameReader& reader, const FrameForm& form, int64_t* values) {
+  if (!form.Short()) return reader.ReadWide(values);
+  int32_t short_values[2] = {0, 0};
+  const bool read = reader.Read(short_values);
+  values[0] = short_values[0];
+  values[1] = short_values[1];
+  return read;
 }
 
 // A frame as the plain path reads it, from the read position of the open text.
 struct PlainFrame {
   bool failed = false;
-  int32_t values[2] = {0, 0};
+  int64_t values[3] = {0, 0, 0};
   double time = 0;         // of the first column, when the form keeps it
   uint64_t time_line = 0;  // the line that holds it
+  bool noted = false;      // a value that wraps, or a line of another count of values, which no shortcut notes
 };
 
 PlainFrame ReadPlainFrame(const FrameForm& form) {
@@ -697,6 +724,7 @@ PlainFrame ReadPlainFrame(const FrameForm& form) {
     text.Consume(start);
   }
   frame.failed = tokens.ReadFrameByTokens(form, frame.values, notes).has_value();
+  frame.noted = notes.wraps.count + notes.clips.count + notes.line_counts.count > 0;
   return frame;
 }
 
@@ -722,8 +750,14 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
       "5\x1a" "6 7\n", "5 6\x1a" "7\n", "1234567890123456E+0300 1 2\n", "1.2.345678901234E-0005 1 2\n",
       "1,23456789012345E-0005 1 2\n", "+5 -0\n", "00012 -00007\n", "123456 1\n", "1\t\t2\n", "1 2 \n", "1 -2\r\n",
       "1 x2\n", "1 -+2\n", "1\x1a" "2\n", "2.26757369614512E-0005\x1a" "1 2\n", "2.26757369614512E-0005  1 2\n",
+      // The widths of --native, as wav-to-ascii --native writes them, and just past them.
+      "0.00000000000000E+0000\t15306\t1102037\r\n", "1 8388607 -8388608\n", "1 8388608 2\n", "1 -8388609 2\n",
+      "1 2147483647 -2147483648\n", "1 2147483648 1\n", "1 0.0018246174 -7.0631504e-05\n",
+      "1 0.27139934012666345 -4.0632206946611404e-05\n", "1 16777217 9007199254740993\n", "1 nan -inf\n",
+      "1 1e-50 2\n", "1 -0.0 1e30\n", "1 8388607.5 -8388608.5\n", "1 9e18 1\n", "1 4294967296.5 1\n",
   };
   int at_once = 0;
+  int wide_at_once = 0;
   for (const std::string& frame : frames) {
     for (int blanks = 1; blanks <= 47; ++blanks) {
       const std::string text = "1" + std::string(static_cast<size_t>(blanks), ' ') + frame + Padding;
@@ -734,23 +768,26 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
           ASSERT_EQ(ReadIntegerField(), 1);
           const uint64_t before = Text().Consumed();
           FrameReader reader(Text(), form);
-          int32_t quick[2] = {0, 0};
-          if (!reader.Read(quick)) {
+          int64_t quick[3] = {0, 0, 0};
+          if (!ReadAtOnce(reader, form, quick)) {
             EXPECT_EQ(Text().Consumed(), before);
             EXPECT_EQ(TakeIoError(), 0);
             Text().Close();
             continue;
           }
           ++at_once;
+          wide_at_once += !form.Short();
           const uint64_t quick_end = Text().Consumed();
           const uint64_t time_line = Text().LineAt(reader.TimeAt());
           Text().OpenForReading();
           ASSERT_EQ(ReadIntegerField(), 1);
           const PlainFrame slow = ReadPlainFrame(form);
           EXPECT_FALSE(slow.failed);
+          EXPECT_FALSE(slow.noted);
           EXPECT_EQ(quick_end, Text().Consumed()) << "buffer " << buffer;
-          EXPECT_EQ(quick[0], slow.values[0]) << "buffer " << buffer;
-          EXPECT_EQ(quick[1], slow.values[1]) << "buffer " << buffer;
+          for (int channel = 0; channel < form.channels; ++channel) {
+            EXPECT_EQ(quick[channel], slow.values[channel]) << "buffer " << buffer << ", channel " << channel;
+          }
           if (form.time_kept) {
             EXPECT_EQ(std::bit_cast<uint64_t>(reader.Time()), std::bit_cast<uint64_t>(slow.time)) << buffer;
             EXPECT_EQ(time_line, slow.time_line) << "buffer " << buffer;
@@ -761,6 +798,7 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
     }
   }
   EXPECT_GT(at_once, 1000);  // the common frames are read at once
+  EXPECT_GT(wide_at_once, 1000);  // and those of --native
 }
 
 // The workers' search over a piece of text and nothing after it:
@@ -777,6 +815,8 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
       "2.26757369614512E-05 1825 -5435\n4.53514739229025E-05 0 -0\n6.80272108843537E-05 12 34 56\n",
       "5 6\r\n7\t8\n\n  9 10\r11 12\n40000 1\n000000000012 -0000007\n1 2\x1a",
       "1.5 2.25 3\n1. -0.5 +3.\n-1.5e3 -12 +7\r3 4\n1\n2\n",
+      " 0.00000000000000E+0000\t15306\t1102037\t-2147483648\r\n 2.26757369614512E-0005\t8388608\t-8388608\t7\r\n"
+      "4.5e-5 0.27139934012666345 -4.0632206946611404e-05 1\n5e-5 0.0018246174 16777217 2\n6e-5 nan 1 2\n",
   };
   for (const std::string& text : texts) {
     for (const FrameForm& form : AllFrameForms()) {
@@ -785,8 +825,9 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
         SCOPED_TRACE(testing::PrintToString(text.substr(0, cut)) + ", " + Name(form));
         // Exactly the piece, so that the sanitizer sees a read past its end.
         const std::vector<unsigned char> piece(text.begin(), text.begin() + static_cast<long>(cut));
-        std::vector<ShortFrame> frames;
-        find(piece.data(), cut, form.ExtraValues(), frames);
+        FoundFrames found;
+        find(piece.data(), cut, form, found);
+        const std::vector<ShortFrame>& frames = found.frames;
         uint32_t last_end = ~0u;
         for (const ShortFrame& frame : frames) {
           Open(text.substr(0, cut), cut);
@@ -801,9 +842,14 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
           Text().Consume(frame.start);
           const PlainFrame slow = ReadPlainFrame(form);
           EXPECT_FALSE(slow.failed) << "frame at " << frame.start;
+          EXPECT_FALSE(slow.noted) << "frame at " << frame.start;
           EXPECT_EQ(Text().Consumed(), frame.end) << "frame at " << frame.start;
-          EXPECT_EQ(frame.values[0], slow.values[0]) << "frame at " << frame.start;
-          EXPECT_EQ(frame.values[1], slow.values[1]) << "frame at " << frame.start;
+          for (int channel = 0; channel < form.channels; ++channel) {
+            const int64_t found_value = form.Short() ? frame.values[channel]
+                                                     : found.values[static_cast<size_t>(
+                                                           (&frame - frames.data()) * form.channels + channel)];
+            EXPECT_EQ(found_value, slow.values[channel]) << "frame at " << frame.start << ", channel " << channel;
+          }
           if (form.time_kept) {
             EXPECT_EQ(std::bit_cast<uint64_t>(frame.time), std::bit_cast<uint64_t>(slow.time)) << frame.start;
           }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -34,12 +35,15 @@ struct Outcome {
   int32_t pending = 0;
 };
 
-// A text, the mode that reads it and whether its first column is set aside.
+// A text, the mode that reads it and whether its first column is set aside;
+// with `bits`, read as tolvane-cli --native --bits reads it (and --float).
 struct Text {
   const char* name;
   int mode;
   bool ignore;
   std::string text;
+  int bits = 0;  // 0: the window's way
+  bool floats = false;
 };
 
 std::string Numbered(int lines, const std::function<std::string(int)>& line) {
@@ -123,6 +127,46 @@ const std::vector<Text>& Texts() {
        })},
       {"a missing value at the end, no last line end", engine::IntTextToWav, false,
        "1 2\n" + Numbered(9000, [](int i) { return std::to_string(i) + " " + std::to_string(-i) + "\n"; }) + "7"},
+      // The forms of --native, as wav-to-ascii --native writes them, and what
+      // its faster tiers leave to the tokens among them.
+      {"24-bit integers, stereo, times as we write them, some wrapping", engine::IntTextToWav, true,
+       Numbered(6000, [](int i) {
+         return Printed(" %.14E\t%d\t%d\r\n", i / 44100.0, Wave(i) * 240, i % 1000 == 999 ? 1 << 23 : -Wave(i) * 239);
+       }), 24},
+      {"32-bit integers, 3 channels, an extra column far in", engine::IntTextToWav, false, Numbered(6000, [](int i) {
+         const std::string line = std::to_string(Wave(i) * 61356) + " " + std::to_string(-Wave(i + 3) * 61356) + " " +
+                                  std::to_string(i);
+         return line + (i == 4500 ? " 9\n" : "\n");
+       }), 32},
+      {"32-bit floats, stereo, shortest forms, a nan and halfway cases far in", engine::FloatTextToWav, true,
+       Numbered(6000, [](int i) {
+         if (i == 5000) return std::string("0.25 nan -inf\n");
+         if (i % 997 == 0) return Printed("%.3f 16777217 %d.0000000000000000001e-3\n", i / 8000.0, i, 0);
+         char line[96];
+         char* p = line + std::snprintf(line, 40, "%.14E ", i / 8000.0);
+         p = std::to_chars(p, line + 60, static_cast<float>(Wave(i)) / 35001.0F).ptr;
+         *p++ = ' ';
+         p = std::to_chars(p, line + 90, static_cast<float>(Wave(i + 5)) * 3e-9F).ptr;
+         return std::string(line, p) + "\n";
+       }), 32, true},
+      {"64-bit floats, 3 channels, shortest forms", engine::FloatTextToWav, false, Numbered(6000, [](int i) {
+         char line[96];
+         char* p = line;
+         for (const double value : {Wave(i) / 35001.0, Wave(i + 9) * 1.1e-12, i / 7.0}) {
+           p = std::to_chars(p, line + 90, value).ptr;
+           *p++ = '\t';
+         }
+         p[-1] = '\n';
+         return std::string(line, p);
+       }), 64, true},
+      {"reals to 24 bits, 6 channels, some too large far in", engine::FloatTextToWav, false, Numbered(5000, [](int i) {
+         std::string line;
+         for (int channel = 0; channel < 6; ++channel) {
+           line += (i == 4000 && channel == 2 ? std::string("1e30") : std::to_string(Wave(i + channel) * 200) + ".5") +
+                   (channel < 5 ? " " : "\n");
+         }
+         return line;
+       }), 24},
   };
   return texts;
 }
@@ -146,6 +190,9 @@ class TextToWavThreadsTest : public ::testing::Test {
     state.IgnoreFirstColumn = text.ignore;
     state.SampleTextFile.SetBufferSize(4096);
     engine::RunSettings.ParseThreads = threads;
+    engine::RunSettings.Native = text.bits != 0;
+    engine::RunSettings.WavBits = text.bits != 0 ? text.bits : 16;
+    engine::RunSettings.WavFloats = text.floats;
     engine::RunSettings.WavOutputBufferSize = 1000;
     if (prepare) prepare();
     RunOn(view, text.mode);
