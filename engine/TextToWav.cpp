@@ -139,6 +139,10 @@ struct ProgressCadence {
   static size_t ToNext(uint32_t frames) { return (First - 1 - frames) % Every + 1; }
 };
 
+// The bytes of the samples of a run of frames found ahead of a form the
+// window does not write, put out at once: at least 16 frames of the widest.
+constexpr size_t WideRunBytes = 4096;
+
 // The frames of a stream in the output's buffer: they go out when the buffer
 // is full, and also whenever the reader may wait for more, so that the output
 // grows as the text comes. The run asks after every frame of a stream, only
@@ -470,8 +474,9 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
     if (source.FindsAhead()) {
       const auto room = static_cast<uint64_t>(std::max<int64_t>(most - file_size, 0)) /
                         static_cast<uint64_t>(frame_bytes);
+      const uint64_t fit = Window ? ProgressCadence::Every : WideRunBytes / frame_bytes;
       run = source.FramesAtHand(
-          std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), room}));
+          std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), room, fit}));
     }
     if (!run.empty()) {
       taken = View().FramesBeforeStop(run.size());
@@ -483,13 +488,13 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
           source.TakeFrames(taken);
           state.WavFile.Write(samples, bytes);
         } else {
+          uint8_t samples[WideRunBytes];
           for (const ShortFrame& found : run.first(taken)) {
-            uint8_t frame[MaxTextChannels * 8];
-            PutFrameSamples(Output, source.ValuesOf(found), frame);
-            state.WavFile.Write(frame, static_cast<size_t>(frame_bytes));
+            PutFrameSamples(Output, source.ValuesOf(found), samples + bytes);
+            bytes += static_cast<size_t>(frame_bytes);
           }
-          bytes = taken * static_cast<size_t>(frame_bytes);
           source.TakeFrames(taken);
+          state.WavFile.Write(samples, bytes);
         }
         if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
         file_size += static_cast<int64_t>(bytes);

@@ -358,12 +358,31 @@ void PutWavHeader(const WavOutputForm& form, int32_t rate, int64_t data_bytes, u
   PutLe32(p + 4, size32(static_cast<uint64_t>(data_bytes)));
 }
 
+namespace {
+
+// Each value's low `Bytes` bytes, little-endian, the first channel first.
+template <int Bytes>
+void PutLowBytes(int channels, const int64_t* values, uint8_t* out) {
+  for (int channel = 0; channel < channels; ++channel, out += Bytes) {
+    const auto value = static_cast<uint64_t>(values[channel]);
+    for (int i = 0; i < Bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+}  // namespace
+
 void PutFrameSamples(const WavOutputForm& form, const int64_t* values, uint8_t* out) {
-  const int bytes = form.bits / 8;
-  for (int channel = 0; channel < form.channels; ++channel) {
-    auto value = static_cast<uint64_t>(values[channel]);
-    if (form.bits == 8) value = ((value >> 8) + 128) & 0xFF;
-    for (int i = 0; i < bytes; ++i) *out++ = static_cast<uint8_t>(value >> (8 * i));
+  // Of a width known here, each sample's bytes are a move or two.
+  switch (form.bits) {
+    case 8:
+      for (int channel = 0; channel < form.channels; ++channel) {
+        out[channel] = static_cast<uint8_t>(((static_cast<uint64_t>(values[channel]) >> 8) + 128) & 0xFF);
+      }
+      return;
+    case 16: return PutLowBytes<2>(form.channels, values, out);
+    case 24: return PutLowBytes<3>(form.channels, values, out);
+    case 32: return PutLowBytes<4>(form.channels, values, out);
+    default: return PutLowBytes<8>(form.channels, values, out);
   }
 }
 

@@ -75,10 +75,14 @@ template <int Channels, bool FirstColumn, bool KeepsTime>
 
 // Through the line end as SkipToNextLine goes from `s`, after a frame's last
 // value, past the `extra` values line 1 also has: it and the character after
-// a CR must be in the buffer. Most often an LF follows the last value.
+// a CR must be in the buffer. Most often an LF or a CR LF follows the last
+// value.
 [[gnu::always_inline]] inline const unsigned char* ThroughLineEnd(const unsigned char* s, const unsigned char* end,
                                                                 int extra) {
-  if (extra == 0 && end - s >= 2 && *s == '\n') [[likely]] return s + 1;
+  if (extra == 0 && end - s >= 2) [[likely]] {
+    if (s[0] == '\n') return s + 1;
+    if (s[0] == '\r' && s[1] == '\n') return s + 2;
+  }
   s = PassExtraValues(s, end, extra);
   if (s == nullptr || end - s < 2) return nullptr;
   return s + LineEndLength(s);

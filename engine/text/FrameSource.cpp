@@ -66,7 +66,7 @@ bool FrameSource::ReadFrameElsewhere(int32_t* values) {
 
 bool FrameSource::ReadFrameByTokens(int32_t* values) { return !Failed(tokens_.ReadFrameByTokens(form_, values, notes_)); }
 
-bool FrameSource::ReadWideFrame(int64_t* values) {
+bool FrameSource::ReadWideFrameElsewhere(int64_t* values) {
   if (!Noting()) {
     if (workers_) {
       if (const ShortFrame* found = workers_->FrameAtReadPosition()) {
@@ -84,6 +84,7 @@ bool FrameSource::ReadWideFrame(int64_t* values) {
   const bool read = !Failed(tokens_.ReadFrameByTokens(form_, values, notes_));
   if (notes_.probed >= ProbeFrames) notes_.probing = false;
   if (!notes_.unit_scale.within) notes_.unit_scale_open = false;
+  Choose();
   return read;
 }
 

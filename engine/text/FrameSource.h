@@ -46,7 +46,12 @@ class FrameSource {
   }
   // A frame of a form the window does not read (FrameForm::Short), each value
   // whole, from the same tiers (FrameReader::ReadWide).
-  bool ReadWideFrame(int64_t* values);
+  bool ReadWideFrame(int64_t* values) {
+    if (reader_alone_) [[likely]] {
+      if (reader_.ReadWide(values)) return true;
+    }
+    return ReadWideFrameElsewhere(values);
+  }
   FrameFault TakeFault() { return std::move(fault_); }
 
   // Whether frames found ahead on other threads are to be taken now.
@@ -75,6 +80,7 @@ class FrameSource {
 
  private:
   bool ReadFrameElsewhere(int32_t* values);
+  bool ReadWideFrameElsewhere(int64_t* values);
   bool ReadFrameByTokens(int32_t* values);
   // The frames go to the tokens: the first ones, and while the reals have
   // all lain within -1..1.
