@@ -201,9 +201,22 @@ struct ShortDecimal {
   int64_t exponent = 0;
 };
 
+// `digits` followed by the `count` digits at `d`, at most 19 in all, 8 at a
+// time where the buffer, which ends at `end`, holds 8 characters.
+[[gnu::always_inline]] inline uint64_t AppendDigits(uint64_t digits, const unsigned char* d, int64_t count,
+                                                    const unsigned char* end) {
+  for (; count >= 8; d += 8, count -= 8) digits = digits * 100000000 + DigitsValue(Load8(d), 8);
+  if (count > 0 && end - d >= 8) {
+    static constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    return digits * Scales[count] + DigitsValue(Load8(d), static_cast<int>(count));
+  }
+  for (; count > 0; ++d, --count) digits = digits * 10 + (*d - '0');
+  return digits;
+}
+
 // The ShortDecimal at `s`: the end of its token, or nullptr for a token of
 // any other form.
-inline const unsigned char* ScanShortDecimal(const unsigned char* s, const unsigned char* end, ShortDecimal& read) {
+[[gnu::always_inline]] inline const unsigned char* ScanShortDecimal(const unsigned char* s, const unsigned char* end, ShortDecimal& read) {
   read.negative = s < end && *s == '-';
   s += s < end && (*s == '+' || *s == '-');
   const unsigned char* const whole = s;
@@ -229,10 +242,7 @@ inline const unsigned char* ScanShortDecimal(const unsigned char* s, const unsig
     if (exponent_negative) exponent = -exponent;
   }
   if (p == end || *p > Separator) return nullptr;
-  uint64_t digits = 0;
-  for (const unsigned char* d = whole; d < whole + whole_digits; ++d) digits = digits * 10 + (*d - '0');
-  for (const unsigned char* d = fraction; d < fraction + fraction_digits; ++d) digits = digits * 10 + (*d - '0');
-  read.digits = digits;
+  read.digits = AppendDigits(AppendDigits(0, whole, whole_digits, end), fraction, fraction_digits, end);
   read.exponent = exponent - fraction_digits;
   return p;
 }

@@ -54,7 +54,7 @@ inline uint64_t AlignedDigits(uint64_t x, int n) {
   return (x - 0x3030303030303030) * ShiftUp[n];
 }
 
-// The first `n` (1..7) characters of `x`, all digits, as a number.
+// The first `n` (1..8) characters of `x`, all digits, as a number.
 inline uint32_t DigitsValue(uint64_t x, int n) {
   uint64_t v = AlignedDigits(x, n);
   v = v * 10 + (v >> 8);

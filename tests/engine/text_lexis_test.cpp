@@ -101,8 +101,8 @@ uint32_t PlainValue(const unsigned char* s, int n) {
   return value;
 }
 
-// Every run of 1 to 7 digits, whatever follows it in the word; two at once
-// as one at a time. Runs of 8 by their aligned digits.
+// Every run of 1 to 7 digits, whatever follows it in the word, and runs of 8
+// at random; two at once as one at a time. Runs of 8 by their aligned digits.
 TEST(TextLexisTest, DigitsOfEveryRunLength) {
   std::mt19937_64 random(5);
   unsigned char s[8];
@@ -115,6 +115,10 @@ TEST(TextLexisTest, DigitsOfEveryRunLength) {
       for (int i = n; i < 8; ++i) s[i] = static_cast<unsigned char>(random());
       ASSERT_EQ(DigitsValue(Load8(s), n), value) << n << " digits";
     }
+  }
+  for (int round = 0; round < 100000; ++round) {
+    for (int i = 0; i < 8; ++i) s[i] = static_cast<unsigned char>('0' + random() % 10);
+    ASSERT_EQ(DigitsValue(Load8(s), 8), PlainValue(s, 8));
   }
   for (int round = 0; round < 100000; ++round) {
     unsigned char a[8], b[8];
