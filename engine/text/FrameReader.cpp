@@ -129,7 +129,9 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime, bool FormsOutOfLine = false>
 [[gnu::always_inline]] inline const unsigned char* FrameFrom(const unsigned char* s, const unsigned char* end,
                                                            int extra, int32_t* values, double& time) {
-  if (end - s >= CommonFrameReach) [[likely]] {
+  // The common frame ends its line after the channels: on a line 1 of more
+  // values it is one whose count the tokens note.
+  if (extra == 0 && end - s >= CommonFrameReach) [[likely]] {
     if (const unsigned char* stop = CommonFrame<Channels, FirstColumn, KeepsTime>(s, values, time)) return stop;
   }
   if constexpr (FormsOutOfLine) {

@@ -561,6 +561,14 @@ TEST(CliTest, WarningsTellWhatASucceededRunNoticed) {
       {"missing cells, at a CR", {"float-to-wav"}, "1 2\r5\r6 7\r8\r",
        "line 2 has 1 value where line 1 has 2; from there on each frame takes its values across the line end"
        " (2 lines like it)\n"},
+      // Past the frames read first by tokens, the frames read at once count too.
+      {"a cell missing on 2000 lines", {"int-to-wav"}, [] {
+         std::string text = "1 2 3\n";
+         for (int i = 0; i < 2000; ++i) text += "4 5\n";
+         return text;
+       }(),
+       "line 2 has 2 values where line 1 has 3; from there on each frame takes its values across the line end"
+       " (2000 lines like it)\ntolvane-cli: warning: line 1 has 3 values; the third is ignored" + hint + "\n"},
       {"a cell too many", {"int-to-wav"}, "1 2\n3 4 5\n",
        "line 2 has 3 values where line 1 has 2; the values past the 2nd are skipped\n"},
       {"a first column set aside that falls", {"int-to-wav", "--ignore-first-column"}, "0 1\n5 2\n3 4\n",

@@ -653,7 +653,8 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
 }
 
 // Every form a frame may have: one or two channels, a first column set aside
-// or not (its time kept or not), integers or reals; and those of --native:
+// or not (its time kept or not), integers or reals, line 1 with more values
+// than those; and those of --native:
 // 24 and 32 bits of integers and of reals, 32- and 64-bit floats, 3 channels
 // of 16 bits, 1 of 8 bits (on the 16-bit scale).
 std::vector<FrameForm> AllFrameForms() {
@@ -676,6 +677,10 @@ std::vector<FrameForm> AllFrameForms() {
         form.floats = width.floats;
         form.line_values = width.channels + (first_column ? 1 : 0);  // as line 1 has them
         forms.push_back(form);
+        if (width.channels == 2 && width.integers) {
+          ++form.line_values;  // line 1 has one more, which every line should have
+          forms.push_back(form);
+        }
       }
     }
   }
@@ -685,7 +690,8 @@ std::vector<FrameForm> AllFrameForms() {
 std::string Name(const FrameForm& form) {
   return std::to_string(form.channels) + " channels" + (form.first_column_set_aside ? ", first column" : "") +
          (form.time_kept ? " kept" : "") + (form.floats ? ", floats" : form.integers ? ", integers" : ", reals") +
-         ", " + std::to_string(form.bits) + " bits";
+         ", " + std::to_string(form.bits) + " bits" +
+         (form.ExtraValues() > 0 ? ", " + std::to_string(form.ExtraValues()) + " more on line 1" : "");
 }
 
 // A frame read at once by `reader`, as its form is read: false when it read none.
