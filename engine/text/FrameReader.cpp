@@ -184,6 +184,47 @@ template <ValueKind Kind>
   }
 }
 
+// The characters the common wide frame reads from its start: its time field
+// (at most 24) and 32 more.
+constexpr ptrdiff_t CommonWideFrameReach = 64;
+
+// Two integers of the common wide frame, as wav-to-ascii --native writes
+// those of 24 bits: as CommonValues takes values of up to 5 digits, values of
+// up to 7 from the marks of 32 characters, none that wraps.
+template <bool AfterSeparator>
+[[gnu::always_inline]] inline const unsigned char* CommonWideValues(const unsigned char* s, const FrameForm& form,
+                                                                  int64_t* values) {
+  const CharacterClasses low(s);
+  const CharacterClasses high(s + 16);
+  const uint32_t digit_marks = low.digits | high.digits << 16;
+  const uint32_t minus = low.minus | high.minus << 16;
+  const uint32_t blanks = low.blanks | high.blanks << 16;
+  int at = 0;
+  uint64_t digits[2] = {0, 0};
+  uint32_t negative[2] = {0, 0};
+  for (int channel = 0; channel < 2; ++channel) {
+    if (AfterSeparator || channel > 0) {
+      if ((blanks >> at & 1) == 0) return nullptr;
+      ++at;
+    }
+    negative[channel] = minus >> at & 1;
+    const int first = at + static_cast<int>(negative[channel]);
+    const int length = std::countr_zero(~digit_marks >> first);
+    if (static_cast<unsigned>(length - 1) > 6) return nullptr;
+    at = first + length;
+    digits[channel] = AlignedDigits(Load8(s + first), length);
+  }
+  uint32_t magnitudes[2];
+  TwoDigitsValues(digits[0], digits[1], magnitudes);
+  for (int channel = 0; channel < 2; ++channel) {
+    values[channel] = static_cast<int32_t>((magnitudes[channel] ^ -negative[channel]) + negative[channel]);
+    if (form.Wraps(values[channel])) return nullptr;
+  }
+  if (s[at] == '\n') return s + at + 1;
+  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
+  return nullptr;
+}
+
 // A frame of a form the window does not read, from its first token `s`, all
 // of it and the character after its line end lying before `end`: its end,
 // after the line end, and its values; nullptr for any other (`values` may
@@ -192,6 +233,18 @@ template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
 [[gnu::always_inline]] inline const unsigned char* WideFrameFrom(const unsigned char* s, const unsigned char* end,
                                                                const FrameForm& form, int extra, int64_t* values,
                                                                double& time) {
+  if constexpr (Kind == ValueKind::Integer) {
+    // The common frame of two channels first, as the window's is.
+    if (form.channels == 2 && extra == 0 && end - s >= CommonWideFrameReach) [[likely]] {
+      const int length = FirstColumn ? WrittenTimeFieldLength(s) : 0;
+      if (!FirstColumn || length != 0) {
+        if (const unsigned char* stop = CommonWideValues<FirstColumn>(s + length, form, values)) {
+          if constexpr (KeepsTime) time = WrittenTimeFieldValue(s, length);
+          return stop;
+        }
+      }
+    }
+  }
   if constexpr (FirstColumn) {
     s = KeepsTime ? ShortTime(s, end, time) : ShortFirstColumn(s, end);
     if (s == nullptr) return nullptr;
