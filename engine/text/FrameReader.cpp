@@ -57,6 +57,12 @@ template <int Channels, bool AfterSeparator>
   return nullptr;
 }
 
+// The characters that must remain for the common frame to be looked for. It
+// ends its line after the channels, so on a line 1 of more values it is a line
+// whose count the tokens note: there it is held to a reach no buffer has.
+// Chosen once a run, so that each frame makes the one comparison.
+constexpr ptrdiff_t CommonReachFor(int extra) { return extra == 0 ? CommonFrameReach : PTRDIFF_MAX; }
+
 // The common frame from its first token `s`, CommonFrameReach characters being
 // readable there; nullptr for any other, which the short forms take instead.
 template <int Channels, bool FirstColumn, bool KeepsTime>
@@ -124,14 +130,13 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 // A frame whose tokens all have short forms, its line end and the character
 // after it lying before `end`, from its first token `s`: its end, after the
 // line end, and its values; nullptr for any other frame (`values` may then be
-// changed). The common frame where 40 characters remain, else the short
-// forms, which `FormsOutOfLine` reads out of line.
+// changed). The common frame where `common_reach` (CommonReachFor) characters
+// remain, else the short forms, which `FormsOutOfLine` reads out of line.
 template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime, bool FormsOutOfLine = false>
 [[gnu::always_inline]] inline const unsigned char* FrameFrom(const unsigned char* s, const unsigned char* end,
-                                                           int extra, int32_t* values, double& time) {
-  // The common frame ends its line after the channels: on a line 1 of more
-  // values it is one whose count the tokens note.
-  if (extra == 0 && end - s >= CommonFrameReach) [[likely]] {
+                                                           int extra, ptrdiff_t common_reach, int32_t* values,
+                                                           double& time) {
+  if (end - s >= common_reach) [[likely]] {
     if (const unsigned char* stop = CommonFrame<Channels, FirstColumn, KeepsTime>(s, values, time)) return stop;
   }
   if constexpr (FormsOutOfLine) {
@@ -297,6 +302,7 @@ template <int Channels, bool FirstColumn, bool Integers, bool KeepsTime>
 void FindShortFrames(const unsigned char* text, size_t count, const FrameForm& form, FoundFrames& found) {
   std::vector<ShortFrame>& frames = found.frames;
   const int extra = form.ExtraValues();
+  const ptrdiff_t common_reach = CommonReachFor(extra);
   frames.clear();
   const unsigned char* const end = text + count;
   const unsigned char* p = text;
@@ -307,7 +313,7 @@ void FindShortFrames(const unsigned char* text, size_t count, const FrameForm& f
     int32_t values[2] = {0, 0};
     double time = 0;
     if (const unsigned char* stop =
-            FrameFrom<Channels, FirstColumn, Integers, KeepsTime, true>(s, end, extra, values, time)) {
+            FrameFrom<Channels, FirstColumn, Integers, KeepsTime, true>(s, end, extra, common_reach, values, time)) {
       // Within -32768..32767: no short frame has a value that wraps.
       frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text),
                         {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1])}, follows, time});
@@ -332,7 +338,8 @@ const unsigned char* FrameReader::ReadFrameAtOnce(const unsigned char* start, co
   const unsigned char* const first = SkipSeparatorsInBuffer(start, end);
   double time = 0;
   const unsigned char* const stop =
-      FrameFrom<Channels, FirstColumn, Integers, KeepsTime>(first, end, reader.extra_, values, time);
+      FrameFrom<Channels, FirstColumn, Integers, KeepsTime>(first, end, reader.extra_, reader.common_reach_, values,
+                                                            time);
   if constexpr (KeepsTime) {
     reader.time_ = time;
     reader.time_at_ = reader.file_.Offset() + static_cast<size_t>(first - start);
@@ -359,7 +366,8 @@ FrameReader::FrameReader(rtl::TextFile& file, const FrameForm& form)
       form_(form),
       read_(ReaderFor(form)),
       read_wide_(WideReaderFor(form)),
-      extra_(form.ExtraValues()) {}
+      extra_(form.ExtraValues()),
+      common_reach_(CommonReachFor(extra_)) {}
 
 // The instances, by channels, first column set aside, integers and time kept;
 // a time is kept only of a first column.

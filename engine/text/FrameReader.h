@@ -75,6 +75,7 @@ class FrameReader {
   const ReadAtOnce read_;  // of the window's forms
   const ReadWideAtOnce read_wide_;  // of the others
   const int extra_;  // FrameForm::ExtraValues
+  const ptrdiff_t common_reach_;  // where the common frame is looked for (CommonReachFor)
   double time_ = 0;
   size_t time_at_ = 0;
 };
