@@ -201,48 +201,51 @@ struct ShortDecimal {
   int64_t exponent = 0;
 };
 
-// `digits` followed by the `count` digits at `d`, at most 19 in all, 8 at a
-// time where the buffer, which ends at `end`, holds 8 characters.
-[[gnu::always_inline]] inline uint64_t AppendDigits(uint64_t digits, const unsigned char* d, int64_t count,
-                                                    const unsigned char* end) {
-  for (; count >= 8; d += 8, count -= 8) digits = digits * 100000000 + DigitsValue(Load8(d), 8);
-  if (count > 0 && end - d >= 8) {
-    static constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    return digits * Scales[count] + DigitsValue(Load8(d), static_cast<int>(count));
+// Past the digits from `s`, never past `end`, each gathered after `digits`
+// and counted in `count`: 8 at a time where 8 characters remain, each 8 read
+// once for both. Past 19 digits `digits` wraps, and is of no use.
+[[gnu::always_inline]] inline const unsigned char* TakeDigits(const unsigned char* s, const unsigned char* end,
+                                                            uint64_t& digits, int64_t& count) {
+  static constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  while (end - s >= 8) {
+    const uint64_t x = Load8(s);
+    const uint64_t marks = NonDigits(x);
+    const int n = marks == 0 ? 8 : std::countr_zero(marks) >> 3;
+    if (n == 0) return s;
+    digits = digits * Scales[n] + DigitsValue(x, n);
+    s += n;
+    count += n;
+    if (n < 8) return s;
   }
-  for (; count > 0; ++d, --count) digits = digits * 10 + (*d - '0');
-  return digits;
+  for (; s < end && IsDigit(*s); ++s, ++count) digits = digits * 10 + static_cast<unsigned>(*s - '0');
+  return s;
 }
 
 // The ShortDecimal at `s`: the end of its token, or nullptr for a token of
 // any other form.
-[[gnu::always_inline]] inline const unsigned char* ScanShortDecimal(const unsigned char* s, const unsigned char* end, ShortDecimal& read) {
+[[gnu::always_inline]] inline const unsigned char* ScanShortDecimal(const unsigned char* s, const unsigned char* end,
+                                                                  ShortDecimal& read) {
   read.negative = s < end && *s == '-';
   s += s < end && (*s == '+' || *s == '-');
-  const unsigned char* const whole = s;
-  const unsigned char* p = SkipDigits(s, end);
-  const int64_t whole_digits = p - whole;
+  uint64_t digits = 0;
+  int64_t whole_digits = 0;
   int64_t fraction_digits = 0;
-  const unsigned char* fraction = p;
-  if (p < end && *p == '.') {
-    fraction = p + 1;
-    p = SkipDigits(fraction, end);
-    fraction_digits = p - fraction;
-  }
+  const unsigned char* p = TakeDigits(s, end, digits, whole_digits);
+  if (p < end && *p == '.') p = TakeDigits(p + 1, end, digits, fraction_digits);
   if (whole_digits + fraction_digits == 0 || whole_digits + fraction_digits > 19) return nullptr;
   int64_t exponent = 0;
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;
     const bool exponent_negative = p < end && *p == '-';
     p += p < end && (*p == '+' || *p == '-');
-    const unsigned char* const exponent_digits = p;
-    p = SkipDigits(p, end);
-    if (p == exponent_digits || p - exponent_digits > 4) return nullptr;
-    for (const unsigned char* d = exponent_digits; d < p; ++d) exponent = exponent * 10 + (*d - '0');
-    if (exponent_negative) exponent = -exponent;
+    uint64_t magnitude = 0;
+    int64_t exponent_digits = 0;
+    p = TakeDigits(p, end, magnitude, exponent_digits);
+    if (exponent_digits == 0 || exponent_digits > 4) return nullptr;
+    exponent = exponent_negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   }
   if (p == end || *p > Separator) return nullptr;
-  read.digits = AppendDigits(AppendDigits(0, whole, whole_digits, end), fraction, fraction_digits, end);
+  read.digits = digits;
   read.exponent = exponent - fraction_digits;
   return p;
 }
