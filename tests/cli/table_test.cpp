@@ -30,16 +30,6 @@ Converted Convert(const TempDir& dir, const std::string& text, std::vector<std::
   return converted;
 }
 
-// ASCII `text` in UTF-16 after its byte-order mark.
-std::string Utf16(const std::string& text, bool little) {
-  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char c : text) {
-    out += little ? c : '\0';
-    out += little ? '\0' : c;
-  }
-  return out;
-}
-
 }  // namespace
 
 // Each row: a table, the classic text of the same values, the mode and

@@ -13,22 +13,14 @@
 #include "rtl/IoError.h"
 #include "rtl/MemoryFiles.h"
 #include "rtl/TextFile.h"
+#include "tests/support/ByteFiles.h"
 
 using namespace engine;
+using testing_support::Utf16;
 
 namespace {
 
 const std::string Path = "held/table";
-
-// ASCII `text` in UTF-16 after its byte-order mark.
-std::string Utf16(const std::string& text, bool little) {
-  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char c : text) {
-    out += little ? c : '\0';
-    out += little ? '\0' : c;
-  }
-  return out;
-}
 
 struct Streamed {
   TableText read;

@@ -112,4 +112,13 @@ std::vector<int> WavSamples(const Bytes& wav, int& channels) {
   return values;
 }
 
+std::string Utf16(const std::string& text, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : text) {
+    out += little ? c : '\0';
+    out += little ? '\0' : c;
+  }
+  return out;
+}
+
 }  // namespace testing_support

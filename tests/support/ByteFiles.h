@@ -46,6 +46,9 @@ size_t DataChunkAt(const Bytes& wav);
 // values), from its data chunk; `channels` is set from the header.
 std::vector<int> WavSamples(const Bytes& wav, int& channels);
 
+// ASCII `text` in UTF-16 (little- or big-endian) after its byte-order mark.
+std::string Utf16(const std::string& text, bool little);
+
 // `count` 16-bit samples counting up by `step` from `first`, as WAV data.
 Bytes Ramp16(int first, int count, int step);
 
