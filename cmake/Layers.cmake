@@ -6,7 +6,7 @@ set(TOLVANE_RTL_SOURCES
   rtl/OsFile.cpp rtl/ReadAheadBuffers.cpp rtl/TextFile.cpp rtl/ThreadPriority.cpp)
 set(TOLVANE_ENGINE_SOURCES
   engine/ChunkFormatter.cpp engine/ColumnRate.cpp engine/ConverterState.cpp engine/Explain.cpp engine/FrameLines.cpp
-  engine/RunSettings.cpp engine/RunView.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp
+  engine/RunSettings.cpp engine/RunView.cpp engine/ShortestReal.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp
   engine/WavFormat.cpp engine/WavToText.cpp engine/WorkerRing.cpp
   engine/text/FirstLine.cpp engine/text/FrameReader.cpp engine/text/FrameSource.cpp engine/text/FrameWorkers.cpp
   engine/text/NumberGrammar.cpp engine/text/TableMet.cpp engine/text/TableSource.cpp engine/text/TableText.cpp

@@ -9,6 +9,7 @@
 
 #include "engine/ConverterState.h"
 #include "engine/RunSettings.h"
+#include "engine/ShortestReal.h"
 #include "engine/WavBytes.h"
 
 namespace engine {
@@ -178,7 +179,9 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
 }
 
 // Natively, the text of one sample after its tab, from its bytes, at `out`
-// (32 characters of room at least): its end.
+// (room for the longest value's text, and for the line end and the 8
+// characters past it that every line may store over): its end.
+static_assert(RealStoresPast <= 2 + 8, "a real's stores past its longest text stay within a line's room");
 template <SampleCoding Coding, int Bits>
 inline char* PutSample(const uint8_t* b, char* out) {
   if constexpr (Coding == SampleCoding::ALaw) {
@@ -202,7 +205,7 @@ inline char* PutSample(const uint8_t* b, char* out) {
         std::memcpy(out, "nan", 3);
         return out + 3;
       }
-      return std::to_chars(out, out + 31, value).ptr;  // the shortest that reads back the same
+      return PutShortestReal(value, out);  // the shortest that reads back the same
     }
   }
 }
@@ -290,7 +293,7 @@ int MaxLineLength(const SampleLayout& layout) {
   int value = 6;  // "-32768"
   if (layout.coding == SampleCoding::Pcm && layout.bits == 24) value = 8;                // "-8388608"
   if (layout.coding == SampleCoding::Pcm && layout.bits == 32) value = 11;               // "-2147483648"
-  if (layout.coding == SampleCoding::Float) value = layout.bits == 32 ? 15 : 24;  // "-1.17549435e-38"
+  if (layout.coding == SampleCoding::Float) value = layout.bits == 32 ? MaxRealLength<float> : MaxRealLength<double>;
   return TimeFieldLength + layout.channels * (1 + value) + 2;
 }
 
