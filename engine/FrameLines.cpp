@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "engine/ConverterState.h"
+#include "engine/DecimalDigits.h"
 #include "engine/RunSettings.h"
 #include "engine/ShortestReal.h"
 #include "engine/WavBytes.h"
@@ -182,6 +182,8 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
 // (room for the longest value's text, and for the line end and the 8
 // characters past it that every line may store over): its end.
 static_assert(RealStoresPast <= 2 + 8, "a real's stores past its longest text stay within a line's room");
+static_assert(WholeNumberReach<24> <= 8 + 2 + 8 && WholeNumberReach<32> <= 11 + 2 + 8,
+              "so do a whole number's, whose longest texts are \"-8388608\" and \"-2147483648\"");
 template <SampleCoding Coding, int Bits>
 inline char* PutSample(const uint8_t* b, char* out) {
   if constexpr (Coding == SampleCoding::ALaw) {
@@ -195,7 +197,7 @@ inline char* PutSample(const uint8_t* b, char* out) {
     if constexpr (Coding == SampleCoding::Pcm) {
       // Shifted up to the top of 32 bits and back: the sign of the stored value.
       const auto value = static_cast<int32_t>(Le32Of<Bits>(b) << (32 - Bits)) >> (32 - Bits);
-      return std::to_chars(out, out + 12, value).ptr;
+      return PutWholeNumber<Bits>(value, out);
     } else {
       using Real = std::conditional_t<Bits == 32, float, double>;
       using Word = std::conditional_t<Bits == 32, uint32_t, uint64_t>;

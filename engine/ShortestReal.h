@@ -15,6 +15,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/DecimalDigits.h"
+
 namespace engine {
 
 // The longest text of each: "-1.17549435e-38", "-2.2250738585072014e-308".
@@ -144,17 +146,6 @@ inline Decimal<Real> ShortestDecimal(typename Format<Real>::Bits bits) {
   return {digits, k + shorter};
 }
 
-// The eight decimal digits of `value` (below 10^8), the most significant in
-// the lowest byte, as numbers 0 to 9: a division by 10^4, then by 100 and by
-// 10 in every lane at once.
-constexpr uint64_t EightDigits(uint32_t value) {
-  const uint64_t fours = value / 10000 | uint64_t{value % 10000} << 32;
-  const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007F;
-  const uint64_t twos = hundreds | (fours - 100 * hundreds) << 16;
-  const uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000F;
-  return tens | (twos - 10 * tens) << 8;
-}
-
 constexpr uint64_t Pow10(int n) { return n == 0 ? 1 : 10 * Pow10(n - 1); }
 
 // A decimal's first digit and the digits after it, one to a byte from the
@@ -202,10 +193,9 @@ inline Digits<Real> DigitsOf(Decimal<Real> decimal) {
   const int lead = F::Digits - length;
   const bool full = lead == 0;
   const Word from_first = word >> (8 * (full ? 0 : lead - 1));
-  const Word zeros = static_cast<Word>(~Word{0} / 0xFF) * '0';
   const auto first = static_cast<char>('0' + (full ? s / Top : static_cast<uint8_t>(from_first)));
   const Word after = full ? word : from_first >> 8;
-  return {first, after | zeros, length - 1 - HighZeroBytes(word), decimal.exponent + length - 1};
+  return {first, after | CharacterZeros<Word>, length - 1 - HighZeroBytes(word), decimal.exponent + length - 1};
 }
 
 template <class Word>
