@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/ConverterState.h"
 #include "engine/DecimalDigits.h"
@@ -70,6 +71,29 @@ constexpr auto LawTexts = [] {
   for (int byte = 0; byte < 256; ++byte) texts[byte] = ValueText(Decode(static_cast<uint8_t>(byte)));
   return texts;
 }();
+
+// The texts of the reals k/32768 for k from 0 to 32768, each in an entry of
+// its own, its length in the entry's last byte: the values of a 16-bit source
+// written as floats, as sox and soundfile write them, whose texts one load
+// gives faster than the shortest digits' work. Made on first use, by
+// PutShortestReal itself.
+template <class Real>
+constexpr int SixteenBitEntry = MaxRealLength<Real> > 15 ? 24 : 16;
+template <class Real>
+const char* SixteenBitTexts() {
+  constexpr int Entry = SixteenBitEntry<Real>;
+  static const std::unique_ptr<char[]> texts = [] {
+    auto made = std::make_unique<char[]>(size_t{32769} * Entry);
+    for (size_t k = 0; k <= 32768; ++k) {
+      char text[MaxRealLength<Real> + RealStoresPast];
+      const auto length = static_cast<char>(PutShortestReal(static_cast<Real>(k) / 32768, text) - text);
+      std::memcpy(&made[k * Entry], text, static_cast<size_t>(length));
+      made[k * Entry + Entry - 1] = length;
+    }
+    return made;
+  }();
+  return texts.get();
+}
 
 // A value's text at `out`, as one word: the 8 characters from `out` on may
 // change. Returns the end of the text.
@@ -185,7 +209,7 @@ static_assert(RealStoresPast <= 2 + 8, "a real's stores past its longest text st
 static_assert(WholeNumberReach<24> <= 8 + 2 + 8 && WholeNumberReach<32> <= 11 + 2 + 8,
               "so do a whole number's, whose longest texts are \"-8388608\" and \"-2147483648\"");
 template <SampleCoding Coding, int Bits>
-inline char* PutSample(const uint8_t* b, char* out) {
+inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char*& sixteen_bit_texts, char* out) {
   if constexpr (Coding == SampleCoding::ALaw) {
     return PutText(LawTexts<ALawValue>[b[0]], out);
   } else if constexpr (Coding == SampleCoding::MuLaw) {
@@ -207,6 +231,19 @@ inline char* PutSample(const uint8_t* b, char* out) {
         std::memcpy(out, "nan", 3);
         return out + 3;
       }
+      // A sample of a 16-bit source: k/32768 exactly, the scaling exact too;
+      // but not 0, which PutShortestReal writes as fast and which files of
+      // every source hold.
+      const Real scaled = std::fabs(value) * 32768;
+      if (scaled <= 32768 && scaled != 0 && scaled == static_cast<Real>(static_cast<int>(scaled))) {
+        constexpr int Entry = SixteenBitEntry<Real>;
+        if (sixteen_bit_texts == nullptr) [[unlikely]] sixteen_bit_texts = SixteenBitTexts<Real>();
+        const char* entry = sixteen_bit_texts + static_cast<int>(scaled) * Entry;
+        *out = '-';
+        out += std::signbit(value);
+        std::memcpy(out, entry, Entry);
+        return out + entry[Entry - 1];
+      }
       return PutShortestReal(value, out);  // the shortest that reads back the same
     }
   }
@@ -215,8 +252,8 @@ inline char* PutSample(const uint8_t* b, char* out) {
 // PutSample in the form's characters: its tab the separator, a real's point
 // the decimal mark.
 template <SampleCoding Coding, int Bits, LineForm Form>
-inline char* PutSeparatedSample(const uint8_t* b, char* out) {
-  char* end = PutSample<Coding, Bits>(b, out);
+inline char* PutSeparatedSample(const uint8_t* b, const char*& sixteen_bit_texts, char* out) {
+  char* end = PutSample<Coding, Bits>(b, sixteen_bit_texts, out);
   if constexpr (Form != LineForm::Plain) {
     *out = SeparatorOf(Form);
     if constexpr (Coding == SampleCoding::Float && DecimalMarkOf(Form) != '.') {
@@ -231,6 +268,7 @@ inline char* PutSeparatedSample(const uint8_t* b, char* out) {
 template <SampleCoding Coding, int Bits, LineForm Form>
 char* PutNativeLines(int channels, const uint8_t* frame, int frames, double& time, double step, char* out) {
   constexpr int SampleBytes = Bits / 8;
+  const char* sixteen_bit_texts = nullptr;  // asked for once, where a float first needs it
   double seconds = time;
   for (int j = 0; j < frames; ++j, seconds += step) {
     if constexpr (Form == LineForm::Plain) {
@@ -239,7 +277,9 @@ char* PutNativeLines(int channels, const uint8_t* frame, int frames, double& tim
     } else {
       out = PutTableTime<Form>(seconds, out, j == 0);
     }
-    for (int c = 0; c < channels; ++c, frame += SampleBytes) out = PutSeparatedSample<Coding, Bits, Form>(frame, out);
+    for (int c = 0; c < channels; ++c, frame += SampleBytes) {
+      out = PutSeparatedSample<Coding, Bits, Form>(frame, sixteen_bit_texts, out);
+    }
     out = PutLineEnd<Form>(out);
   }
   time = seconds;

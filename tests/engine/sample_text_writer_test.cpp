@@ -1,13 +1,17 @@
 // The time field and the frame line, character for character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/ConverterState.h"
@@ -547,6 +551,81 @@ TEST(PutFrameLines, AsLineByLine) {
       }
     }
   }
+}
+
+// Native lines of wider samples, their values against std::to_chars (every
+// NaN "nan"): 24- and 32-bit PCM, and floats and doubles, 1, 2 and 8 channels.
+// The reals are every k/32768, the samples of a 16-bit source, of either sign
+// (their texts come from a table); their neighbours, and values a whole
+// multiple of 1/32768 beyond 1, which must not; and zeros, infinities, NaNs,
+// subnormals and random values. Nothing is stored past the lines' room.
+template <class Sample>
+void CheckNativeLines(engine::SampleCoding coding, const std::vector<Sample>& values) {
+  constexpr int Bits = 8 * sizeof(Sample) == 24 ? 24 : 8 * sizeof(Sample);
+  for (const int channels : {1, 2, 8}) {
+    const int frames = static_cast<int>(values.size()) / channels;
+    std::vector<uint8_t> bytes(values.size() * sizeof(Sample));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    const engine::SampleLayout layout{channels, Bits, 44100, 32768 / (channels * Bits / 8), coding};
+    const size_t room = static_cast<size_t>(frames) * engine::LineRoom(layout);
+    std::vector<char> text(room + 8, '#');
+    double time = 0;
+    char* end = engine::PutFrameLines(layout, bytes.data(), frames, time, 1.0 / 44100, text.data());
+    EXPECT_EQ(std::string(text.data() + room, 8), "########");
+    const char* line = text.data();
+    int wrong = 0;
+    for (int f = 0; f < frames; ++f) {
+      std::string expected;  // the line after its time field
+      for (int c = 0; c < channels; ++c) {
+        const Sample value = values[static_cast<size_t>(f) * channels + c];
+        char digits[64];
+        char* digits_end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        if constexpr (std::is_floating_point_v<Sample>) {
+          if (std::isnan(value)) digits_end = std::copy_n("nan", 3, digits);
+        }
+        expected.append("\t").append(digits, digits_end);
+      }
+      expected.append("\r\n");
+      const char* tab = std::find(line, static_cast<const char*>(end), '\t');
+      const char* line_end = std::find(tab, static_cast<const char*>(end), '\n') + 1;
+      if (std::string(tab, line_end) != expected && ++wrong <= 5) {
+        ADD_FAILURE() << channels << " channels, frame " << f << ": \"" << std::string(tab, line_end)
+                      << "\", not \"" << expected << "\"";
+      }
+      line = line_end;
+    }
+    EXPECT_EQ(line, end);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+template <class Real>
+std::vector<Real> NativeReals() {
+  std::vector<Real> values;
+  for (int k = -32768; k <= 32768; ++k) {
+    const Real value = static_cast<Real>(k) / 32768;
+    values.insert(values.end(), {value, std::nextafter(value, Real{2}), std::nextafter(value, Real{-2})});
+  }
+  for (int k = 32769; k <= 70000; k += 7) values.insert(values.end(), {static_cast<Real>(k) / 32768, -static_cast<Real>(k) / 32768});
+  using Limits = std::numeric_limits<Real>;
+  values.insert(values.end(), {-Real{0}, Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN(),
+                               -Limits::quiet_NaN(), Limits::signaling_NaN(), Limits::denorm_min(), Limits::min(),
+                               Limits::max(), Limits::lowest(), static_cast<Real>(1e-5), static_cast<Real>(123456789),
+                               static_cast<Real>(1e20)});
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 20000; ++i) values.push_back(std::uniform_real_distribution<Real>(-1, 1)(random));
+  values.resize(values.size() / 8 * 8);
+  return values;
+}
+
+TEST(PutFrameLines, NativeValuesAsToChars) {
+  CheckNativeLines(engine::SampleCoding::Float, NativeReals<float>());
+  CheckNativeLines(engine::SampleCoding::Float, NativeReals<double>());
+  std::vector<int32_t> whole;
+  std::mt19937 random(9);
+  for (int i = 0; i < 40000; ++i) whole.push_back(static_cast<int32_t>(random()) >> (i % 32));
+  whole.insert(whole.end(), {0, 1, -1, 9, 10, -10, 99999999, 100000000, -100000000, INT32_MIN, INT32_MAX, 0});
+  CheckNativeLines(engine::SampleCoding::Pcm, whole);
 }
 
 // The jump over many additions of 1/rate against the additions themselves,
