@@ -83,7 +83,7 @@ constexpr int FloorLog2Pow10(int e) { return (e * 1741647) >> 19; }
 inline uint32_t RoundToOdd(uint64_t g, uint32_t cp) {
   const uint128 p = uint128{g} * cp;
   const auto high = static_cast<uint32_t>(p >> 64);
-  const auto middle = static_cast<uint32_t>(p >> 32);
+  const uint64_t middle = static_cast<uint64_t>(p) >> 32;
   return high | (middle > 1);
 }
 inline uint64_t RoundToOdd(uint128 g, uint64_t cp) {
