@@ -6,7 +6,8 @@
 #   "wav to ascii"   wav-to-ascii IN.wav OUT.txt          cat of the same text  sox IN.wav OUT.dat; numpy savetxt,
 #                                                         to a file             pandas to_csv (bench/peers.py)
 #   the same, 24-bit wav-to-ascii --native IN.wav OUT.txt the same              sox IN.wav OUT.dat
-#   and float
+#   and float (also
+#   of 16-bit samples)
 #   the text modes   int-to-wav|float-to-wav              cat of the same text  sox IN.dat -b 16 OUT.wav; numpy
 #                    --ignore-first-column IN.txt OUT.wav to /dev/null          loadtxt, pandas read_csv
 #   the way back,    int-to-wav --native --bits 24,       cat of the text       sox IN.dat -b 24 OUT.wav,
@@ -267,14 +268,17 @@ wav_to_text_row "60 s 16-bit stereo 44100 Hz" "$runs" stereo
 wav_to_text_row "60 s 8-bit mono 8000 Hz" "$runs" mono8
 table_text_rows "60 s" "$runs" stereo
 # The native paths beside the 16-bit one: the same sound in 24-bit and in
-# 32-bit float.
+# 32-bit float, and the 16-bit file's samples as sox writes them into a float
+# file (k/32768), as files made from 16-bit sources hold them.
 sound stereo24 60 -r 44100 -c 2 -b 24 -e signed-integer
 sound stereof 60 -r 44100 -c 2 -b 32 -e float
-for name in stereo24 stereof; do
+[ -f "$work/stereof16.wav" ] || sox -V1 "$work/stereo.wav" -e float -b 32 "$work/stereof16.wav"
+for name in stereo24 stereof stereof16; do
   [ -f "$work/$name.txt" ] || "$cli" wav-to-ascii --native "$work/$name.wav" "$work/$name.txt"
 done
 wav_to_text_row "60 s 24-bit stereo 44100 Hz" "$runs" stereo24 native
 wav_to_text_row "60 s 32-bit float stereo 44100 Hz" "$runs" stereof native
+wav_to_text_row "60 s 32-bit float stereo of 16-bit samples" "$runs" stereof16 native
 text_rows "60 s" "$runs" stereo
 rate_row "60 s" "$runs" stereo
 scale_row "60 s" "$runs" stereo
