@@ -166,23 +166,24 @@ inline int HighZeroBytes(uint128 word) {
   return high != 0 ? HighZeroBytes(high) : 8 + HighZeroBytes(static_cast<uint64_t>(word));
 }
 
+// The zero bytes below the lowest that is not.
+inline int LowZeroBytes(uint64_t word) { return std::countr_zero(word) / 8; }
+inline int LowZeroBytes(uint128 word) {
+  const auto low = static_cast<uint64_t>(word);
+  return low != 0 ? LowZeroBytes(low) : 8 + LowZeroBytes(static_cast<uint64_t>(word >> 64));
+}
+
 template <class Real>
 inline Digits<Real> DigitsOf(Decimal<Real> decimal) {
   using F = Format<Real>;
   using Word = typename Digits<Real>::Word;
-  static constexpr auto Scales = [] {
-    std::array<uint64_t, F::Digits + 1> p{};
-    for (int n = 0; n <= F::Digits; ++n) p[n] = Pow10(n);
-    return p;
-  }();
   constexpr uint64_t Top = Pow10(F::Digits - 1);
-  // The digits in F::Digits places, `lead` zeros before the first: the place
-  // of 10^(F::Digits - 1) apart, the others a byte each in `word`. The digits'
-  // count is worked out beside the division rather than before it.
+  // The digits in F::Digits places: the place of 10^(F::Digits - 1) apart,
+  // the others a byte each in `word`, whose zeros before the first digit
+  // give the digits' count.
   const uint64_t s = decimal.digits;
-  int length = (std::bit_width(s) * 1233) >> 12;  // log10(2) ≈ 1233 / 4096: the digits, or one fewer
-  length += s >= Scales[length];
-  const uint64_t low = s % Top;
+  const uint64_t top = s / Top;
+  const uint64_t low = s - top * Top;
   Word word = 0;
   if constexpr (std::is_same_v<Real, float>) {
     word = EightDigits(static_cast<uint32_t>(low));
@@ -190,10 +191,11 @@ inline Digits<Real> DigitsOf(Decimal<Real> decimal) {
     word = EightDigits(static_cast<uint32_t>(low / Pow10(8))) |
            static_cast<uint128>(EightDigits(static_cast<uint32_t>(low % Pow10(8)))) << 64;
   }
-  const int lead = F::Digits - length;
-  const bool full = lead == 0;
-  const Word from_first = word >> (8 * (full ? 0 : lead - 1));
-  const auto first = static_cast<char>('0' + (full ? s / Top : static_cast<uint8_t>(from_first)));
+  const bool full = top != 0;
+  const int before_first = full ? 0 : LowZeroBytes(word);  // word is not 0 where s lies in it
+  const int length = full ? F::Digits : F::Digits - 1 - before_first;
+  const Word from_first = word >> (8 * before_first);
+  const auto first = static_cast<char>('0' + (full ? top : static_cast<uint8_t>(from_first)));
   const Word after = full ? word : from_first >> 8;
   return {first, after | CharacterZeros<Word>, length - 1 - HighZeroBytes(word), decimal.exponent + length - 1};
 }
