@@ -208,8 +208,38 @@ char* PutLines(const uint8_t* frame, int frames, double& time, double step, char
 static_assert(RealStoresPast <= 2 + 8, "a real's stores past its longest text stay within a line's room");
 static_assert(WholeNumberReach<24> <= 8 + 2 + 8 && WholeNumberReach<32> <= 11 + 2 + 8,
               "so do a whole number's, whose longest texts are \"-8388608\" and \"-2147483648\"");
-template <SampleCoding Coding, int Bits>
-inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char*& sixteen_bit_texts, char* out) {
+// A float sample of 32 or 64 bits, from its little-endian bytes.
+template <int Bits>
+inline auto RealOf(const uint8_t* b) {
+  if constexpr (Bits == 32) {
+    return std::bit_cast<float>(Le32(b));
+  } else {
+    return std::bit_cast<double>(Le64(b));
+  }
+}
+
+// A real on the 16-bit grid (see OnSixteenBitGrid): -k/32768 to k/32768.
+template <class Real>
+inline int SixteenBitIndex(Real value) {
+  return static_cast<int>(std::fabs(value) * 32768);
+}
+
+// Whether each of the `count` reals at `bytes` is k/32768 for a whole k from
+// -32768 to 32768, the scaling exact: a batch of a 16-bit source's samples,
+// whose texts the table gives. Most often it is every value of a file or none
+// from the first, so a batch is told once, and the lines' loop of either kind
+// tests nothing per value.
+template <int Bits>
+bool OnSixteenBitGrid(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i, bytes += Bits / 8) {
+    const auto scaled = std::fabs(RealOf<Bits>(bytes)) * 32768;  // NaN, infinity and beyond 1 fail the first test
+    if (!(scaled <= 32768) || scaled != static_cast<decltype(scaled)>(static_cast<int>(scaled))) return false;
+  }
+  return true;
+}
+
+template <SampleCoding Coding, int Bits, bool OnGrid = false>
+inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char* sixteen_bit_texts, char* out) {
   if constexpr (Coding == SampleCoding::ALaw) {
     return PutText(LawTexts<ALawValue>[b[0]], out);
   } else if constexpr (Coding == SampleCoding::MuLaw) {
@@ -223,26 +253,20 @@ inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char*& sixteen_b
       const auto value = static_cast<int32_t>(Le32Of<Bits>(b) << (32 - Bits)) >> (32 - Bits);
       return PutWholeNumber<Bits>(value, out);
     } else {
-      using Real = std::conditional_t<Bits == 32, float, double>;
-      using Word = std::conditional_t<Bits == 32, uint32_t, uint64_t>;
-      const auto value = std::bit_cast<Real>(static_cast<Word>(Bits == 32 ? Le32(b) : Le64(b)));
-      // Every NaN alike: "nan" reads back as a NaN, whatever its sign.
-      if (std::isnan(value)) [[unlikely]] {
-        std::memcpy(out, "nan", 3);
-        return out + 3;
-      }
-      // A sample of a 16-bit source: k/32768 exactly, the scaling exact too;
-      // but not 0, which PutShortestReal writes as fast and which files of
-      // every source hold.
-      const Real scaled = std::fabs(value) * 32768;
-      if (scaled <= 32768 && scaled != 0 && scaled == static_cast<Real>(static_cast<int>(scaled))) {
+      using Real = decltype(RealOf<Bits>(b));
+      const Real value = RealOf<Bits>(b);
+      if constexpr (OnGrid) {
         constexpr int Entry = SixteenBitEntry<Real>;
-        if (sixteen_bit_texts == nullptr) [[unlikely]] sixteen_bit_texts = SixteenBitTexts<Real>();
-        const char* entry = sixteen_bit_texts + static_cast<int>(scaled) * Entry;
+        const char* entry = sixteen_bit_texts + SixteenBitIndex(value) * Entry;
         *out = '-';
         out += std::signbit(value);
         std::memcpy(out, entry, Entry);
         return out + entry[Entry - 1];
+      }
+      // Every NaN alike: "nan" reads back as a NaN, whatever its sign.
+      if (std::isnan(value)) [[unlikely]] {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
       }
       return PutShortestReal(value, out);  // the shortest that reads back the same
     }
@@ -251,9 +275,9 @@ inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char*& sixteen_b
 
 // PutSample in the form's characters: its tab the separator, a real's point
 // the decimal mark.
-template <SampleCoding Coding, int Bits, LineForm Form>
-inline char* PutSeparatedSample(const uint8_t* b, const char*& sixteen_bit_texts, char* out) {
-  char* end = PutSample<Coding, Bits>(b, sixteen_bit_texts, out);
+template <SampleCoding Coding, int Bits, LineForm Form, bool OnGrid>
+inline char* PutSeparatedSample(const uint8_t* b, const char* sixteen_bit_texts, char* out) {
+  char* end = PutSample<Coding, Bits, OnGrid>(b, sixteen_bit_texts, out);
   if constexpr (Form != LineForm::Plain) {
     *out = SeparatorOf(Form);
     if constexpr (Coding == SampleCoding::Float && DecimalMarkOf(Form) != '.') {
@@ -265,10 +289,17 @@ inline char* PutSeparatedSample(const uint8_t* b, const char*& sixteen_bit_texts
   return end;
 }
 
-template <SampleCoding Coding, int Bits, LineForm Form>
+template <SampleCoding Coding, int Bits, LineForm Form, bool OnGrid = false>
 char* PutNativeLines(int channels, const uint8_t* frame, int frames, double& time, double step, char* out) {
   constexpr int SampleBytes = Bits / 8;
-  const char* sixteen_bit_texts = nullptr;  // asked for once, where a float first needs it
+  const char* sixteen_bit_texts = nullptr;
+  if constexpr (Coding == SampleCoding::Float && !OnGrid) {
+    if (OnSixteenBitGrid<Bits>(frame, frames * channels)) {
+      return PutNativeLines<Coding, Bits, Form, true>(channels, frame, frames, time, step, out);
+    }
+  } else if constexpr (OnGrid) {
+    sixteen_bit_texts = SixteenBitTexts<decltype(RealOf<Bits>(frame))>();
+  }
   double seconds = time;
   for (int j = 0; j < frames; ++j, seconds += step) {
     if constexpr (Form == LineForm::Plain) {
@@ -278,7 +309,7 @@ char* PutNativeLines(int channels, const uint8_t* frame, int frames, double& tim
       out = PutTableTime<Form>(seconds, out, j == 0);
     }
     for (int c = 0; c < channels; ++c, frame += SampleBytes) {
-      out = PutSeparatedSample<Coding, Bits, Form>(frame, sixteen_bit_texts, out);
+      out = PutSeparatedSample<Coding, Bits, Form, OnGrid>(frame, sixteen_bit_texts, out);
     }
     out = PutLineEnd<Form>(out);
   }

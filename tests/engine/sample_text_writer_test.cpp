@@ -555,10 +555,11 @@ TEST(PutFrameLines, AsLineByLine) {
 
 // Native lines of wider samples, their values against std::to_chars (every
 // NaN "nan"): 24- and 32-bit PCM, and floats and doubles, 1, 2 and 8 channels.
-// The reals are every k/32768, the samples of a 16-bit source, of either sign
-// (their texts come from a table); their neighbours, and values a whole
-// multiple of 1/32768 beyond 1, which must not; and zeros, infinities, NaNs,
-// subnormals and random values. Nothing is stored past the lines' room.
+// The reals: every k/32768, the samples of a 16-bit source, of either sign,
+// alone (their texts come from a table) and among their neighbours, values a
+// whole multiple of 1/32768 beyond 1, zeros, infinities, NaNs, subnormals and
+// random values (which take the shortest digits, as the k/32768 among them
+// do). Nothing is stored past the lines' room.
 template <class Sample>
 void CheckNativeLines(engine::SampleCoding coding, const std::vector<Sample>& values) {
   constexpr int Bits = 8 * sizeof(Sample) == 24 ? 24 : 8 * sizeof(Sample);
@@ -599,6 +600,15 @@ void CheckNativeLines(engine::SampleCoding coding, const std::vector<Sample>& va
   }
 }
 
+// Every k/32768 from k = `first` to `last`, and -0.
+template <class Real>
+std::vector<Real> MultiplesOfASixteenBitStep(int first, int last) {
+  std::vector<Real> values = {-Real{0}};
+  for (int k = first; k <= last; ++k) values.push_back(static_cast<Real>(k) / 32768);
+  values.resize(values.size() / 8 * 8);
+  return values;
+}
+
 template <class Real>
 std::vector<Real> NativeReals() {
   std::vector<Real> values;
@@ -619,6 +629,10 @@ std::vector<Real> NativeReals() {
 }
 
 TEST(PutFrameLines, NativeValuesAsToChars) {
+  CheckNativeLines(engine::SampleCoding::Float, MultiplesOfASixteenBitStep<float>(-32768, 32768));
+  CheckNativeLines(engine::SampleCoding::Float, MultiplesOfASixteenBitStep<double>(-32768, 32768));
+  CheckNativeLines(engine::SampleCoding::Float, MultiplesOfASixteenBitStep<float>(32769, 65536));  // beyond 1
+  CheckNativeLines(engine::SampleCoding::Float, MultiplesOfASixteenBitStep<double>(-65536, -32769));
   CheckNativeLines(engine::SampleCoding::Float, NativeReals<float>());
   CheckNativeLines(engine::SampleCoding::Float, NativeReals<double>());
   std::vector<int32_t> whole;
