@@ -9,7 +9,7 @@ set(TOLVANE_ENGINE_SOURCES
   engine/RunSettings.cpp engine/RunView.cpp engine/ShortestReal.cpp engine/TextToWav.cpp engine/TimeField.cpp engine/WavDescription.cpp
   engine/WavFormat.cpp engine/WavToText.cpp engine/WorkerRing.cpp
   engine/text/FirstLine.cpp engine/text/FrameReader.cpp engine/text/FrameSource.cpp engine/text/FrameWorkers.cpp
-  engine/text/NumberGrammar.cpp engine/text/TableMet.cpp engine/text/TableSource.cpp engine/text/TableText.cpp
+  engine/text/NumberGrammar.cpp engine/text/TableMet.cpp engine/text/TableRuns.cpp engine/text/TableSource.cpp engine/text/TableText.cpp
   engine/text/TokenReader.cpp)
 set(TOLVANE_VCL_SOURCES
   vcl/Application.cpp vcl/Controls.cpp vcl/Headless.cpp)

@@ -29,14 +29,16 @@ size_t WholeLinesEnd(const char* text, size_t size) {
 
 }  // namespace
 
-TableSource::TableSource(const TableChoice& choice, bool first_column_set_aside, const std::string& path, int threads)
+TableSource::TableSource(const TableChoice& choice, bool first_column_set_aside, const std::string& path, int threads,
+                         TableLineKernel kernel)
     : choice_(choice),
+      kernel_(kernel),
       first_column_set_aside_(first_column_set_aside),
       path_(path),
       slots_(static_cast<size_t>(SlotsFor(threads))),
       ring_(std::max(threads - 1, 0), SlotsFor(threads), [this](size_t i) {
         Slot& slot = slots_[i];
-        RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, slot.out.data(), slot.piece);
+        RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, slot.out.data(), slot.piece, kernel_);
       }) {}
 
 TableSource::~TableSource() { ring_.Stop(); }
@@ -189,7 +191,7 @@ void TableSource::ReadPiece(const RawRead& read, Slot& slot, size_t size) {
 
 void TableSource::RewriteHere(Slot& slot) {
   slot.state = state_;
-  RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, slot.out.data(), slot.piece);
+  RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, slot.out.data(), slot.piece, kernel_);
   Add(slot);
   first_out_.insert(first_out_.end(), slot.out.data(), slot.out.data() + slot.piece.written);
 }

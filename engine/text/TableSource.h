@@ -31,8 +31,10 @@ namespace engine {
 class TableSource final : public rtl::TextSource {
  public:
   // A table read under `choice` (see ReadTable), named `path`; a file with a
-  // name is rewritten on up to `threads` threads, the run's own among them.
-  TableSource(const TableChoice& choice, bool first_column_set_aside, const std::string& path, int threads);
+  // name is rewritten on up to `threads` threads, the run's own among them,
+  // its common lines by `kernel`.
+  TableSource(const TableChoice& choice, bool first_column_set_aside, const std::string& path, int threads,
+              TableLineKernel kernel = WidestTableLineKernel());
   ~TableSource() override;
   TableSource(const TableSource&) = delete;
   TableSource& operator=(const TableSource&) = delete;
@@ -80,6 +82,7 @@ class TableSource final : public rtl::TextSource {
   rtl::Transfer Ending();
 
   const TableChoice choice_;
+  const TableLineKernel kernel_;
   const bool first_column_set_aside_;
   const std::string path_;
   Failure form_refused_;     // the form could not be told

@@ -6,6 +6,7 @@
 
 #include "engine/text/Lexis.h"
 #include "engine/text/NumberGrammar.h"
+#include "engine/text/TableRuns.h"
 
 namespace engine {
 
@@ -72,9 +73,9 @@ class Lines {
   uint64_t Number() const { return number_; }
   // Where the next line begins; PassTo takes a line that ends at `next`.
   size_t At() const { return at_; }
-  void PassTo(size_t next) {
+  void PassTo(size_t next, uint64_t count = 1) {
     at_ = next;
-    ++number_;
+    number_ += count;
   }
 
  private:
@@ -531,7 +532,8 @@ class FastLines {
 
 }  // namespace
 
-void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& state, char* out, TablePiece& piece) {
+void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& state, char* out, TablePiece& piece,
+                  TableLineKernel kernel) {
   const Reading reading{rule.separator, rule.decimal_comma};
   const int drop = rule.drop;
   char* w = out;
@@ -546,8 +548,20 @@ void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& 
   };
   const FastLines fast(rule);
   const char* const end = text.data() + text.size();
+  const bool runs = (kernel == TableLineKernel::Sse2 || kernel == TableLineKernel::Avx2) &&
+                    (rule.separator == TableSeparator::Comma || rule.separator == TableSeparator::Semicolon ||
+                     rule.separator == TableSeparator::Tab) &&
+                    rule.drop == 0;
   for (;;) {
-    if (state.values_begun) {
+    if (state.values_begun && runs) {
+      const char* const from = text.data() + lines.At();
+      uint64_t count = 0;
+      const char* const next =
+          RewriteRun(kernel, from, end, {SeparatorChar(rule.separator), rule.decimal_comma, state.expected}, w, count);
+      w += next - from;
+      lines.PassTo(static_cast<size_t>(next - text.data()), count);
+    }
+    if (state.values_begun && kernel != TableLineKernel::Cells) {
       const char* const next = fast.Line(text.data() + lines.At(), end, state.expected, w);
       if (next != nullptr) {
         lines.PassTo(static_cast<size_t>(next - text.data()));

@@ -20,6 +20,7 @@
 #include "engine/Failure.h"
 #include "engine/RunNotes.h"
 #include "engine/TableForm.h"
+#include "engine/text/TableRuns.h"
 
 namespace engine {
 
@@ -129,8 +130,10 @@ bool IsSampleLine(std::string_view line);
 
 // `text`, whole lines (the last one may lack its end only where the text
 // ends), rewritten into `out`, which has room for text.size() + 2
-// characters; `state` carried from piece to piece.
-void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& state, char* out, TablePiece& piece);
+// characters; `state` carried from piece to piece. The lines of values past
+// the first are read by `kernel` (TableRuns.h), each giving the same.
+void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& state, char* out, TablePiece& piece,
+                  TableLineKernel kernel = WidestTableLineKernel());
 
 // The counts of `piece`, the one after `lines` physical lines, added to
 // `form`; its refusal, if any, named by physical lines and `path`.

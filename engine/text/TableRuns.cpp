@@ -1,0 +1,234 @@
+#include "engine/text/TableRuns.h"
+
+#include <bit>
+
+#include <immintrin.h>
+
+#include "engine/text/Lexis.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int Block = 64;
+
+// The marks of a block of 64 characters, bit i for character i.
+struct Marks {
+  uint64_t separators = 0;
+  uint64_t line_feeds = 0;
+  uint64_t commas = 0;  // with decimal commas only
+  uint64_t digits = 0;  // likewise
+  // Characters a run never takes: a CR, a character a cell's rule would pass
+  // over or that a comment line begins with, and any other control character
+  // or '!' (cheaper to find among the first 36 than to leave out; the lines
+  // that hold one go to the shortcut).
+  uint64_t others = 0;
+};
+
+// A character other than the separator or an LF below '$', or a ';'; where ';'
+// is the separator, '"' stands in for it, found already among the first.
+char SemicolonUnlessSeparator(char separator) { return separator == ';' ? '"' : ';'; }
+
+// 16 characters at a time, SSE2.
+struct Sse2Block {
+  explicit Sse2Block(char separator)
+      : sep(_mm_set1_epi8(separator)),
+        to_tab(_mm_set1_epi8(static_cast<char>(separator ^ '\t'))),
+        semicolon(_mm_set1_epi8(SemicolonUnlessSeparator(separator))) {}
+  const __m128i sep;
+  const __m128i to_tab;
+  const __m128i semicolon;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i last_other = _mm_set1_epi8('#');
+
+  template <bool DecimalComma>
+  [[gnu::always_inline]] void Mark(const unsigned char* s, char* out, Marks& m) const {
+    for (int k = 0; k < Block; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+      const __m128i is_sep = _mm_cmpeq_epi8(x, sep);
+      const __m128i is_lf = _mm_cmpeq_epi8(x, lf);
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, last_other), x);
+      const __m128i other = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(is_sep, is_lf), low), _mm_cmpeq_epi8(x, semicolon));
+      __m128i y = _mm_xor_si128(x, _mm_and_si128(is_sep, to_tab));
+      if constexpr (DecimalComma) {
+        const __m128i is_comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
+        y = _mm_xor_si128(y, _mm_and_si128(is_comma, _mm_set1_epi8(',' ^ '.')));
+        const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+        m.commas |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_comma))) << k;
+        m.digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_digit))) << k;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), y);
+      m.separators |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_sep))) << k;
+      m.line_feeds |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_lf))) << k;
+      m.others |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(other))) << k;
+    }
+  }
+};
+
+// 32 characters at a time, where the processor has AVX2: inlined only into
+// the run built for it (RunByAvx2).
+struct Avx2Block {
+  [[gnu::target("avx2")]] explicit Avx2Block(char separator)
+      : sep(_mm256_set1_epi8(separator)),
+        to_tab(_mm256_set1_epi8(static_cast<char>(separator ^ '\t'))),
+        semicolon(_mm256_set1_epi8(SemicolonUnlessSeparator(separator))),
+        lf(_mm256_set1_epi8('\n')),
+        last_other(_mm256_set1_epi8('#')) {}
+  const __m256i sep;
+  const __m256i to_tab;
+  const __m256i semicolon;
+  const __m256i lf;
+  const __m256i last_other;
+
+  template <bool DecimalComma>
+  [[gnu::target("avx2")]] void Mark(const unsigned char* s, char* out, Marks& m) const {
+    for (int k = 0; k < Block; k += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+      const __m256i is_sep = _mm256_cmpeq_epi8(x, sep);
+      const __m256i is_lf = _mm256_cmpeq_epi8(x, lf);
+      const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(x, last_other), x);
+      const __m256i other =
+          _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(is_sep, is_lf), low), _mm256_cmpeq_epi8(x, semicolon));
+      __m256i y = _mm256_xor_si256(x, _mm256_and_si256(is_sep, to_tab));
+      if constexpr (DecimalComma) {
+        const __m256i is_comma = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(','));
+        y = _mm256_xor_si256(y, _mm256_and_si256(is_comma, _mm256_set1_epi8(',' ^ '.')));
+        const __m256i digit = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+        const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
+        m.commas |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_comma))) << k;
+        m.digits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_digit))) << k;
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), y);
+      m.separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_sep))) << k;
+      m.line_feeds |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_lf))) << k;
+      m.others |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(other))) << k;
+    }
+  }
+};
+
+// The bits below bit `i` (0..64).
+constexpr uint64_t Below(int i) { return i >= 64 ? ~uint64_t{0} : (uint64_t{1} << i) - 1; }
+
+// Whether the last character of a block is marked.
+constexpr bool Last(uint64_t marks) { return (marks >> 63) != 0; }
+
+// The commas among `m` that follow another in the same cell, the cell before
+// the block holding one when `comma_in_cell`; which of them the block ends in
+// is left there.
+uint64_t SecondCommas(const Marks& m, bool& comma_in_cell) {
+  const uint64_t events = m.commas | m.separators | m.line_feeds;
+  uint64_t second = 0;
+  for (uint64_t c = m.commas; c != 0; c &= c - 1) {
+    const int i = std::countr_zero(c);
+    const uint64_t before = events & Below(i);
+    const bool after_comma = before != 0 ? ((m.commas >> (63 - std::countl_zero(before))) & 1) != 0 : comma_in_cell;
+    if (after_comma) second |= uint64_t{1} << i;
+  }
+  if (events != 0) comma_in_cell = ((m.commas >> (63 - std::countl_zero(events))) & 1) != 0;
+  return second;
+}
+
+template <class Marker, bool DecimalComma>
+inline const char* Run(const char* start, const char* end, const RunRule& rule, char* out, uint64_t& lines) {
+  const auto* s = reinterpret_cast<const unsigned char*>(start);
+  const Marker marker(rule.separator);
+  const int expected = rule.expected;  // kept here: the stores through `out` could change what `rule` holds
+  const char* taken = start;  // where the line after the last one taken begins
+  uint64_t taken_lines = 0;
+  // What the character before the block was; the run begins at a line's start.
+  bool after_boundary = true;  // a separator or LF
+  bool after_separator = false;
+  bool after_lf = true;
+  bool after_digit = false;
+  bool comma_in_cell = false;
+  int separators = 0;  // of the line begun
+  // A block's last comma needs the character after the block.
+  for (; end - reinterpret_cast<const char*>(s) > Block; s += Block, out += Block) {
+    Marks m;
+    marker.template Mark<DecimalComma>(s, out, m);
+    const uint64_t boundaries = m.separators | m.line_feeds;
+    const uint64_t before_boundary = boundaries << 1 | uint64_t{after_boundary};
+    uint64_t faults = m.others | (m.separators & before_boundary) |
+                      (m.line_feeds & (m.separators << 1 | uint64_t{after_separator}));
+    if constexpr (DecimalComma) {
+      if (m.commas != 0) {
+        const uint64_t before_digit = m.digits << 1 | uint64_t{after_digit};
+        const uint64_t after_digits = m.digits >> 1 | uint64_t{IsDigit(s[Block])} << 63;
+        faults |= m.commas & (before_boundary | ~before_digit | ~after_digits);
+        faults |= SecondCommas(m, comma_in_cell);
+      } else if (boundaries != 0) {
+        comma_in_cell = false;
+      }
+    }
+    // The lines that end before the first fault, each with its count of
+    // values: a line's bit of its LF, and the separators below it.
+    const uint64_t before_lf = m.line_feeds << 1 | uint64_t{after_lf};
+    uint64_t uncounted = m.separators;
+    uint64_t last_end = 0;
+    bool miscounted = false;
+    for (uint64_t ends = m.line_feeds & ((faults & -faults) - 1); ends != 0; ends &= ends - 1) {
+      const uint64_t end_bit = ends & -ends;
+      const uint64_t line = uncounted & (end_bit - 1);
+      uncounted ^= line;
+      separators += std::popcount(line);
+      const bool empty = (before_lf & end_bit) != 0;
+      if (!empty && separators + 1 != expected) {
+        miscounted = true;
+        break;
+      }
+      ++taken_lines;
+      separators = 0;
+      last_end = end_bit;
+    }
+    if (last_end != 0) taken = reinterpret_cast<const char*>(s) + std::countr_zero(last_end) + 1;
+    if (faults != 0 || miscounted) break;
+    separators += std::popcount(uncounted);
+    after_boundary = Last(boundaries);
+    after_separator = Last(m.separators);
+    after_lf = Last(m.line_feeds);
+    after_digit = Last(m.digits);
+  }
+  lines += taken_lines;
+  return taken;
+}
+
+template <class Marker>
+inline const char* RunBy(const char* s, const char* end, const RunRule& rule, char* out, uint64_t& lines) {
+  return rule.decimal_comma ? Run<Marker, true>(s, end, rule, out, lines) : Run<Marker, false>(s, end, rule, out, lines);
+}
+
+// The run with every call in it inlined, for AVX2 and the count of bits in
+// one instruction.
+[[gnu::target("avx2,popcnt"), gnu::flatten]] const char* RunByAvx2(const char* s, const char* end, const RunRule& rule,
+                                                                   char* out, uint64_t& lines) {
+  return RunBy<Avx2Block>(s, end, rule, out, lines);
+}
+
+// Set as the program starts, maybe before the processor's features are read.
+const bool HasAvx2 =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+
+constexpr TableLineKernel AllKernels[] = {TableLineKernel::Cells, TableLineKernel::Scalar, TableLineKernel::Sse2,
+                                          TableLineKernel::Avx2};
+
+}  // namespace
+
+std::span<const TableLineKernel> TableLineKernels() { return {AllKernels, HasAvx2 ? 4u : 3u}; }
+
+TableLineKernel WidestTableLineKernel() { return TableLineKernels().back(); }
+
+const char* RewriteRun(TableLineKernel kernel, const char* s, const char* end, const RunRule& rule, char* out,
+                       uint64_t& lines) {
+  switch (kernel) {
+    case TableLineKernel::Sse2:
+      return RunBy<Sse2Block>(s, end, rule, out, lines);
+    case TableLineKernel::Avx2:
+      if (HasAvx2) return RunByAvx2(s, end, rule, out, lines);
+      return RunBy<Sse2Block>(s, end, rule, out, lines);
+    default:
+      return s;
+  }
+}
+
+}  // namespace engine
