@@ -33,6 +33,9 @@ class ReadAheadBuffers {
   // A place of `size` bytes to read the next buffer into, lent by the Lend
   // that follows. The buffers passed are released first, and one may be reused.
   unsigned char* Place(size_t size);
+  // The place that Place gave, as its bytes: a reader may swap in bytes of
+  // its own that hold what it read, at least as many, and keep these.
+  std::vector<unsigned char>& Placed() { return placed_.bytes; }
   // Lends the place that Place gave, holding the `done.count` bytes its read
   // gave, as the newest buffer ahead; keeps the read's outcome for its turn.
   std::span<const unsigned char> Lend(Transfer done);

@@ -135,8 +135,10 @@ int TextFile::Underflow() {
 
 std::span<const unsigned char> TextFile::ReadAhead() {
   if (!reading_ || os_.IsStream() || ahead_ended_) return {};
-  unsigned char* const place = ahead_.Place(buffer_.size());
-  const Transfer done = ReadInto(place, buffer_.size());
+  ahead_.Place(buffer_.size());
+  // A source may lend its own bytes in the place's stead.
+  const Transfer done =
+      source_ != nullptr ? source_->Fill(os_, ahead_.Placed(), buffer_.size()) : ReadInto(ahead_.Placed().data(), buffer_.size());
   // A source gives what it has made, which may be less than asked: it ends
   // with nothing.
   ahead_ended_ = done.error != 0 || done.count < (source_ != nullptr ? 1 : buffer_.size());

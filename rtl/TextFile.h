@@ -25,6 +25,12 @@ class TextSource {
   // source needs; none at the end. A failure of the file comes back in
   // `error` once every character before it has been given.
   virtual Transfer Fill(OsFile& file, unsigned char* into, size_t size) = 0;
+  // The same into `place`, `size` bytes or more: a source that has its
+  // characters made already may swap bytes of its own that hold them in,
+  // and keep the place's to make later ones in.
+  virtual Transfer Fill(OsFile& file, std::vector<unsigned char>& place, size_t size) {
+    return Fill(file, place.data(), size);
+  }
   // The file was opened anew, to be read from its first byte.
   virtual void Restart() = 0;
   // The size that Size reports of a file of `file_size` bytes.

@@ -14,7 +14,8 @@ namespace {
 // workers, as FrameWorkers keeps its buffers.
 int SlotsFor(int threads) { return threads <= 1 ? 2 : std::clamp(2 * threads, 3, 8); }
 
-void Grow(std::vector<char>& bytes, size_t size) {
+template <class Byte>
+void Grow(std::vector<Byte>& bytes, size_t size) {
   if (bytes.size() < size) bytes.resize(size);
 }
 
@@ -38,7 +39,8 @@ TableSource::TableSource(const TableChoice& choice, bool first_column_set_aside,
       slots_(static_cast<size_t>(SlotsFor(threads))),
       ring_(std::max(threads - 1, 0), SlotsFor(threads), [this](size_t i) {
         Slot& slot = slots_[i];
-        RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, slot.out.data(), slot.piece, kernel_);
+        RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, reinterpret_cast<char*>(slot.out.data()),
+                     slot.piece, kernel_);
       }) {}
 
 TableSource::~TableSource() { ring_.Stop(); }
@@ -143,7 +145,9 @@ void TableSource::ReadPiece(const RawRead& read, Slot& slot, size_t size) {
   if (n > 0) std::memcpy(slot.text.data(), carry_.data(), n);
   carry_.clear();
   const bool utf16 = found_.coding == TextCoding::Utf16Le || found_.coding == TextCoding::Utf16Be;
-  for (;;) {
+  // The first read leaves room for the line carried, so that a piece of
+  // single-byte characters fits the buffer it is handed on in.
+  for (size_t ask = !utf16 && n < size ? size - n : size;; ask = size) {
     rtl::Transfer done;
     if (utf16) {
       units_.resize(size);
@@ -155,8 +159,8 @@ void TableSource::ReadPiece(const RawRead& read, Slot& slot, size_t size) {
       std::memcpy(slot.text.data() + n, decoded_.data(), decoded_.size());
       n += decoded_.size();
     } else {
-      Grow(slot.text, n + size);
-      done = read(reinterpret_cast<unsigned char*>(slot.text.data()) + n, size);
+      Grow(slot.text, n + ask);
+      done = read(reinterpret_cast<unsigned char*>(slot.text.data()) + n, ask);
       size_t count = done.count;
       const size_t mark = std::min(mark_left_, count);
       if (mark > 0) {
@@ -191,7 +195,8 @@ void TableSource::ReadPiece(const RawRead& read, Slot& slot, size_t size) {
 
 void TableSource::RewriteHere(Slot& slot) {
   slot.state = state_;
-  RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, slot.out.data(), slot.piece, kernel_);
+  RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, reinterpret_cast<char*>(slot.out.data()),
+               slot.piece, kernel_);
   Add(slot);
   first_out_.insert(first_out_.end(), slot.out.data(), slot.out.data() + slot.piece.written);
 }
@@ -243,17 +248,9 @@ rtl::Transfer TableSource::Ending() {
   return {};
 }
 
-rtl::Transfer TableSource::Fill(rtl::OsFile& file, unsigned char* into, size_t size) {
-  if (first_at_ < first_out_.size()) {
-    const size_t count = std::min(size, first_out_.size() - first_at_);
-    std::memcpy(into, first_out_.data() + first_at_, count);
-    first_at_ += count;
-    if (first_at_ == first_out_.size()) std::vector<char>().swap(first_out_), first_at_ = 0;
-    gave_any_ = true;
-    return {count, 0};
-  }
+TableSource::RawRead TableSource::ReaderOf(rtl::OsFile& file) {
   const bool stream = file.IsStream();
-  const RawRead read = [this, &file, stream](unsigned char* into, size_t size) -> rtl::Transfer {
+  return [this, &file, stream](unsigned char* into, size_t size) -> rtl::Transfer {
     if (head_at_ < head_.size()) {
       const size_t count = std::min(size, head_.size() - head_at_);
       std::memcpy(into, head_.data() + head_at_, count);
@@ -263,6 +260,18 @@ rtl::Transfer TableSource::Fill(rtl::OsFile& file, unsigned char* into, size_t s
     }
     return stream ? file.ReadAvailable(into, size) : file.Read(into, size);
   };
+}
+
+rtl::Transfer TableSource::Fill(rtl::OsFile& file, unsigned char* into, size_t size) {
+  if (first_at_ < first_out_.size()) {
+    const size_t count = std::min(size, first_out_.size() - first_at_);
+    std::memcpy(into, first_out_.data() + first_at_, count);
+    first_at_ += count;
+    if (first_at_ == first_out_.size()) std::vector<char>().swap(first_out_), first_at_ = 0;
+    gave_any_ = true;
+    return {count, 0};
+  }
+  const RawRead read = ReaderOf(file);
   for (;;) {
     if (taken_) {
       const Slot& slot = slots_[ring_.Oldest()];
@@ -278,10 +287,28 @@ rtl::Transfer TableSource::Fill(rtl::OsFile& file, unsigned char* into, size_t s
         return {count, 0};
       }
     }
-    TopUp(read, size, stream);
+    TopUp(read, size, file.IsStream());
     if (ring_.Held() == 0) return Ending();
     Take();
   }
+}
+
+rtl::Transfer TableSource::Fill(rtl::OsFile& file, std::vector<unsigned char>& place, size_t size) {
+  if (first_at_ == first_out_.size() && !taken_) {
+    TopUp(ReaderOf(file), size, file.IsStream());
+    if (ring_.Held() == 0) return Ending();
+    if (!Take()) return Fill(file, place.data(), size);
+    Slot& slot = slots_[ring_.Oldest()];
+    const size_t count = slot.piece.written;
+    if (count > 0 && count <= size) {
+      place.swap(slot.out);
+      ring_.ReleaseOldest();
+      taken_ = false;
+      gave_any_ = true;
+      return {count, 0};
+    }
+  }
+  return Fill(file, place.data(), size);
 }
 
 void TableSource::ReadToEnd(rtl::TextFile& file) {

@@ -54,6 +54,8 @@ class TableSource final : public rtl::TextSource {
   void ReadToEnd(rtl::TextFile& file);
 
   rtl::Transfer Fill(rtl::OsFile& file, unsigned char* into, size_t size) override;
+  // A piece rewritten whole that fits in `place` is swapped in, not copied.
+  rtl::Transfer Fill(rtl::OsFile& file, std::vector<unsigned char>& place, size_t size) override;
   void Restart() override;
   // Of a text that gave nothing, 0, as the plain reader's empty file.
   int64_t SizeOf(int64_t file_size) const override;
@@ -63,7 +65,7 @@ class TableSource final : public rtl::TextSource {
   struct Slot {
     std::vector<char> text;  // whole lines
     size_t text_size = 0;
-    std::vector<char> out;
+    std::vector<unsigned char> out;
     TableLineState state;    // at its start, then at its end
     TablePiece piece;
   };
@@ -75,6 +77,8 @@ class TableSource final : public rtl::TextSource {
   // Rewrites `slot` here and now, its output kept to be handed on first.
   void RewriteHere(Slot& slot);
   void TopUp(const RawRead& read, size_t size, bool stream);
+  // The raw reads of the file through the head kept by Begin.
+  RawRead ReaderOf(rtl::OsFile& file);
   // The oldest piece taken in and its counts added; false when it comes
   // after the end and is let go.
   bool Take();

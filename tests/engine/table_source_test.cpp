@@ -47,10 +47,21 @@ Streamed ReadStreamed(const std::string& raw, size_t buffer, bool stream, size_t
     for (int round = 0; round < (again ? 2 : 1); ++round) {
       if (round == 1) file.ReadFromStart();
       out.read.text.clear();
+      // On several threads the buffers are read ahead, as the frames' workers
+      // read them, and the pieces may be lent rather than copied.
+      std::string lent;
       while (file.Peek() >= 0) {
+        if (threads > 1) {
+          while (file.BuffersAhead() < 2) {
+            const std::span<const unsigned char> ahead = file.ReadAhead();
+            if (ahead.empty()) break;
+            lent.append(reinterpret_cast<const char*>(ahead.data()), ahead.size());
+          }
+        }
         out.read.text.append(reinterpret_cast<const char*>(file.Unread()), file.UnreadCount());
         file.Consume(file.UnreadCount());
       }
+      EXPECT_NE(out.read.text.find(lent), std::string::npos);
       const int32_t code = rtl::TakeIoError();
       EXPECT_TRUE(code == 0 || code == rtl::SourceRefused) << code;
     }
