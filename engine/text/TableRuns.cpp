@@ -1,6 +1,7 @@
 #include "engine/text/TableRuns.h"
 
 #include <bit>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -18,15 +19,18 @@ struct Marks {
   uint64_t line_feeds = 0;
   uint64_t commas = 0;  // with decimal commas only
   uint64_t digits = 0;  // likewise
-  // Characters a run never takes: a CR, a character a cell's rule would pass
-  // over or that a comment line begins with, and any other control character
-  // or '!' (cheaper to find among the first 36 than to leave out; the lines
-  // that hold one go to the shortcut).
+  uint64_t spaces = 0;  // taken only before a line's first value, and dropped
+  uint64_t crs = 0;     // taken only right before an LF, and dropped
+  // Characters a run never takes: a tab that does not separate, a
+  // character that a cell's rule would unquote or a comment line begins
+  // with, and any other control character or '!' (cheaper to find among the
+  // first 36 than to leave out; the lines that hold one go to the shortcut).
   uint64_t others = 0;
 };
 
-// A character other than the separator or an LF below '$', or a ';'; where ';'
-// is the separator, '"' stands in for it, found already among the first.
+// Others are the characters below '$' but the separator, an LF, a CR and a space,
+// and a ';'; where ';' is the separator, '"' stands in for it, found already
+// among the first.
 char SemicolonUnlessSeparator(char separator) { return separator == ';' ? '"' : ';'; }
 
 // 16 characters at a time, SSE2.
@@ -39,6 +43,8 @@ struct Sse2Block {
   const __m128i to_tab;
   const __m128i semicolon;
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i cr = _mm_set1_epi8('\r');
   const __m128i last_other = _mm_set1_epi8('#');
 
   template <bool DecimalComma>
@@ -48,7 +54,10 @@ struct Sse2Block {
       const __m128i is_sep = _mm_cmpeq_epi8(x, sep);
       const __m128i is_lf = _mm_cmpeq_epi8(x, lf);
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, last_other), x);
-      const __m128i other = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(is_sep, is_lf), low), _mm_cmpeq_epi8(x, semicolon));
+      const __m128i is_space = _mm_cmpeq_epi8(x, space);
+      const __m128i is_cr = _mm_cmpeq_epi8(x, cr);
+      const __m128i taken = _mm_or_si128(_mm_or_si128(is_sep, is_lf), _mm_or_si128(is_space, is_cr));
+      const __m128i other = _mm_or_si128(_mm_andnot_si128(taken, low), _mm_cmpeq_epi8(x, semicolon));
       __m128i y = _mm_xor_si128(x, _mm_and_si128(is_sep, to_tab));
       if constexpr (DecimalComma) {
         const __m128i is_comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
@@ -62,6 +71,8 @@ struct Sse2Block {
       m.separators |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_sep))) << k;
       m.line_feeds |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_lf))) << k;
       m.others |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(other))) << k;
+      m.spaces |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_space))) << k;
+      m.crs |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(is_cr))) << k;
     }
   }
 };
@@ -74,11 +85,15 @@ struct Avx2Block {
         to_tab(_mm256_set1_epi8(static_cast<char>(separator ^ '\t'))),
         semicolon(_mm256_set1_epi8(SemicolonUnlessSeparator(separator))),
         lf(_mm256_set1_epi8('\n')),
+        space(_mm256_set1_epi8(' ')),
+        cr(_mm256_set1_epi8('\r')),
         last_other(_mm256_set1_epi8('#')) {}
   const __m256i sep;
   const __m256i to_tab;
   const __m256i semicolon;
   const __m256i lf;
+  const __m256i space;
+  const __m256i cr;
   const __m256i last_other;
 
   template <bool DecimalComma>
@@ -88,8 +103,10 @@ struct Avx2Block {
       const __m256i is_sep = _mm256_cmpeq_epi8(x, sep);
       const __m256i is_lf = _mm256_cmpeq_epi8(x, lf);
       const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(x, last_other), x);
-      const __m256i other =
-          _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(is_sep, is_lf), low), _mm256_cmpeq_epi8(x, semicolon));
+      const __m256i is_space = _mm256_cmpeq_epi8(x, space);
+      const __m256i is_cr = _mm256_cmpeq_epi8(x, cr);
+      const __m256i taken = _mm256_or_si256(_mm256_or_si256(is_sep, is_lf), _mm256_or_si256(is_space, is_cr));
+      const __m256i other = _mm256_or_si256(_mm256_andnot_si256(taken, low), _mm256_cmpeq_epi8(x, semicolon));
       __m256i y = _mm256_xor_si256(x, _mm256_and_si256(is_sep, to_tab));
       if constexpr (DecimalComma) {
         const __m256i is_comma = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(','));
@@ -103,6 +120,8 @@ struct Avx2Block {
       m.separators |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_sep))) << k;
       m.line_feeds |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_lf))) << k;
       m.others |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(other))) << k;
+      m.spaces |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_space))) << k;
+      m.crs |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(is_cr))) << k;
     }
   }
 };
@@ -129,28 +148,58 @@ uint64_t SecondCommas(const Marks& m, bool& comma_in_cell) {
   return second;
 }
 
+// The 64 characters at `out` without those marked in `drops`, from `out`
+// on; gives their end. Each run of characters kept moves as a whole block,
+// its end overwritten by the next: `out` has room for 128.
+[[gnu::always_inline]] inline char* Without(char* out, uint64_t drops) {
+  char kept[2 * Block] = {};
+  std::memcpy(kept, out, Block);
+  const int first = std::countr_zero(drops);
+  char* o = out + first;
+  for (uint64_t rest = ~drops & ~Below(first); rest != 0;) {
+    const int from = std::countr_zero(rest);
+    const uint64_t dropped_after = drops & ~Below(from);
+    const int to = dropped_after != 0 ? std::countr_zero(dropped_after) : Block;
+    std::memcpy(o, kept + from, Block);
+    o += to - from;
+    rest &= ~Below(to);
+  }
+  return o;
+}
+
 template <class Marker, bool DecimalComma>
-inline const char* Run(const char* start, const char* end, const RunRule& rule, char* out, uint64_t& lines) {
+inline const char* Run(const char* start, const char* end, const RunRule& rule, char*& out, uint64_t& lines) {
   const auto* s = reinterpret_cast<const unsigned char*>(start);
   const Marker marker(rule.separator);
   const int expected = rule.expected;  // kept here: the stores through `out` could change what `rule` holds
+  char* w = out;
   const char* taken = start;  // where the line after the last one taken begins
+  char* taken_out = out;      // and where its rewriting begins
   uint64_t taken_lines = 0;
   // What the character before the block was; the run begins at a line's start.
-  bool after_boundary = true;  // a separator or LF
+  bool after_boundary = true;  // a separator, an LF or a space before the line's first value
   bool after_separator = false;
-  bool after_lf = true;
+  bool after_lf = true;  // an LF or a space before the line's first value
   bool after_digit = false;
   bool comma_in_cell = false;
   int separators = 0;  // of the line begun
-  // A block's last comma needs the character after the block.
-  for (; end - reinterpret_cast<const char*>(s) > Block; s += Block, out += Block) {
+  // A block's last comma needs the character after the block, and the
+  // block's characters moved up over those dropped need a block's room more.
+  for (; end - reinterpret_cast<const char*>(s) > 2 * Block; s += Block) {
     Marks m;
-    marker.template Mark<DecimalComma>(s, out, m);
-    const uint64_t boundaries = m.separators | m.line_feeds;
+    marker.template Mark<DecimalComma>(s, w, m);
+    // The spaces before each line's first value, in runs from its start: an
+    // addition at the first of each run carries through it.
+    const uint64_t first_spaces = m.spaces & (m.line_feeds << 1 | uint64_t{after_lf});
+    const uint64_t leading = m.spaces & ~(m.spaces + first_spaces);
+    // A CR that an LF follows in the block ends its line with the LF; any
+    // other, a lone CR or one whose LF is in the next block, is a fault.
+    const uint64_t cr_lf = m.crs & m.line_feeds >> 1;
+    const uint64_t line_ends = cr_lf | (m.line_feeds & ~(cr_lf << 1));  // where each line's end begins
+    const uint64_t boundaries = m.separators | m.line_feeds | leading;
     const uint64_t before_boundary = boundaries << 1 | uint64_t{after_boundary};
-    uint64_t faults = m.others | (m.separators & before_boundary) |
-                      (m.line_feeds & (m.separators << 1 | uint64_t{after_separator}));
+    uint64_t faults = m.others | (m.spaces & ~leading) | (m.crs & ~cr_lf) | (m.separators & before_boundary) |
+                      (line_ends & (m.separators << 1 | uint64_t{after_separator}));
     if constexpr (DecimalComma) {
       if (m.commas != 0) {
         const uint64_t before_digit = m.digits << 1 | uint64_t{after_digit};
@@ -161,9 +210,13 @@ inline const char* Run(const char* start, const char* end, const RunRule& rule, 
         comma_in_cell = false;
       }
     }
+    const uint64_t drops = leading | cr_lf;
+    char* const block_end = drops != 0 ? Without(w, drops) : w + Block;
     // The lines that end before the first fault, each with its count of
-    // values: a line's bit of its LF, and the separators below it.
-    const uint64_t before_lf = m.line_feeds << 1 | uint64_t{after_lf};
+    // values: a line's bit of its LF, and the separators below it. A line
+    // of nothing but the spaces it begins with is empty.
+    const uint64_t after_start = (m.line_feeds | leading) << 1 | uint64_t{after_lf};
+    const uint64_t empty_lines = m.line_feeds & (after_start | (cr_lf & after_start) << 1);
     uint64_t uncounted = m.separators;
     uint64_t last_end = 0;
     bool miscounted = false;
@@ -172,7 +225,7 @@ inline const char* Run(const char* start, const char* end, const RunRule& rule, 
       const uint64_t line = uncounted & (end_bit - 1);
       uncounted ^= line;
       separators += std::popcount(line);
-      const bool empty = (before_lf & end_bit) != 0;
+      const bool empty = (empty_lines & end_bit) != 0;
       if (!empty && separators + 1 != expected) {
         miscounted = true;
         break;
@@ -181,27 +234,33 @@ inline const char* Run(const char* start, const char* end, const RunRule& rule, 
       separators = 0;
       last_end = end_bit;
     }
-    if (last_end != 0) taken = reinterpret_cast<const char*>(s) + std::countr_zero(last_end) + 1;
+    if (last_end != 0) {
+      const int next = std::countr_zero(last_end) + 1;
+      taken = reinterpret_cast<const char*>(s) + next;
+      taken_out = w + next - std::popcount(drops & Below(next));
+    }
     if (faults != 0 || miscounted) break;
     separators += std::popcount(uncounted);
+    w = block_end;
     after_boundary = Last(boundaries);
     after_separator = Last(m.separators);
-    after_lf = Last(m.line_feeds);
+    after_lf = Last(m.line_feeds | leading);
     after_digit = Last(m.digits);
   }
   lines += taken_lines;
+  out = taken_out;
   return taken;
 }
 
 template <class Marker>
-inline const char* RunBy(const char* s, const char* end, const RunRule& rule, char* out, uint64_t& lines) {
+inline const char* RunBy(const char* s, const char* end, const RunRule& rule, char*& out, uint64_t& lines) {
   return rule.decimal_comma ? Run<Marker, true>(s, end, rule, out, lines) : Run<Marker, false>(s, end, rule, out, lines);
 }
 
 // The run with every call in it inlined, for AVX2 and the count of bits in
 // one instruction.
 [[gnu::target("avx2,popcnt"), gnu::flatten]] const char* RunByAvx2(const char* s, const char* end, const RunRule& rule,
-                                                                   char* out, uint64_t& lines) {
+                                                                   char*& out, uint64_t& lines) {
   return RunBy<Avx2Block>(s, end, rule, out, lines);
 }
 
@@ -218,7 +277,7 @@ std::span<const TableLineKernel> TableLineKernels() { return {AllKernels, HasAvx
 
 TableLineKernel WidestTableLineKernel() { return TableLineKernels().back(); }
 
-const char* RewriteRun(TableLineKernel kernel, const char* s, const char* end, const RunRule& rule, char* out,
+const char* RewriteRun(TableLineKernel kernel, const char* s, const char* end, const RunRule& rule, char*& out,
                        uint64_t& lines) {
   switch (kernel) {
     case TableLineKernel::Sse2:

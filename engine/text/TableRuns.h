@@ -1,12 +1,14 @@
 // The common lines of a table past its first line of values, many at a time:
 // in a table separated by commas, semicolons or tabs, most lines hold only
-// digits, signs, points, exponents, their separators and an LF, and each of
+// digits, signs, points, exponents, their separators and an LF or CR LF, and each of
 // them is rewritten by a byte map (a separator a tab, a decimal comma a
 // point). A vector kernel looks at 64 characters at once, maps them, and
 // checks in its marks what the one-line shortcut of RewriteLines checks
 // (TableText.cpp): no character that a cell's rule would pass over, unquote or
-// refuse, no CR, no empty cell, no trailing separator, one decimal comma at
-// most in a cell between two digits, and the count of values. It stops before
+// refuse, no lone CR, no empty cell, no trailing separator, one decimal comma
+// at most in a cell between two digits, and the count of values; spaces
+// before a line's first value and the CR of a CR LF are dropped, as the
+// cells' rule drops them. It stops before
 // the first line it cannot tell so, which goes to the shortcut and then to the
 // cells' rule, so a run gives what they give.
 #pragma once
@@ -35,11 +37,12 @@ struct RunRule {
   int expected;        // values on each line
 };
 
-// The lines from `s` on (each its own, s at a line's start) that the kernel
-// (Sse2 or Avx2) takes, their mapped characters written at `out` on, one for
-// one; gives where the next line begins, `s` if none is taken, and counts
-// the lines taken in `lines`. Characters near `end` are left to the others.
-const char* RewriteRun(TableLineKernel kernel, const char* s, const char* end, const RunRule& rule, char* out,
+// The lines from `s` on (`s` at a line's start) that the kernel (Sse2 or
+// Avx2) takes, rewritten at `out` on, which is left after them; gives where
+// the next line begins, `s` if none is taken, and counts the lines taken in
+// `lines`. Characters near `end` are left to the others. `out` may be
+// written up to as far past its start as `end` is past `s`.
+const char* RewriteRun(TableLineKernel kernel, const char* s, const char* end, const RunRule& rule, char*& out,
                        uint64_t& lines);
 
 }  // namespace engine

@@ -558,7 +558,6 @@ void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& 
       uint64_t count = 0;
       const char* const next =
           RewriteRun(kernel, from, end, {SeparatorChar(rule.separator), rule.decimal_comma, state.expected}, w, count);
-      w += next - from;
       lines.PassTo(static_cast<size_t>(next - text.data()), count);
     }
     if (state.values_begun && kernel != TableLineKernel::Cells) {
