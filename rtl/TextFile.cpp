@@ -109,10 +109,11 @@ int TextFile::Underflow() {
   } else {
     // Others may still look at a buffer read ahead: the file reads into its own.
     ahead_.PassTaken();
-    text_ = buffer_.data();
     // A stream's refill takes what has come, so that what it holds is read
-    // before the file waits for more.
-    done = ReadInto(buffer_.data(), buffer_.size());
+    // before the file waits for more. A source may lend its own characters.
+    text_ = buffer_.data();
+    if (source_ != nullptr) text_ = source_->Lend(os_, buffer_.data(), buffer_.size(), done);
+    else done = ReadInto(buffer_.data(), buffer_.size());
     // Its first refill holds its first characters, where a byte-order mark
     // is looked for, as a file's does.
     const size_t head = std::min(FirstCharacters, buffer_.size());
@@ -137,8 +138,8 @@ std::span<const unsigned char> TextFile::ReadAhead() {
   if (!reading_ || os_.IsStream() || ahead_ended_) return {};
   ahead_.Place(buffer_.size());
   // A source may lend its own bytes in the place's stead.
-  const Transfer done =
-      source_ != nullptr ? source_->Fill(os_, ahead_.Placed(), buffer_.size()) : ReadInto(ahead_.Placed().data(), buffer_.size());
+  const Transfer done = source_ != nullptr ? source_->Fill(os_, ahead_.Placed(), buffer_.size())
+                                           : ReadInto(ahead_.Placed().data(), buffer_.size());
   // A source gives what it has made, which may be less than asked: it ends
   // with nothing.
   ahead_ended_ = done.error != 0 || done.count < (source_ != nullptr ? 1 : buffer_.size());
@@ -146,7 +147,6 @@ std::span<const unsigned char> TextFile::ReadAhead() {
 }
 
 Transfer TextFile::ReadInto(unsigned char* into, size_t size) {
-  if (source_ != nullptr) return source_->Fill(os_, into, size);
   return os_.IsStream() ? os_.ReadAvailable(into, size) : os_.Read(into, size);
 }
 

@@ -31,6 +31,13 @@ class TextSource {
   virtual Transfer Fill(OsFile& file, std::vector<unsigned char>& place, size_t size) {
     return Fill(file, place.data(), size);
   }
+  // The next characters where they stand, `done` as Fill's: the source's
+  // own, up to `size`, in place until its next call, or those it fills
+  // `into` with as Fill does.
+  virtual const unsigned char* Lend(OsFile& file, unsigned char* into, size_t size, Transfer& done) {
+    done = Fill(file, into, size);
+    return into;
+  }
   // The file was opened anew, to be read from its first byte.
   virtual void Restart() = 0;
   // The size that Size reports of a file of `file_size` bytes.

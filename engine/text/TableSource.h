@@ -56,6 +56,8 @@ class TableSource final : public rtl::TextSource {
   rtl::Transfer Fill(rtl::OsFile& file, unsigned char* into, size_t size) override;
   // A piece rewritten whole that fits in `place` is swapped in, not copied.
   rtl::Transfer Fill(rtl::OsFile& file, std::vector<unsigned char>& place, size_t size) override;
+  // A piece rewritten whole that fits in `size` is lent where it stands.
+  const unsigned char* Lend(rtl::OsFile& file, unsigned char* into, size_t size, rtl::Transfer& done) override;
   void Restart() override;
   // Of a text that gave nothing, 0, as the plain reader's empty file.
   int64_t SizeOf(int64_t file_size) const override;
@@ -82,6 +84,8 @@ class TableSource final : public rtl::TextSource {
   // The oldest piece taken in and its counts added; false when it comes
   // after the end and is let go.
   bool Take();
+  // The oldest piece, taken, whole, if it is ready to go and fits in `size`.
+  const Slot* WholePiece(rtl::OsFile& file, size_t size);
   void Add(const Slot& slot);
   rtl::Transfer Ending();
 
@@ -115,6 +119,7 @@ class TableSource final : public rtl::TextSource {
   size_t first_at_ = 0;
   size_t given_ = 0;         // of the oldest piece
   bool taken_ = false;       // the oldest piece is being handed on
+  std::vector<unsigned char> lent_;  // the piece lent last, in place until the next lending
   std::vector<Slot> slots_;
   WorkerRing ring_;          // last: its workers use the slots
 };
