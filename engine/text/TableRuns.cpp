@@ -34,7 +34,12 @@ struct Marks {
 char SemicolonUnlessSeparator(char separator) { return separator == ';' ? '"' : ';'; }
 
 // 16 characters at a time, SSE2.
+char* Without(char* out, uint64_t drops);
+
 struct Sse2Block {
+  static constexpr bool HasPext = false;
+  static uint64_t Pext(uint64_t, uint64_t) { return 0; }
+  static char* Without(char* out, uint64_t drops) { return engine::Without(out, drops); }
   explicit Sse2Block(char separator)
       : sep(_mm_set1_epi8(separator)),
         to_tab(_mm_set1_epi8(static_cast<char>(separator ^ '\t'))),
@@ -80,6 +85,9 @@ struct Sse2Block {
 // 32 characters at a time, where the processor has AVX2: inlined only into
 // the run built for it (RunByAvx2).
 struct Avx2Block {
+  static constexpr bool HasPext = true;
+  [[gnu::target("bmi2")]] static uint64_t Pext(uint64_t bits, uint64_t mask) { return _pext_u64(bits, mask); }
+  static char* Without(char* out, uint64_t drops) { return engine::Without(out, drops); }
   [[gnu::target("avx2")]] explicit Avx2Block(char separator)
       : sep(_mm256_set1_epi8(separator)),
         to_tab(_mm256_set1_epi8(static_cast<char>(separator ^ '\t'))),
@@ -126,6 +134,53 @@ struct Avx2Block {
   }
 };
 
+// 64 characters at once, where the processor has AVX-512 with its byte
+// instructions (BW, VBMI2): the marks are the compares' own masks, and the
+// characters dropped go in one compress.
+struct Avx512Block {
+  static constexpr bool HasPext = true;
+  [[gnu::target("bmi2")]] static uint64_t Pext(uint64_t bits, uint64_t mask) { return _pext_u64(bits, mask); }
+  [[gnu::target("avx512f,avx512bw,avx512vbmi2")]] explicit Avx512Block(char separator)
+      : sep(_mm512_set1_epi8(separator)),
+        to_tab(_mm512_set1_epi8(static_cast<char>(separator ^ '\t'))),
+        semicolon(_mm512_set1_epi8(SemicolonUnlessSeparator(separator))),
+        lf(_mm512_set1_epi8('\n')),
+        space(_mm512_set1_epi8(' ')),
+        cr(_mm512_set1_epi8('\r')),
+        last_other(_mm512_set1_epi8('#')) {}
+  const __m512i sep;
+  const __m512i to_tab;
+  const __m512i semicolon;
+  const __m512i lf;
+  const __m512i space;
+  const __m512i cr;
+  const __m512i last_other;
+
+  template <bool DecimalComma>
+  [[gnu::target("avx512f,avx512bw,avx512vbmi2")]] void Mark(const unsigned char* s, char* out, Marks& m) const {
+    const __m512i x = _mm512_loadu_si512(s);
+    m.separators = _mm512_cmpeq_epi8_mask(x, sep);
+    m.line_feeds = _mm512_cmpeq_epi8_mask(x, lf);
+    m.spaces = _mm512_cmpeq_epi8_mask(x, space);
+    m.crs = _mm512_cmpeq_epi8_mask(x, cr);
+    const uint64_t low = _mm512_cmple_epu8_mask(x, last_other);
+    m.others = (low & ~(m.separators | m.line_feeds | m.spaces | m.crs)) | _mm512_cmpeq_epi8_mask(x, semicolon);
+    __m512i y = _mm512_mask_blend_epi8(m.separators, x, _mm512_set1_epi8('\t'));
+    if constexpr (DecimalComma) {
+      m.commas = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(','));
+      m.digits = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+      y = _mm512_mask_blend_epi8(m.commas, y, _mm512_set1_epi8('.'));
+    }
+    _mm512_storeu_si512(out, y);
+  }
+
+  [[gnu::target("avx512f,avx512bw,avx512vbmi2")]] static char* Without(char* out, uint64_t drops) {
+    const __m512i kept = _mm512_maskz_compress_epi8(~drops, _mm512_loadu_si512(out));
+    _mm512_storeu_si512(out, kept);
+    return out + (Block - std::popcount(drops));
+  }
+};
+
 // The bits below bit `i` (0..64).
 constexpr uint64_t Below(int i) { return i >= 64 ? ~uint64_t{0} : (uint64_t{1} << i) - 1; }
 
@@ -151,7 +206,7 @@ uint64_t SecondCommas(const Marks& m, bool& comma_in_cell) {
 // The 64 characters at `out` without those marked in `drops`, from `out`
 // on; gives their end. Each run of characters kept moves as a whole block,
 // its end overwritten by the next: `out` has room for 128.
-[[gnu::always_inline]] inline char* Without(char* out, uint64_t drops) {
+inline char* Without(char* out, uint64_t drops) {
   char kept[2 * Block] = {};
   std::memcpy(kept, out, Block);
   const int first = std::countr_zero(drops);
@@ -183,6 +238,15 @@ inline const char* Run(const char* start, const char* end, const RunRule& rule, 
   bool after_digit = false;
   bool comma_in_cell = false;
   int separators = 0;  // of the line begun
+  // Where each line holds its count, the boundaries between values, in
+  // order, are an LF every `expected` of them: `every` has bit j for the
+  // j-th such boundary of a line's first, shifted to where the line begun
+  // stands. A division by `expected` is a product with its reciprocal,
+  // exact for the small counts here.
+  const bool patterned = Marker::HasPext && expected >= 1 && expected <= Block;
+  uint64_t every = 0;
+  for (int j = 0; patterned && j < Block; j += expected) every |= uint64_t{1} << j;
+  const uint64_t reciprocal = patterned ? (uint64_t{1} << 32) / static_cast<uint64_t>(expected) + 1 : 0;
   // A block's last comma needs the character after the block, and the
   // block's characters moved up over those dropped need a block's room more.
   for (; end - reinterpret_cast<const char*>(s) > 2 * Block; s += Block) {
@@ -211,7 +275,28 @@ inline const char* Run(const char* start, const char* end, const RunRule& rule, 
       }
     }
     const uint64_t drops = leading | cr_lf;
-    char* const block_end = drops != 0 ? Without(w, drops) : w + Block;
+    char* const block_end = drops != 0 ? marker.Without(w, drops) : w + Block;
+    if constexpr (Marker::HasPext) {
+      const uint64_t between = m.separators | m.line_feeds;
+      const int count = std::popcount(between);
+      if (faults == 0 && patterned && separators < expected &&
+          Marker::Pext(m.line_feeds, between) == (every << (expected - 1 - separators) & Below(count))) {
+        if (m.line_feeds != 0) {
+          const int next = 64 - std::countl_zero(m.line_feeds);
+          taken = reinterpret_cast<const char*>(s) + next;
+          taken_out = w + next - std::popcount(drops & Below(next));
+          taken_lines += static_cast<uint64_t>(std::popcount(m.line_feeds));
+        }
+        const uint64_t stood = static_cast<uint64_t>(separators + count);
+        separators = static_cast<int>(stood - (stood * reciprocal >> 32) * static_cast<uint64_t>(expected));
+        w = block_end;
+        after_boundary = Last(boundaries);
+        after_separator = Last(m.separators);
+        after_lf = Last(m.line_feeds | leading);
+        after_digit = Last(m.digits);
+        continue;
+      }
+    }
     // The lines that end before the first fault, each with its count of
     // values: a line's bit of its LF, and the separators below it. A line
     // of nothing but the spaces it begins with is empty.
@@ -264,16 +349,27 @@ inline const char* RunBy(const char* s, const char* end, const RunRule& rule, ch
   return RunBy<Avx2Block>(s, end, rule, out, lines);
 }
 
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt"), gnu::flatten]] const char* RunByAvx512(
+    const char* s, const char* end, const RunRule& rule, char*& out, uint64_t& lines) {
+  return RunBy<Avx512Block>(s, end, rule, out, lines);
+}
+
 // Set as the program starts, maybe before the processor's features are read.
+const bool HasAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
+                                                  __builtin_cpu_supports("avx512bw") &&
+                                                  __builtin_cpu_supports("avx512vbmi2"));
 const bool HasAvx2 =
     (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
 
 constexpr TableLineKernel AllKernels[] = {TableLineKernel::Cells, TableLineKernel::Scalar, TableLineKernel::Sse2,
-                                          TableLineKernel::Avx2};
+                                          TableLineKernel::Avx2, TableLineKernel::Avx512};
 
 }  // namespace
 
-std::span<const TableLineKernel> TableLineKernels() { return {AllKernels, HasAvx2 ? 4u : 3u}; }
+std::span<const TableLineKernel> TableLineKernels() {
+  // A processor with AVX-512 has AVX2.
+  return {AllKernels, HasAvx512 && HasAvx2 ? 5u : HasAvx2 ? 4u : 3u};
+}
 
 TableLineKernel WidestTableLineKernel() { return TableLineKernels().back(); }
 
@@ -282,6 +378,9 @@ const char* RewriteRun(TableLineKernel kernel, const char* s, const char* end, c
   switch (kernel) {
     case TableLineKernel::Sse2:
       return RunBy<Sse2Block>(s, end, rule, out, lines);
+    case TableLineKernel::Avx512:
+      if (HasAvx512) return RunByAvx512(s, end, rule, out, lines);
+      [[fallthrough]];
     case TableLineKernel::Avx2:
       if (HasAvx2) return RunByAvx2(s, end, rule, out, lines);
       return RunBy<Sse2Block>(s, end, rule, out, lines);

@@ -22,9 +22,10 @@ namespace engine {
 // The ways RewriteLines reads a line of values past the first, from the
 // plain one to the widest: Cells each line by the cells' rule; Scalar the
 // shortcut a character at a time, then the cells' rule; Sse2 runs of lines
-// 16 characters at a time, then as Scalar; Avx2 the same 32 at a time. Each
-// gives the same text; the tests hold every kernel to Cells.
-enum class TableLineKernel { Cells, Scalar, Sse2, Avx2 };
+// 16 characters at a time, then as Scalar; Avx2 the same 32 at a time;
+// Avx512 64 at a time. Each gives the same text; the tests hold every kernel
+// to Cells.
+enum class TableLineKernel { Cells, Scalar, Sse2, Avx2, Avx512 };
 
 // The kernels this processor runs, Cells first; the last is the widest.
 std::span<const TableLineKernel> TableLineKernels();
@@ -37,8 +38,8 @@ struct RunRule {
   int expected;        // values on each line
 };
 
-// The lines from `s` on (`s` at a line's start) that the kernel (Sse2 or
-// Avx2) takes, rewritten at `out` on, which is left after them; gives where
+// The lines from `s` on (`s` at a line's start) that the kernel (Sse2, Avx2
+// or Avx512) takes, rewritten at `out` on, which is left after them; gives where
 // the next line begins, `s` if none is taken, and counts the lines taken in
 // `lines`. Characters near `end` are left to the others. `out` may be
 // written up to as far past its start as `end` is past `s`.

@@ -548,7 +548,7 @@ void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& 
   };
   const FastLines fast(rule);
   const char* const end = text.data() + text.size();
-  const bool runs = (kernel == TableLineKernel::Sse2 || kernel == TableLineKernel::Avx2) &&
+  const bool runs = kernel != TableLineKernel::Cells && kernel != TableLineKernel::Scalar &&
                     (rule.separator == TableSeparator::Comma || rule.separator == TableSeparator::Semicolon ||
                      rule.separator == TableSeparator::Tab) &&
                     rule.drop == 0;

@@ -200,13 +200,13 @@ TEST(TableSourceTest, EveryKernelReadsAsTheCellsRule) {
     const TableRule rule{row.separator, row.decimal_comma, 0, true};
     const std::string common = std::string(row.common) + "\n";
     // Enough common lines before the row's line to bring it to every place
-    // in a block, and enough after it for a block or two more.
+    // in a block, and enough after it for the kernels to read blocks past it.
     for (size_t before = 0; before < 64 + 2 * common.size(); ++before) {
       std::string text(before % common.size(), '\n');
       for (size_t i = 0; i < before / common.size() * common.size(); i += common.size()) text += common;
       text += std::string(row.line) + "\n";
       const size_t after = text.size();
-      for (int i = 0; i < 8; ++i) text += common;
+      while (text.size() < after + 4 * 64) text += common;
       for (const size_t size : {text.size(), after, after - 1}) {
         const std::string_view piece_text = std::string_view(text).substr(0, size);
         const auto read = [&](TableLineKernel kernel, std::string& out, TablePiece& piece) {
