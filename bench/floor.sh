@@ -21,9 +21,10 @@
 #   a table          int-to-wav --table                   the same run without
 #                    --ignore-first-column IN.txt OUT.wav --table; sox's .dat by
 #                    float-to-wav --table IN.dat OUT.wav  sox IN.dat -b 16 OUT.wav
-#                    the text ','-separated, and sox's   the plain runs of the
-#                    values ';'-separated with decimal    same values
-#                    commas (float-to-wav --scale 32768)
+#                    the text ','-separated, the CSV     the plain runs of the
+#                    wav-to-ascii --table csv writes,     same values
+#                    and sox's values ';'-separated with
+#                    decimal commas (float-to-wav --scale 32768)
 #
 # The sounds, made with sox, are a 440 Hz sine with pink noise, so the values
 # take every width: 60 s of 16-bit stereo at 44100 Hz, 60 s of 8-bit mono at
@@ -236,6 +237,11 @@ table_rows() {  # duration rounds name
   [ -f "$work/$name.csv" ] || tr '\t' ',' <"$work/$name.txt" >"$work/$name.csv"
   run_tolvane=("$work/out.wav" "$cli" int-to-wav "${threads[@]}" --quiet --table --ignore-first-column "$work/$name.csv" "$work/out.wav")
   row "\"ascii (integer) to wav\" --table, $duration 16-bit stereo, ','-separated (floor: the tab-separated text without --table)" "$rounds"
+  # The CSV that wav-to-ascii --table csv writes for spreadsheets: a header
+  # row, no blank before a value, LF line ends.
+  [ -f "$work/$name.sheet.csv" ] || "$cli" wav-to-ascii --table csv "$work/$name.wav" "$work/$name.sheet.csv"
+  run_tolvane=("$work/out.wav" "$cli" int-to-wav "${threads[@]}" --quiet --table --ignore-first-column "$work/$name.sheet.csv" "$work/out.wav")
+  row "\"ascii (integer) to wav\" --table, $duration 16-bit stereo, wav-to-ascii --table csv's CSV (floor: Tolvane's text without --table)" "$rounds"
   # sox's values with semicolons and decimal commas, against the same values blank-separated.
   [ -f "$work/$name.eu.csv" ] || awk '!/^;/ { print $2 ";" $3 }' "$work/$name.dat" | tr '.' ',' >"$work/$name.eu.csv"
   [ -f "$work/$name.eu.txt" ] || awk '!/^;/ { print $2 " " $3 }' "$work/$name.dat" >"$work/$name.eu.txt"

@@ -14,6 +14,12 @@ namespace {
 // workers, as FrameWorkers keeps its buffers.
 int SlotsFor(int threads) { return threads <= 1 ? 2 : std::clamp(2 * threads, 3, 8); }
 
+// The workers that rewrite the pieces. The runs rewrite a common table some
+// times faster than the plain reader reads what they make, so one worker
+// keeps ahead of all the frames' workers; on two cores or fewer it would
+// take a core from them, and the run's thread rewrites as it waits.
+int RewritersFor(int threads) { return threads > 2 ? 1 : 0; }
+
 template <class Byte>
 void Grow(std::vector<Byte>& bytes, size_t size) {
   if (bytes.size() < size) bytes.resize(size);
@@ -37,7 +43,7 @@ TableSource::TableSource(const TableChoice& choice, bool first_column_set_aside,
       first_column_set_aside_(first_column_set_aside),
       path_(path),
       slots_(static_cast<size_t>(SlotsFor(threads))),
-      ring_(std::max(threads - 1, 0), SlotsFor(threads), [this](size_t i) {
+      ring_(RewritersFor(threads), SlotsFor(threads), [this](size_t i) {
         Slot& slot = slots_[i];
         RewriteLines({slot.text.data(), slot.text_size}, rule_, slot.state, reinterpret_cast<char*>(slot.out.data()),
                      slot.piece, kernel_);
