@@ -33,9 +33,29 @@ struct Marks {
 // among the first.
 char SemicolonUnlessSeparator(char separator) { return separator == ';' ? '"' : ';'; }
 
-// 16 characters at a time, SSE2.
-char* Without(char* out, uint64_t drops);
+// The bits below bit `i` (0..64).
+constexpr uint64_t Below(int i) { return i >= 64 ? ~uint64_t{0} : (uint64_t{1} << i) - 1; }
 
+// The 64 characters at `out` without those marked in `drops`, from `out`
+// on; gives their end. Each run of characters kept moves as a whole block,
+// its end overwritten by the next: `out` has room for 128.
+char* Without(char* out, uint64_t drops) {
+  char kept[2 * Block] = {};
+  std::memcpy(kept, out, Block);
+  const int first = std::countr_zero(drops);
+  char* o = out + first;
+  for (uint64_t rest = ~drops & ~Below(first); rest != 0;) {
+    const int from = std::countr_zero(rest);
+    const uint64_t dropped_after = drops & ~Below(from);
+    const int to = dropped_after != 0 ? std::countr_zero(dropped_after) : Block;
+    std::memcpy(o, kept + from, Block);
+    o += to - from;
+    rest &= ~Below(to);
+  }
+  return o;
+}
+
+// 16 characters at a time, SSE2.
 struct Sse2Block {
   static constexpr bool HasPext = false;
   static uint64_t Pext(uint64_t, uint64_t) { return 0; }
@@ -181,9 +201,6 @@ struct Avx512Block {
   }
 };
 
-// The bits below bit `i` (0..64).
-constexpr uint64_t Below(int i) { return i >= 64 ? ~uint64_t{0} : (uint64_t{1} << i) - 1; }
-
 // Whether the last character of a block is marked.
 constexpr bool Last(uint64_t marks) { return (marks >> 63) != 0; }
 
@@ -201,25 +218,6 @@ uint64_t SecondCommas(const Marks& m, bool& comma_in_cell) {
   }
   if (events != 0) comma_in_cell = ((m.commas >> (63 - std::countl_zero(events))) & 1) != 0;
   return second;
-}
-
-// The 64 characters at `out` without those marked in `drops`, from `out`
-// on; gives their end. Each run of characters kept moves as a whole block,
-// its end overwritten by the next: `out` has room for 128.
-inline char* Without(char* out, uint64_t drops) {
-  char kept[2 * Block] = {};
-  std::memcpy(kept, out, Block);
-  const int first = std::countr_zero(drops);
-  char* o = out + first;
-  for (uint64_t rest = ~drops & ~Below(first); rest != 0;) {
-    const int from = std::countr_zero(rest);
-    const uint64_t dropped_after = drops & ~Below(from);
-    const int to = dropped_after != 0 ? std::countr_zero(dropped_after) : Block;
-    std::memcpy(o, kept + from, Block);
-    o += to - from;
-    rest &= ~Below(to);
-  }
-  return o;
 }
 
 template <class Marker, bool DecimalComma>

@@ -6,11 +6,12 @@
 //
 // Its form is found from its first lines (Begin), which are kept while they
 // are looked at; the rest is cut into pieces of whole lines as it is read,
-// each rewritten on a worker where the text is a file with a name (the lines
-// after the first line of values are rewritten each on its own), and handed
-// on in order. A line that does not hold the form ends the text before it:
-// the read that would give it fails with rtl::SourceRefused, and Refused()
-// says why.
+// each rewritten ahead on a worker where the text is a file with a name and
+// the cores are many (the lines after the first line of values are rewritten
+// each on its own), and handed on in order, lent rather than copied where a
+// piece fits the buffer it goes to. A line that does not hold the form ends
+// the text before it: the read that would give it fails with
+// rtl::SourceRefused, and Refused() says why.
 #pragma once
 
 #include <cstddef>
