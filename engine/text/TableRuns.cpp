@@ -353,11 +353,13 @@ inline const char* RunBy(const char* s, const char* end, const RunRule& rule, ch
 }
 
 // Set as the program starts, maybe before the processor's features are read.
+// Both wide runs take their line counts by pext (BMI2), which a virtual
+// processor may lack beside AVX2.
 const bool HasAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
                                                   __builtin_cpu_supports("avx512bw") &&
                                                   __builtin_cpu_supports("avx512vbmi2"));
-const bool HasAvx2 =
-    (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+const bool HasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                                __builtin_cpu_supports("bmi2"));
 
 constexpr TableLineKernel AllKernels[] = {TableLineKernel::Cells, TableLineKernel::Scalar, TableLineKernel::Sse2,
                                           TableLineKernel::Avx2, TableLineKernel::Avx512};
