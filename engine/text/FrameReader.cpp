@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/RunNotes.h"
 #include "engine/text/Lexis.h"
@@ -230,6 +231,57 @@ template <bool AfterSeparator>
   return nullptr;
 }
 
+// The characters the common float frame reads from its start: its time
+// field (at most 24), the marks of 48 more, and 8 past the last of those
+// that its values may hold.
+constexpr ptrdiff_t CommonFloatFrameReach = 80;
+
+// Two floats of the common float frame, as to_chars writes the shortest
+// forms of most samples: each an optional minus, digits, a point and digits,
+// 19 digits at most, a blank or tab before each and the line end after, from
+// the marks of 48 characters. Of that form ScanShortDecimal gives the same
+// ShortDecimal, and the value is NearestFloat's, as ShortFloat's is; nullptr
+// for any other, or where NearestFloat leaves the value to the grammar.
+template <typename Float, bool AfterSeparator>
+[[gnu::always_inline]] inline const unsigned char* CommonFloatValues(const unsigned char* s, int64_t* values) {
+  const CharacterClasses low(s);
+  const CharacterClasses middle(s + 16);
+  const CharacterClasses high(s + 32);
+  const uint64_t digit_marks = low.digits | uint64_t{middle.digits} << 16 | uint64_t{high.digits} << 32;
+  const uint64_t minus = low.minus | uint64_t{middle.minus} << 16 | uint64_t{high.minus} << 32;
+  const uint64_t blanks = low.blanks | uint64_t{middle.blanks} << 16 | uint64_t{high.blanks} << 32;
+  int at = 0;
+  for (int channel = 0; channel < 2; ++channel) {
+    if (AfterSeparator || channel > 0) {
+      if ((blanks >> at & 1) == 0) return nullptr;
+      ++at;
+    }
+    ShortDecimal read;
+    read.negative = (minus >> at & 1) != 0;
+    const int first = at + static_cast<int>(read.negative);
+    // Past the 48 marks none is a digit, so a run cut there ends at no point
+    // or line end.
+    const int whole = std::countr_zero(~digit_marks >> first);
+    const int point = first + whole;
+    if (whole == 0 || s[point] != '.') return nullptr;
+    const int fraction = std::countr_zero(~digit_marks >> (point + 1));
+    if (fraction == 0 || whole + fraction > 19) return nullptr;
+    at = point + 1 + fraction;
+    read.digits = JoinedDigitsValue(s + first, whole, whole + fraction);
+    read.exponent = -fraction;
+    Float value = 0;
+    if (!NearestFloat(read, value)) return nullptr;
+    if constexpr (sizeof(Float) == sizeof(float)) {
+      values[channel] = std::bit_cast<uint32_t>(value);
+    } else {
+      values[channel] = static_cast<int64_t>(std::bit_cast<uint64_t>(value));
+    }
+  }
+  if (s[at] == '\n') return s + at + 1;
+  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
+  return nullptr;
+}
+
 // A frame of a form the window does not read, from its first token `s`, all
 // of it and the character after its line end lying before `end`: its end,
 // after the line end, and its values; nullptr for any other (`values` may
@@ -244,6 +296,18 @@ template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
       const int length = FirstColumn ? WrittenTimeFieldLength(s) : 0;
       if (!FirstColumn || length != 0) {
         if (const unsigned char* stop = CommonWideValues<FirstColumn>(s + length, form, values)) {
+          if constexpr (KeepsTime) time = WrittenTimeFieldValue(s, length);
+          return stop;
+        }
+      }
+    }
+  }
+  if constexpr (Kind == ValueKind::Float32 || Kind == ValueKind::Float64) {
+    using Float = std::conditional_t<Kind == ValueKind::Float32, float, double>;
+    if (form.channels == 2 && extra == 0 && end - s >= CommonFloatFrameReach) [[likely]] {
+      const int length = FirstColumn ? WrittenTimeFieldLength(s) : 0;
+      if (!FirstColumn || length != 0) {
+        if (const unsigned char* stop = CommonFloatValues<Float, FirstColumn>(s + length, values)) {
           if constexpr (KeepsTime) time = WrittenTimeFieldValue(s, length);
           return stop;
         }

@@ -75,6 +75,23 @@ inline uint32_t DigitsValue(uint64_t x, int n) {
   values[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(octs, octs)));
 }
 
+// The `n` (1..19) digits from `s` as one number, the point after the first
+// `whole` (1..n) left out: each 8 of them joined from two words, those
+// before the point from the one at their place, those after from the one a
+// character on. Reads the n + 8 characters from `s`.
+[[gnu::always_inline]] inline uint64_t JoinedDigitsValue(const unsigned char* s, int whole, int n) {
+  static constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  uint64_t value = 0;
+  for (int at = 0; at < n; at += 8) {
+    const int before = whole - at < 0 ? 0 : whole - at;  // of these 8, before the point
+    const uint64_t kept = before >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * before)) - 1;
+    const uint64_t word = (Load8(s + at) & kept) | (Load8(s + at + 1) & ~kept);
+    const int count = n - at < 8 ? n - at : 8;
+    value = value * Scales[count] + DigitsValue(word, count);
+  }
+  return value;
+}
+
 // Past the digits from `s`, never past `end`.
 [[gnu::always_inline]] inline const unsigned char* SkipDigits(const unsigned char* s, const unsigned char* end) {
   for (; end - s >= 8; s += 8) {

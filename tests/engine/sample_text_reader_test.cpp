@@ -623,6 +623,58 @@ TEST_F(SampleTextReaderTest, ShortFloatsAreTheNearest) {
   }
   EXPECT_GT(taken, 100000);
   EXPECT_GT(samples_taken, static_cast<int>(samples.size() * 9 / 10));
+
+  // The same tokens two to a frame, as wav-to-ascii --native writes them,
+  // those of floats' samples alternating with those of doubles': a frame read
+  // at once has the nearest floats too. A frame not read at once is read by
+  // the tokens, which only move on to the next.
+  for (const int bits : {32, 64}) {
+    FrameForm form{2, true, false, false};
+    form.bits = bits;
+    form.floats = true;
+    form.line_values = 3;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
+      const bool finite = std::isfinite(std::strtod(tokens[i].c_str(), nullptr)) &&
+                          std::isfinite(std::strtod(tokens[i + 1].c_str(), nullptr)) &&
+                          (bits == 64 || (std::fabs(std::strtod(tokens[i].c_str(), nullptr)) < 1e38 &&
+                                          std::fabs(std::strtod(tokens[i + 1].c_str(), nullptr)) < 1e38));
+      if (!finite) continue;
+      pairs.emplace_back(tokens[i], tokens[i + 1]);
+      text += " 2.26757369614512E-0005\t" + tokens[i] + "\t" + tokens[i + 1] + "\n";
+    }
+    Open(text + Padding);
+    FrameReader reader(Text(), form);
+    TokenReader plain(Text());
+    int frames_at_once = 0;
+    for (const auto& [first, second] : pairs) {
+      SCOPED_TRACE(first + " " + second + ", " + std::to_string(bits) + " bits");
+      int64_t values[2] = {0, 0};
+      if (!reader.ReadWide(values)) {
+        FrameNotes notes;
+        ASSERT_FALSE(plain.ReadFrameByTokens(form, values, notes).has_value());
+        continue;
+      }
+      ++frames_at_once;
+      int channel = 0;
+      for (const std::string& token : {first, second}) {
+        const char* const start = token.data() + (token[0] == '+');
+        if (bits == 32) {
+          float read = 0;
+          std::from_chars(start, token.data() + token.size(), read);
+          EXPECT_EQ(values[channel], std::bit_cast<uint32_t>(read)) << token;
+        } else {
+          double read = 0;
+          std::from_chars(start, token.data() + token.size(), read);
+          EXPECT_EQ(values[channel], static_cast<int64_t>(std::bit_cast<uint64_t>(read))) << token;
+        }
+        ++channel;
+      }
+    }
+    EXPECT_GT(frames_at_once, 20000);
+    Text().Close();
+  }
 }
 
 // The discarded first column is checked, not computed, where that decides the
@@ -764,6 +816,14 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
       // Long enough for the common wide frame, and just not of it.
       "-12 8388607\r3 4\n" + Padding, "1234567 -1234567\n", "12345678 1\n", "1 -12345678\r\n",
       "2.26757369614512E-0005\t-8388608\t8388607\r\n", "2.26757369614512E-0005\t-8388608\t8388607\r" + Padding,
+      // Long enough for the common float frame, and just not of it: 19 digits
+      // and 20, halfway between floats and between doubles, no digit before
+      // or after the point, an exponent, a CR alone, a blank more.
+      "4.53514739229025E-0005\t0.0018246174\t-0.053884506\n", "0.113153756 -0.22938645\r\n",
+      "-0.0 0.0\n" + Padding, "-1234567890.123456789 0.000000000000000001\n", "1234567890.1234567890 1.5\n",
+      "0.5 -0.12345678901234567890123456789012345678901234567890\n", "16777217.0 0.5\n", "0.5 9007199254740993.0\n",
+      "0.27139934012666345 -0.000040632206946611404\r\n", ".5 0.5\n", "0.5 5.\n", "0.5 1.5e-5\n", "0.5 0.25\r" + Padding,
+      "0.5 0.25 \n", "0.5  0.25\n", "-0.5 --0.5\n", "+0.5 0.5\n", "2.26757369614512E-0005 0.5 0.25\n" + Padding,
   };
   int at_once = 0;
   int wide_at_once = 0;
@@ -830,6 +890,10 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
       " 4.53514739229025E-0005\t949202\t-1627883\n 6.80272108843537E-0005\t-8388608\t8388607\r\n"
       " 9.07029478458050E-0005\t8388608\t1\r\n 1.13378684807256E-0004\t-12345678\t1234567\r\n"
       " 1.36054421768707E-0004\t1\t2\r\n 1.58730158730158E-0004\t3\t4\r\n",
+      " 0.00000000000000E+0000\t0.0018246174\t-0.053884506\r\n 2.26757369614512E-0005\t0.05567348\t-0.22700214\n"
+      " 4.53514739229025E-0005\t0.113153756\t5.1915646e-05\n 6.80272108843537E-0005\t-0.0\t1.\r"
+      " 9.07029478458050E-0005\t16777217.0\t0.27139934012666345\n 1.13378684807256E-0004\t0.5\t-0.25\n"
+      " 1.36054421768707E-0004\t-0.5\t0.25\r 1.58730158730158E-0004\t0.75\t-0.0000012345678\r\n",
   };
   for (const std::string& text : texts) {
     for (const FrameForm& form : AllFrameForms()) {

@@ -135,6 +135,26 @@ TEST(TextLexisTest, DigitsOfEveryRunLength) {
   }
 }
 
+// 1 to 19 digits with a point after each of them but the last, and any
+// characters after them, as the digits alone.
+TEST(TextLexisTest, DigitsJoinedAcrossAPoint) {
+  std::mt19937_64 random(7);
+  unsigned char s[28];
+  for (int round = 0; round < 100000; ++round) {
+    const int n = 1 + static_cast<int>(random() % 19);
+    const int whole = 1 + static_cast<int>(random() % static_cast<unsigned>(n));
+    uint64_t value = 0;
+    for (int i = 0, at = 0; i < n; ++i, ++at) {
+      if (i == whole) s[at++] = '.';
+      const auto digit = static_cast<unsigned>(random() % 10);
+      s[at] = static_cast<unsigned char>('0' + digit);
+      value = value * 10 + digit;
+    }
+    for (int at = n + (whole < n ? 1 : 0); at < 28; ++at) s[at] = static_cast<unsigned char>(random());
+    ASSERT_EQ(JoinedDigitsValue(s, whole, n), value) << n << " digits, " << whole << " before the point";
+  }
+}
+
 // Past the digits: for a first non-digit of every value at every place, and
 // never past the end given.
 TEST(TextLexisTest, SkipDigitsStopsAtTheFirstNonDigit) {
