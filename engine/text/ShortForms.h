@@ -279,9 +279,9 @@ inline bool NearestFloat(const ShortDecimal& read, Float& value) {
   }
   const int64_t power = read.exponent < 0 ? -read.exponent : read.exponent;
   if constexpr (sizeof(Float) == sizeof(float)) {
-    if (read.digits > (uint64_t{1} << 53) || power > 22) return false;
+    if (read.digits > (uint64_t{1} << 53) || power >= ExactDoublePowersOfTen) return false;
     const auto digits = static_cast<double>(read.digits);
-    const auto ten = static_cast<double>(PowersOfTen[power]);
+    const auto ten = DoublePowersOfTen[power];
     const double rounded = read.exponent < 0 ? digits / ten : digits * ten;
     // Of the 53 bits of a double, a float keeps 24: a halfway point has the
     // 29 below them 1 and then all 0.
@@ -289,10 +289,10 @@ inline bool NearestFloat(const ShortDecimal& read, Float& value) {
     value = static_cast<float>(read.negative ? -rounded : rounded);
     return true;
   } else {
-    if (read.digits <= (uint64_t{1} << 53) && power <= 22) {
+    if (read.digits <= (uint64_t{1} << 53) && power < ExactDoublePowersOfTen) {
       // Clinger's own: exact in the double itself, rounded once there.
       const auto digits = static_cast<double>(read.digits);
-      const auto ten = static_cast<double>(PowersOfTen[power]);
+      const auto ten = DoublePowersOfTen[power];
       value = read.exponent < 0 ? digits / ten : digits * ten;
       if (read.negative) value = -value;
       return true;
