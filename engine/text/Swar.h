@@ -46,7 +46,7 @@ inline uint32_t BlankMarks(__m128i x) {
 
 // The first `n` (1..8) characters of `x`, all digits, as their values 0..9,
 // the last in the highest byte: the rest is shifted out and zeros come in as
-// leading digits. The shift is a product with a power of 256, which needs no
+// leading digits (all of them zeros where `n` is 0). The shift is a product with a power of 256, which needs no
 // shift count in a register of its own.
 inline uint64_t AlignedDigits(uint64_t x, int n) {
   static constexpr uint64_t ShiftUp[9] = {0, 1ULL << 56, 1ULL << 48, 1ULL << 40, 1ULL << 32, 1ULL << 24, 1ULL << 16,
@@ -78,17 +78,21 @@ inline uint32_t DigitsValue(uint64_t x, int n) {
 // The `n` (1..19) digits from `s` as one number, the point after the first
 // `whole` (1..n) left out: each 8 of them joined from two words, those
 // before the point from the one at their place, those after from the one a
-// character on. Reads the n + 8 characters from `s`.
+// character on, and the first 16 turned into their values at once. Reads the
+// 25 characters from `s`.
 [[gnu::always_inline]] inline uint64_t JoinedDigitsValue(const unsigned char* s, int whole, int n) {
   static constexpr uint64_t Scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-  uint64_t value = 0;
-  for (int at = 0; at < n; at += 8) {
+  const auto joined = [s, whole](int at) {
     const int before = whole - at < 0 ? 0 : whole - at;  // of these 8, before the point
     const uint64_t kept = before >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * before)) - 1;
-    const uint64_t word = (Load8(s + at) & kept) | (Load8(s + at + 1) & ~kept);
-    const int count = n - at < 8 ? n - at : 8;
-    value = value * Scales[count] + DigitsValue(word, count);
-  }
+    return (Load8(s + at) & kept) | (Load8(s + at + 1) & ~kept);
+  };
+  const int first = n < 8 ? n : 8;
+  const int second = n < 8 ? 0 : n < 16 ? n - 8 : 8;  // AlignedDigits of none is 0
+  uint32_t values[2];
+  TwoDigitsValues(AlignedDigits(joined(0), first), AlignedDigits(joined(8), second), values);
+  uint64_t value = uint64_t{values[0]} * Scales[second] + values[1];
+  if (n > 16) value = value * Scales[n - 16] + DigitsValue(joined(16), n - 16);
   return value;
 }
 
