@@ -142,6 +142,9 @@ struct ProgressCadence {
 // The bytes of the samples of a run of frames found ahead of a form the
 // window does not write, put out at once: at least 16 frames of the widest.
 constexpr size_t WideRunBytes = 4096;
+// The values of a run of them read at once on the run's thread: at least 32
+// frames of the most channels.
+constexpr size_t WideRunValues = 1024;
 
 // The frames of a stream in the output's buffer: they go out when the buffer
 // is full, and also whenever the reader may wait for more, so that the output
@@ -464,22 +467,30 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
   int64_t text_size = -1;  // for the progress
   uint32_t FrameCounter = 0;
   std::array<int64_t, MaxTextChannels> wide{};  // a frame's values, read whole
+  std::array<int64_t, WideRunValues> wide_run;  // those of the frames read at once, one after another
   for (;;) {
     size_t taken = 1;  // frames this round
     // A run of frames found ahead, taken at once, each asked to stop before it
-    // as below. It ends before any frame that does more than be written, or
-    // with it: the one that fills the buffer, or shows progress, or would pass
-    // the size limit.
+    // as below; or of a form not the window's, read at once on this thread.
+    // It ends before any frame that does more than be written, or with it:
+    // the one that fills the buffer, or shows progress, or would pass the
+    // size limit.
+    const auto run_most = [&](size_t fit) {
+      const size_t frames = std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), fit});
+      if (file_size + static_cast<int64_t>(frames) * frame_bytes <= most) return frames;
+      return static_cast<size_t>(std::max<int64_t>(most - file_size, 0) / frame_bytes);
+    };
     std::span<const ShortFrame> run;
+    size_t read_at_once = 0;
     if (source.FindsAhead()) {
-      const auto room = static_cast<uint64_t>(std::max<int64_t>(most - file_size, 0)) /
-                        static_cast<uint64_t>(frame_bytes);
-      const uint64_t fit = Window ? ProgressCadence::Every : WideRunBytes / frame_bytes;
-      run = source.FramesAtHand(
-          std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), room, fit}));
+      run = source.FramesAtHand(run_most(Window ? ProgressCadence::Every : WideRunBytes / frame_bytes));
+    } else if constexpr (!Window) {
+      const size_t fit = std::min(WideRunBytes / frame_bytes, wide_run.size() / channels);
+      read_at_once = source.ReadWideFramesAtOnce(wide_run.data(), run_most(fit));
     }
-    if (!run.empty()) {
-      taken = View().FramesBeforeStop(run.size());
+    const size_t held = run.empty() ? read_at_once : run.size();
+    if (held != 0) {
+      taken = View().FramesBeforeStop(held);
       if (taken > 0) {
         size_t bytes = 0;
         if constexpr (Window) {
@@ -489,17 +500,22 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
           state.WavFile.Write(samples, bytes);
         } else {
           uint8_t samples[WideRunBytes];
-          for (const ShortFrame& found : run.first(taken)) {
-            PutFrameSamples(Output, source.ValuesOf(found), samples + bytes);
-            bytes += static_cast<size_t>(frame_bytes);
+          if (run.empty()) {
+            PutFramesSamples(Output, wide_run.data(), taken, samples);
+            bytes = taken * static_cast<size_t>(frame_bytes);
+          } else {
+            for (const ShortFrame& found : run.first(taken)) {
+              PutFrameSamples(Output, source.ValuesOf(found), samples + bytes);
+              bytes += static_cast<size_t>(frame_bytes);
+            }
+            source.TakeFrames(taken);
           }
-          source.TakeFrames(taken);
           state.WavFile.Write(samples, bytes);
         }
         if (const rtl::IoFailure io = rtl::TakeIoFailure()) return FailureExit(MsgDiskError, FailureOf(io), frame_bytes);
         file_size += static_cast<int64_t>(bytes);
       }
-      if (taken < run.size()) return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
+      if (taken < held) return FailureExit(MsgInterrupted, Interrupted{mode, state.OutputPath}, frame_bytes);
     } else {
       // Stopped between frames: the output keeps its zero placeholder and whole frames.
       if (View().StopRequested()) {

@@ -360,30 +360,35 @@ void PutWavHeader(const WavOutputForm& form, int32_t rate, int64_t data_bytes, u
 
 namespace {
 
-// Each value's low `Bytes` bytes, little-endian, the first channel first.
+// Each of `count` values' low `Bytes` bytes, little-endian, in turn.
 template <int Bytes>
-void PutLowBytes(int channels, const int64_t* values, uint8_t* out) {
-  for (int channel = 0; channel < channels; ++channel, out += Bytes) {
-    const auto value = static_cast<uint64_t>(values[channel]);
+void PutLowBytes(size_t count, const int64_t* values, uint8_t* out) {
+  for (size_t at = 0; at < count; ++at, out += Bytes) {
+    const auto value = static_cast<uint64_t>(values[at]);
     for (int i = 0; i < Bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
   }
 }
 
 }  // namespace
 
-void PutFrameSamples(const WavOutputForm& form, const int64_t* values, uint8_t* out) {
+void PutFramesSamples(const WavOutputForm& form, const int64_t* values, size_t frames, uint8_t* out) {
+  const size_t count = frames * static_cast<size_t>(form.channels);
   // Of a width known here, each sample's bytes are a move or two.
   switch (form.bits) {
     case 8:
-      for (int channel = 0; channel < form.channels; ++channel) {
-        out[channel] = static_cast<uint8_t>(((static_cast<uint64_t>(values[channel]) >> 8) + 128) & 0xFF);
+      for (size_t at = 0; at < count; ++at) {
+        out[at] = static_cast<uint8_t>(((static_cast<uint64_t>(values[at]) >> 8) + 128) & 0xFF);
       }
       return;
-    case 16: return PutLowBytes<2>(form.channels, values, out);
-    case 24: return PutLowBytes<3>(form.channels, values, out);
-    case 32: return PutLowBytes<4>(form.channels, values, out);
-    default: return PutLowBytes<8>(form.channels, values, out);
+    case 16: return PutLowBytes<2>(count, values, out);
+    case 24: return PutLowBytes<3>(count, values, out);
+    case 32: return PutLowBytes<4>(count, values, out);
+    default: return PutLowBytes<8>(count, values, out);
   }
+}
+
+void PutFrameSamples(const WavOutputForm& form, const int64_t* values, uint8_t* out) {
+  PutFramesSamples(form, values, 1, out);
 }
 
 void WriteFirstHeader(const WavOutputForm& form, int32_t rate) {

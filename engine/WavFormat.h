@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/WavBytes.h"
@@ -64,6 +65,8 @@ void PutWavHeader(const WavOutputForm& form, int32_t rate, int64_t data_bytes, u
 // on the 16-bit scale, as "wav to ascii" writes them, the byte being its high
 // byte plus 128.
 void PutFrameSamples(const WavOutputForm& form, const int64_t* values, uint8_t* out);
+// The same of `frames` frames, their values one frame after another.
+void PutFramesSamples(const WavOutputForm& form, const int64_t* values, size_t frames, uint8_t* out);
 
 // The first write into an output of `form`: its header with sizes marked
 // unknown into a stream, else that many zero bytes.

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/ConverterState.h"
+#include "engine/text/Lexis.h"
+#include "engine/text/ShortForms.h"
 #include "rtl/IoError.h"
 
 namespace engine {
@@ -38,6 +40,23 @@ void FrameSource::TakeFrames(size_t count) {
     for (const ShortFrame& frame : FramesAtHand(count).first(count)) NoteTime(frame.time, frame.start);
   }
   workers_->TakeFrames(count);
+}
+
+size_t FrameSource::ReadWideFramesAtOnce(int64_t* values, size_t most) {
+  if (!reader_alone_) return 0;
+  const auto channels = static_cast<size_t>(form_.channels);
+  size_t read = 0;
+  while (read < most && reader_.ReadWide(values + read * channels)) {
+    if (++read == most) break;
+    // AtEndOfText where the next token lies in the buffer: false, the
+    // separators before it passed.
+    const unsigned char* const start = file_.Unread();
+    const unsigned char* const end = start + file_.UnreadCount();
+    const unsigned char* const next = SkipSeparatorsInBuffer(start, end);
+    if (next == end || *next == EndOfDataChar) break;
+    file_.Consume(static_cast<size_t>(next - start));
+  }
+  return read;
 }
 
 bool FrameSource::ReadFrameElsewhere(int32_t* values) {

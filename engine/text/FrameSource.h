@@ -52,6 +52,14 @@ class FrameSource {
     }
     return ReadWideFrameElsewhere(values);
   }
+  // Where each frame is read at once and nothing more is done (no workers,
+  // no time kept, nothing noted): up to `most` frames of a form the window
+  // does not read, each as ReadWideFrame reads it and, but the last, the
+  // separators after it as AtEndOfText passes them; their values into
+  // `values`, one frame after another. It stops before a frame not read at
+  // once, and after one whose next token does not lie in the buffer, for
+  // AtEndOfText to tell. How many it read: 0 where frames are read otherwise.
+  size_t ReadWideFramesAtOnce(int64_t* values, size_t most);
   FrameFault TakeFault() { return std::move(fault_); }
 
   // Whether frames found ahead on other threads are to be taken now.

@@ -1,5 +1,6 @@
 // The text modes with their frames found ahead on worker threads against the
-// same runs read frame by frame on the run's own thread: for every kind of
+// same runs read on the run's own thread, frame by frame or, of the forms the
+// window does not read, in runs of frames read at once: for every kind of
 // text and every failure, the same WAV byte for byte, the same calls on the
 // view in the same order (progress, messages, cursors, and every ask whether
 // to stop), the same failure and the same notes.
