@@ -194,9 +194,54 @@ template <ValueKind Kind>
 // (at most 24) and 32 more.
 constexpr ptrdiff_t CommonWideFrameReach = 64;
 
+// Two integers of the common wide frame of which one has 9 or 10 digits, as
+// wav-to-ascii --native writes those of 32 bits: as CommonWideValues, the
+// last 8 digits of each going with the other channel's, the first one or two
+// as MediumInteger takes them, within the 32 bits the grammar holds. Out of
+// line, so that the search for frames of 24 bits keeps its registers.
+template <bool AfterSeparator>
+[[gnu::noinline]] const unsigned char* CommonLongValues(const unsigned char* s, const FrameForm& form,
+                                                        int64_t* values) {
+  const CharacterClasses low(s);
+  const CharacterClasses high(s + 16);
+  const uint32_t digit_marks = low.digits | high.digits << 16;
+  const uint32_t minus = low.minus | high.minus << 16;
+  const uint32_t blanks = low.blanks | high.blanks << 16;
+  int at = 0;
+  uint64_t digits[2] = {0, 0};
+  uint32_t leading[2] = {0, 0};  // the digits before the last 8
+  uint32_t negative[2] = {0, 0};
+  for (int channel = 0; channel < 2; ++channel) {
+    if (AfterSeparator || channel > 0) {
+      if ((blanks >> at & 1) == 0) return nullptr;
+      ++at;
+    }
+    negative[channel] = minus >> at & 1;
+    const int first = at + static_cast<int>(negative[channel]);
+    const int length = std::countr_zero(~digit_marks >> first);
+    if (static_cast<unsigned>(length - 1) > 9) return nullptr;
+    at = first + length;
+    const int lead = length > 8 ? length - 8 : 0;
+    if (lead != 0) leading[channel] = lead == 1 ? s[first] - '0' : (s[first] - '0') * 10 + (s[first + 1] - '0');
+    digits[channel] = AlignedDigits(Load8(s + first + lead), length - lead);
+  }
+  uint32_t magnitudes[2];
+  TwoDigitsValues(digits[0], digits[1], magnitudes);
+  for (int channel = 0; channel < 2; ++channel) {
+    const uint64_t magnitude = uint64_t{leading[channel]} * 100000000 + magnitudes[channel];
+    if (magnitude > 2147483647u + negative[channel]) return nullptr;  // the grammar tells why
+    values[channel] = negative[channel] != 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (form.Wraps(values[channel])) return nullptr;
+  }
+  if (s[at] == '\n') return s + at + 1;
+  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
+  return nullptr;
+}
+
 // Two integers of the common wide frame, as wav-to-ascii --native writes
 // those of 24 bits: as CommonValues takes values of up to 5 digits, values of
-// up to 7 from the marks of 32 characters, none that wraps.
+// up to 8 from the marks of 32 characters, none that wraps; those of 9 or 10
+// digits, of 32 bits, as CommonLongValues takes them.
 template <bool AfterSeparator>
 [[gnu::always_inline]] inline const unsigned char* CommonWideValues(const unsigned char* s, const FrameForm& form,
                                                                   int64_t* values) {
@@ -216,7 +261,9 @@ template <bool AfterSeparator>
     negative[channel] = minus >> at & 1;
     const int first = at + static_cast<int>(negative[channel]);
     const int length = std::countr_zero(~digit_marks >> first);
-    if (static_cast<unsigned>(length - 1) > 6) return nullptr;
+    if (static_cast<unsigned>(length - 1) > 7) {
+      return length == 9 || length == 10 ? CommonLongValues<AfterSeparator>(s, form, values) : nullptr;
+    }
     at = first + length;
     digits[channel] = AlignedDigits(Load8(s + first), length);
   }

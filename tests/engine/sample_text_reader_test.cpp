@@ -708,7 +708,7 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
 // or not (its time kept or not), integers or reals, line 1 with more values
 // than those; and those of --native:
 // 24 and 32 bits of integers and of reals, 32- and 64-bit floats, 3 channels
-// of 16 bits, 1 of 8 bits (on the 16-bit scale).
+// of 16 bits, 1 and 2 of 8 bits (on the 16-bit scale).
 std::vector<FrameForm> AllFrameForms() {
   struct Width {
     int channels;
@@ -718,7 +718,8 @@ std::vector<FrameForm> AllFrameForms() {
   };
   const Width widths[] = {{1, false, 16, false}, {1, true, 16, false},  {2, false, 16, false}, {2, true, 16, false},
                           {2, true, 24, false},  {2, false, 24, false}, {2, true, 32, false},  {2, false, 32, false},
-                          {2, false, 32, true},  {2, false, 64, true},  {3, true, 16, false},  {1, false, 8, false}};
+                          {2, false, 32, true},  {2, false, 64, true},  {3, true, 16, false},  {1, false, 8, false},
+                          {2, true, 8, false}};
   std::vector<FrameForm> forms;
   for (const Width& width : widths) {
     for (const bool first_column : {false, true}) {
@@ -816,6 +817,9 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
       // Long enough for the common wide frame, and just not of it.
       "-12 8388607\r3 4\n" + Padding, "1234567 -1234567\n", "12345678 1\n", "1 -12345678\r\n",
       "2.26757369614512E-0005\t-8388608\t8388607\r\n", "2.26757369614512E-0005\t-8388608\t8388607\r" + Padding,
+      "2.26757369614512E-0005\t-290300304\t119557864\r\n", "2147483647 -2147483648\n", "2147483648 -1\n",
+      "1 -2147483649\r\n", "-99999999 100000000\n", "0000000012 -0000000001\n", "12345678901 1\n", "1 -00000000001\n",
+      "4294967301 -4294967301\n",
       // Long enough for the common float frame, and just not of it: 19 digits
       // and 20, halfway between floats and between doubles, no digit before
       // or after the point, an exponent, a CR alone, a blank more.
@@ -890,6 +894,9 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
       " 4.53514739229025E-0005\t949202\t-1627883\n 6.80272108843537E-0005\t-8388608\t8388607\r\n"
       " 9.07029478458050E-0005\t8388608\t1\r\n 1.13378684807256E-0004\t-12345678\t1234567\r\n"
       " 1.36054421768707E-0004\t1\t2\r\n 1.58730158730158E-0004\t3\t4\r\n",
+      " 0.00000000000000E+0000\t3918282\t-290300304\r\n 2.26757369614512E-0005\t2147483647\t-2147483648\n"
+      " 4.53514739229025E-0005\t2147483648\t1\n 6.80272108843537E-0005\t-99999999\t0000000012\r\n"
+      " 9.07029478458050E-0005\t12345678901\t1\n 1.13378684807256E-0004\t-2147483649\t100000000\r\n",
       " 0.00000000000000E+0000\t0.0018246174\t-0.053884506\r\n 2.26757369614512E-0005\t0.05567348\t-0.22700214\n"
       " 4.53514739229025E-0005\t0.113153756\t5.1915646e-05\n 6.80272108843537E-0005\t-0.0\t1.\r"
       " 9.07029478458050E-0005\t16777217.0\t0.27139934012666345\n 1.13378684807256E-0004\t0.5\t-0.25\n"
