@@ -708,7 +708,7 @@ TEST_F(SampleTextReaderTest, FirstColumnSkippedEndsAsReadInFull) {
 // or not (its time kept or not), integers or reals, line 1 with more values
 // than those; and those of --native:
 // 24 and 32 bits of integers and of reals, 32- and 64-bit floats, 3 channels
-// of 16 bits, 1 and 2 of 8 bits (on the 16-bit scale).
+// and 8 of 16 bits, 1 and 2 of 8 bits (on the 16-bit scale), 1 of 32 bits.
 std::vector<FrameForm> AllFrameForms() {
   struct Width {
     int channels;
@@ -719,7 +719,7 @@ std::vector<FrameForm> AllFrameForms() {
   const Width widths[] = {{1, false, 16, false}, {1, true, 16, false},  {2, false, 16, false}, {2, true, 16, false},
                           {2, true, 24, false},  {2, false, 24, false}, {2, true, 32, false},  {2, false, 32, false},
                           {2, false, 32, true},  {2, false, 64, true},  {3, true, 16, false},  {1, false, 8, false},
-                          {2, true, 8, false}};
+                          {2, true, 8, false},   {1, true, 32, false},  {8, true, 16, false}};
   std::vector<FrameForm> forms;
   for (const Width& width : widths) {
     for (const bool first_column : {false, true}) {
@@ -760,7 +760,7 @@ bool ReadAtOnce(FrameReader& reader, const FrameForm& form, int64_t* values) {
 // A frame as the plain path reads it, from the read position of the open text.
 struct PlainFrame {
   bool failed = false;
-  int64_t values[3] = {0, 0, 0};
+  int64_t values[8] = {};
   double time = 0;         // of the first column, when the form keeps it
   uint64_t time_line = 0;  // the line that holds it
   bool noted = false;      // a value that wraps, or a line of another count of values, which no shortcut notes
@@ -820,6 +820,14 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
       "2.26757369614512E-0005\t-290300304\t119557864\r\n", "2147483647 -2147483648\n", "2147483648 -1\n",
       "1 -2147483649\r\n", "-99999999 100000000\n", "0000000012 -0000000001\n", "12345678901 1\n", "1 -00000000001\n",
       "4294967301 -4294967301\n",
+      // Of other channel counts: to the end of the 64 characters that hold them, and past it.
+      "2.26757369614512E-0005\t-2147483648\t2147483647\t-1234567890\r\n", "8388607\r\n" + Padding,
+      "-2147483648\r\n" + Padding + Padding, "1234567890\n" + Padding + Padding, "2147483648\n" + Padding + Padding,
+      "-0000000012\n" + Padding + Padding,
+      "2.26757369614512E-0005\t-32768\t32767\t0\t-1\t12345\t-12345\t99\t7\r\n",
+      "-1234567 -1234567 -1234567 -1234567 -1234567 -1234567 -123456 -2\n",
+      "-1234567 -1234567 -1234567 -1234567 -1234567 -1234567 -123456 -12\n",
+      "-1234567 -1234567 -1234567 -1234567 -1234567 -1234567 -1234567 -1\n", "1 2 3 4 5 6 7 8 9\n",
       // Long enough for the common float frame, and just not of it: 19 digits
       // and 20, halfway between floats and between doubles, no digit before
       // or after the point, an exponent, a CR alone, a blank more.
@@ -841,7 +849,7 @@ TEST_F(SampleTextReaderTest, FrameReadAtOnceEndsAsReadByTokens) {
           ASSERT_EQ(ReadIntegerField(), 1);
           const uint64_t before = Text().Consumed();
           FrameReader reader(Text(), form);
-          int64_t quick[3] = {0, 0, 0};
+          int64_t quick[8] = {};
           if (!ReadAtOnce(reader, form, quick)) {
             EXPECT_EQ(Text().Consumed(), before);
             EXPECT_EQ(TakeIoError(), 0);
@@ -897,6 +905,10 @@ TEST_F(SampleTextReaderTest, FramesFoundAreWhatReadingGives) {
       " 0.00000000000000E+0000\t3918282\t-290300304\r\n 2.26757369614512E-0005\t2147483647\t-2147483648\n"
       " 4.53514739229025E-0005\t2147483648\t1\n 6.80272108843537E-0005\t-99999999\t0000000012\r\n"
       " 9.07029478458050E-0005\t12345678901\t1\n 1.13378684807256E-0004\t-2147483649\t100000000\r\n",
+      " 0.00000000000000E+0000\t59\t-1331\t59\t-1330\t60\t-1330\t1\t2\r\n"
+      " 2.26757369614512E-0005\t1824\t-4626\t1825\t-4626\t1825\t-4626\t-32768\t32767\n"
+      " 4.53514739229025E-0005\t3708\t-4090\t3708\t-4089\t3707\t-4089\t40000\t0\n"
+      " 6.80272108843537E-0005\t1\t2\t3\r 9.07029478458050E-0005\t8388607\t-8388608\t-2147483648\n",
       " 0.00000000000000E+0000\t0.0018246174\t-0.053884506\r\n 2.26757369614512E-0005\t0.05567348\t-0.22700214\n"
       " 4.53514739229025E-0005\t0.113153756\t5.1915646e-05\n 6.80272108843537E-0005\t-0.0\t1.\r"
       " 9.07029478458050E-0005\t16777217.0\t0.27139934012666345\n 1.13378684807256E-0004\t0.5\t-0.25\n"
