@@ -146,6 +146,13 @@ constexpr size_t WideRunBytes = 4096;
 // frames of the most channels.
 constexpr size_t WideRunValues = 1024;
 
+// Of `frames` frames of `frame_bytes` each, those that an output of
+// `file_size` bytes takes before it passes `most`.
+size_t RunFrames(size_t frames, int64_t file_size, int64_t most, int frame_bytes) {
+  if (file_size + static_cast<int64_t>(frames) * frame_bytes <= most) return frames;
+  return static_cast<size_t>(std::max<int64_t>(most - file_size, 0) / frame_bytes);
+}
+
 // The frames of a stream in the output's buffer: they go out when the buffer
 // is full, and also whenever the reader may wait for more, so that the output
 // grows as the text comes. The run asks after every frame of a stream, only
@@ -475,20 +482,21 @@ void WriteFrames(ConversionMode mode, int line_values, RunNotes& notes) {
     // It ends before any frame that does more than be written, or with it:
     // the one that fills the buffer, or shows progress, or would pass the
     // size limit.
-    const auto run_most = [&](size_t fit) {
-      const size_t frames = std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), fit});
-      if (file_size + static_cast<int64_t>(frames) * frame_bytes <= most) return frames;
-      return static_cast<size_t>(std::max<int64_t>(most - file_size, 0) / frame_bytes);
-    };
     std::span<const ShortFrame> run;
-    size_t read_at_once = 0;
+    size_t held = 0;  // the run's frames
     if (source.FindsAhead()) {
-      run = source.FramesAtHand(run_most(Window ? ProgressCadence::Every : WideRunBytes / frame_bytes));
+      const size_t fit = Window ? ProgressCadence::Every : WideRunBytes / frame_bytes;
+      run = source.FramesAtHand(RunFrames(
+          std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), fit}), file_size,
+          most, frame_bytes));
+      held = run.size();
     } else if constexpr (!Window) {
       const size_t fit = std::min(WideRunBytes / frame_bytes, wide_run.size() / channels);
-      read_at_once = source.ReadWideFramesAtOnce(wide_run.data(), run_most(fit));
+      held = source.ReadWideFramesAtOnce(
+          wide_run.data(),
+          RunFrames(std::min({frames_per_flush - frames_buffered, ProgressCadence::ToNext(FrameCounter), fit}),
+                    file_size, most, frame_bytes));
     }
-    const size_t held = run.empty() ? read_at_once : run.size();
     if (held != 0) {
       taken = View().FramesBeforeStop(held);
       if (taken > 0) {
