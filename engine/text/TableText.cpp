@@ -431,11 +431,11 @@ class FastLines {
   explicit FastLines(const TableRule& rule) : rule_(rule), blanks_(rule.separator == TableSeparator::Blank) {
     for (int c = 0; c < 256; ++c) kind_[c] = Plain;
     for (const int c : {int{'"'}, int{'#'}, int{';'}, int{' '}, int{'\t'}, EndOfDataChar}) kind_[c] = Other;
-    kind_['\n'] = End;
-    kind_['\r'] = Cr;
-    if (rule.decimal_comma) kind_[','] = Comma;
+    kind_[int{'\n'}] = End;
+    kind_[int{'\r'}] = Cr;
+    if (rule.decimal_comma) kind_[int{','}] = Comma;
     if (blanks_) {
-      kind_[' '] = kind_['\t'] = Separator;
+      kind_[int{' '}] = kind_[int{'\t'}] = Separator;
     } else {
       kind_[static_cast<unsigned char>(SeparatorChar(rule.separator))] = Separator;
     }
