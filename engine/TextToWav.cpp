@@ -172,9 +172,11 @@ struct StreamFrames {
   }
 };
 
-// The text's first lines as the reader first held them, for a refusal that
-// names the table they are: none where the text is read as a table.
+// The text's first lines, for a refusal that names the table they are (see
+// HeldTextStart): none where the text is read as a table; of a file, read
+// again once a refusal asks.
 std::string TextStart;
+bool TextStartReadAgain = false;
 
 // The run as tolvane-cli would be given it.
 RunCommand RunOf(ConversionMode mode) {
@@ -199,6 +201,8 @@ RunCommand RunOf(ConversionMode mode) {
 // text's first lines are, where --table reads them.
 TableMet TableMetAt(uint64_t line, ConversionMode mode) {
   TableMet met;
+  if (RunSettings.Table.on) return met;
+  if (TextStartReadAgain) TextStart = TextStartOf(ConverterState.InputPath);
   if (TextStart.empty()) return met;
   const PlainReading reading{mode == IntTextToWav, ConverterState.IgnoreFirstColumn, RunSettings.Native};
   if (const std::optional<TableForm> form = TableFormMet(TextStart, line, reading)) {
@@ -227,6 +231,7 @@ int JudgeLineOne(RunNotes& notes, int& tokens) {
   auto& state = ConverterState;
   uint64_t values = 0;  // of the whole line
   TextStart = RunSettings.Table.on ? std::string() : HeldTextStart(state.SampleTextFile);
+  TextStartReadAgain = !RunSettings.Table.on && !state.SampleTextFile.IsStream();
   ReadFirstLine(&values);
   // A read that gave up for a stop has read no line 1: the run ends before its output.
   if (StoppedInLineOne()) return 0;

@@ -9,18 +9,40 @@
 
 namespace engine {
 
-std::string HeldTextStart(rtl::TextFile& file) {
-  if (file.Consumed() != 0 || file.Peek() < 0) return "";
-  const auto* held = reinterpret_cast<const char*>(file.Unread());
-  const size_t count = file.UnreadCount();
-  const bool whole = !file.IsStream() && file.Size() == static_cast<int64_t>(count);
-  rtl::TakeIoError();  // a size that cannot be had: the text is cut at a line end
-  if (whole && count <= TextStartLength) return std::string(held, count);
+namespace {
+
+// The whole lines of the first bytes of a text, `held`; `whole` where they
+// are all of it.
+std::string StartLines(std::string_view held, bool whole) {
+  if (whole && held.size() <= TextStartLength) return std::string(held);
   // Up to the last line end, and a zero byte after it, UTF-16's other half.
-  size_t end = std::min(count, TextStartLength);
+  size_t end = std::min(held.size(), TextStartLength);
   while (end > 0 && !BeginsLineEnd(static_cast<unsigned char>(held[end - 1]))) --end;
-  if (end > 0 && end < count && held[end] == 0) ++end;
-  return std::string(held, end);
+  if (end > 0 && end < held.size() && held[end] == 0) ++end;
+  return std::string(held.substr(0, end));
+}
+
+}  // namespace
+
+std::string HeldTextStart(rtl::TextFile& file) {
+  if (!file.IsStream() || file.Consumed() != 0 || file.Peek() < 0) return "";
+  return StartLines({reinterpret_cast<const char*>(file.Unread()), file.UnreadCount()}, false);
+}
+
+std::string TextStartOf(const std::string& path) {
+  rtl::TextFile file;
+  file.Assign(path);
+  file.OpenForReading();
+  std::string held;
+  bool more = true;
+  while (held.size() <= TextStartLength && (more = file.Peek() >= 0)) {
+    held.append(reinterpret_cast<const char*>(file.Unread()), file.UnreadCount());
+    file.Consume(file.UnreadCount());
+  }
+  if (file.IsOpen()) file.Close();
+  // A text that cannot be read again names no table: the run's own failure stands.
+  if (rtl::TakeIoError() != 0) return "";
+  return StartLines(held, !more);
 }
 
 namespace {

@@ -18,10 +18,14 @@
 
 namespace engine {
 
-// The first lines of `file` as its buffer holds them just after it was opened
-// (whole lines, at most TextStartLength bytes), before anything is read.
+// The first lines of a text: whole lines, at most TextStartLength bytes.
+// Of a stream, as `file`'s buffer holds them just after it was opened, before
+// anything is read (a stream is read once); of a file, "" here, and read anew
+// from `path` by TextStartOf once a refusal asks, so that they are the same
+// lines whatever the run's buffer held.
 constexpr size_t TextStartLength = 16 * 1024;
 std::string HeldTextStart(rtl::TextFile& file);
+std::string TextStartOf(const std::string& path);
 
 // What the plain reader took for each line of a text.
 struct PlainReading {
