@@ -27,7 +27,7 @@ int Shell(const TempDir& dir, const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool HasSoundfile() { return std::system("/usr/bin/python3 -c 'import soundfile' 2>/dev/null") == 0; }
+bool HasSoundfile() { return HasPythonModules("soundfile"); }
 
 uint64_t Le64At(const Bytes& bytes, size_t at) {
   return Le32At(bytes, at) | uint64_t{Le32At(bytes, at + 4)} << 32;

@@ -75,7 +75,7 @@ TEST(NoticedTest, OwnMonoTextWithoutTheFirstColumnSetAside) {
 // has two, and every frame after it is shifted; numpy's stereo text, with no
 // time column, read as if its first column were times, does not rise.
 TEST(NoticedTest, TablesOfPandasAndNumpy) {
-  if (std::system("/usr/bin/python3 -c 'import numpy, pandas' 2>/dev/null") != 0) {
+  if (!HasPythonModules("numpy, pandas")) {
     GTEST_SKIP() << "numpy or pandas is not installed";
   }
   TempDir dir;

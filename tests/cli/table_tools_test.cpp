@@ -18,7 +18,7 @@ using namespace testing_support;
 
 namespace {
 
-bool HasPandas() { return std::system("/usr/bin/python3 -c 'import numpy, pandas' 2>/dev/null") == 0; }
+bool HasPandas() { return HasPythonModules("numpy, pandas"); }
 
 // Writes `script` and runs it in `dir` with the system's python3.
 void RunPython(const TempDir& dir, const std::string& script) {

@@ -20,7 +20,7 @@ void Make(const std::string& command) {
 // The checker beside soundfile (tests/support/soundfile_reading.py), run by
 // the system's Python, where Debian's python3-soundfile is.
 std::string SoundfileScript() { return std::string("/usr/bin/python3 ") + TOLVANE_SOUNDFILE_READING; }
-bool HasSoundfile() { return std::system("/usr/bin/python3 -c 'import soundfile' 2>/dev/null") == 0; }
+bool HasSoundfile() { return HasPythonModules("soundfile"); }
 
 // Raw little-endian 16-bit samples, as ffmpeg writes them with -f s16le.
 std::vector<int> Samples16(const Bytes& samples) {

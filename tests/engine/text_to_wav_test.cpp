@@ -515,7 +515,7 @@ TEST_F(TextToWavTest, PastThe32BitSizesTheFileIsRf64) {
                 0);
       EXPECT_EQ(ReadBytes(raw), samples);
     }
-    if (std::system("/usr/bin/python3 -c 'import soundfile' 2>/dev/null") == 0) {
+    if (HasPythonModules("soundfile")) {
       const std::string raw = dir / "soundfile.raw";
       const std::string read = "/usr/bin/python3 -c 'import numpy, soundfile, sys; data = soundfile.read(sys.argv[1], "
                                "dtype=\"int32\")[0]; open(sys.argv[2], \"wb\").write(numpy.frombuffer(data.tobytes(), "

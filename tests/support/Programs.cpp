@@ -12,6 +12,10 @@ bool HasTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool HasPythonModules(const std::string& modules) {
+  return std::system(("/usr/bin/python3 -c 'import " + modules + "' 2>/dev/null").c_str()) == 0;
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix) {
   TempDir dir;
   std::string command = (prefix.empty() ? "" : prefix + " ") + TOLVANE_CLI;

@@ -10,6 +10,10 @@ namespace testing_support {
 // Whether the command `name` (sox, ffmpeg...) is on the PATH.
 bool HasTool(const std::string& name);
 
+// Whether the system's Python, /usr/bin/python3 (where Debian's numpy,
+// pandas and soundfile are), imports `modules`, such as "numpy, soundfile".
+bool HasPythonModules(const std::string& modules);
+
 struct CliResult {
   int status;
   std::string err;
