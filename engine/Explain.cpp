@@ -211,8 +211,8 @@ std::string TagName(uint16_t tag) {
     case PcmFormatTag: return "PCM";
     case 2: return "Microsoft ADPCM";
     case FloatFormatTag: return "IEEE float";
-    case 6: return "A-law";
-    case 7: return "mu-law";
+    case ALawFormatTag: return "A-law";
+    case MuLawFormatTag: return "mu-law";
     case 0x11: return "IMA ADPCM";
     case 0x31: return "GSM 6.10";
     case 0x55: return "MPEG layer 3";
@@ -240,8 +240,8 @@ uint16_t Coding(const WavDescription& facts) {
 // Whether sox decodes the samples, so that it can write a file the converter takes.
 bool SoxDecodes(const WavDescription& facts) {
   const uint16_t tag = Coding(facts);
-  return tag == PcmFormatTag || tag == FloatFormatTag || tag == 2 || tag == 6 || tag == 7 || tag == 0x11 ||
-         tag == 0x31;
+  return tag == PcmFormatTag || tag == FloatFormatTag || tag == 2 || tag == ALawFormatTag || tag == MuLawFormatTag ||
+         tag == 0x11 || tag == 0x31;
 }
 
 // Next to the input: "take.wav" gives "take-pcm.wav".
