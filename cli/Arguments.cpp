@@ -144,6 +144,31 @@ bool ParseWhole(const std::string& text, int64_t most, int32_t& whole) {
 
 constexpr int MostThreads = 256;
 
+// Whether `arg` is the option `name`, alone or as NAME=VALUE.
+bool IsOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+// The value of the option `name` at args[i] into `value`: the rest of
+// NAME=VALUE, or the next argument, which `i` then moves to. Each option is
+// given once, and `given` tells whether it was before. False, with what is
+// wrong in `problem`, when it was or no value follows.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name, bool& given,
+               std::string& value, std::string& problem) {
+  if (given) {
+    problem = name + " is given twice";
+    return false;
+  }
+  const bool alone = args[i] == name;
+  if (alone && ++i == args.size()) {
+    problem = name + " needs a value";
+    return false;
+  }
+  value = alone ? args[i] : args[i].substr(name.size() + 1);
+  given = true;
+  return true;
+}
+
 // The forms wav-to-ascii writes with --table FORM.
 bool IsTableFormName(const std::string& name) { return name == "csv" || name == "csv-semicolon"; }
 
@@ -181,6 +206,8 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   std::string rate_text;
   bool rate_given = false;
   bool scale_given = false;
+  bool separator_given = false;
+  bool threads_given = false;
   std::string bits_text;
   bool bits_given = false;
   bool table_given = false;
@@ -189,29 +216,24 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    std::string problem;  // of an option's value
     if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
       operands.push_back(arg);
     } else if (arg == "--") {
       options_ended = true;
-    } else if (arg == "--rate" || arg.rfind("--rate=", 0) == 0) {
-      if (rate_given) return Bad("--rate is given twice");
-      if (arg == "--rate" && ++i == args.size()) return Bad("--rate needs a value");
-      rate_text = arg == "--rate" ? args[i] : arg.substr(7);
-      rate_given = true;
-    } else if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) {
-      if (scale_given) return Bad("--scale is given twice");
-      if (arg == "--scale" && ++i == args.size()) return Bad("--scale needs a value");
-      const std::string factor = arg == "--scale" ? args[i] : arg.substr(8);
+    } else if (IsOption(arg, "--rate")) {
+      if (!TakeValue(args, i, "--rate", rate_given, rate_text, problem)) return Bad(problem);
+    } else if (IsOption(arg, "--scale")) {
+      std::string factor;
+      if (!TakeValue(args, i, "--scale", scale_given, factor, problem)) return Bad(problem);
       const engine::RealReading reading = engine::ReadReal(factor);
       if (!reading.converts || reading.value == 0 || factor.find_first_of(" \t") != std::string::npos) {
         return Bad("unsupported scale '" + factor + "': give a real number other than 0, such as 32768");
       }
       request.scale = reading.value;
-      scale_given = true;
-    } else if (arg == "--separator" || arg.rfind("--separator=", 0) == 0) {
-      if (request.separator != engine::TableSeparator::Any) return Bad("--separator is given twice");
-      if (arg == "--separator" && ++i == args.size()) return Bad("--separator needs a value");
-      const std::string name = arg == "--separator" ? args[i] : arg.substr(12);
+    } else if (IsOption(arg, "--separator")) {
+      std::string name;
+      if (!TakeValue(args, i, "--separator", separator_given, name, problem)) return Bad(problem);
       request.separator = name == "comma"       ? engine::TableSeparator::Comma
                           : name == "semicolon" ? engine::TableSeparator::Semicolon
                           : name == "tab"       ? engine::TableSeparator::Tab
@@ -220,7 +242,7 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
       if (request.separator == engine::TableSeparator::Any) {
         return Bad("unsupported separator '" + name + "': give comma, semicolon, tab or blank");
       }
-    } else if (arg == "--table" || arg.rfind("--table=", 0) == 0) {
+    } else if (IsOption(arg, "--table")) {
       if (table_given) return Bad("--table is given twice");
       table_given = true;
       // wav-to-ascii's --table names the form it writes; the text modes'
@@ -233,10 +255,9 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
         table_form = arg == "--table" ? args[i] : arg.substr(8);
         table_form_given = true;
       }
-    } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
-      if (request.threads != 0) return Bad("--threads is given twice");
-      if (arg == "--threads" && ++i == args.size()) return Bad("--threads needs a value");
-      const std::string count = arg == "--threads" ? args[i] : arg.substr(10);
+    } else if (IsOption(arg, "--threads")) {
+      std::string count;
+      if (!TakeValue(args, i, "--threads", threads_given, count, problem)) return Bad(problem);
       if (!ParseWhole(count, MostThreads, request.threads)) {
         return Bad("unsupported thread count '" + count + "': give a whole number from 1 to " +
                    std::to_string(MostThreads));
@@ -251,11 +272,8 @@ Parsed ParseArguments(const std::vector<std::string>& args) {
                                               : request.ignore_first_column;
       if (flag) return Bad(arg + " is given twice");
       flag = true;
-    } else if (arg == "--bits" || arg.rfind("--bits=", 0) == 0) {
-      if (bits_given) return Bad("--bits is given twice");
-      if (arg == "--bits" && ++i == args.size()) return Bad("--bits needs a value");
-      bits_text = arg == "--bits" ? args[i] : arg.substr(7);
-      bits_given = true;
+    } else if (IsOption(arg, "--bits")) {
+      if (!TakeValue(args, i, "--bits", bits_given, bits_text, problem)) return Bad(problem);
     } else if (arg == "--float") {
       if (request.floats) return Bad("--float is given twice");
       request.floats = true;
