@@ -1,6 +1,5 @@
 // --table end to end: each form read to the same WAV file as its classic
 // text, the form said on stderr, and the refusals.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -199,6 +198,6 @@ TEST(TableTest, ARefusalsCommandKeepsTheRunsOptions) {
     ASSERT_NE(at, std::string::npos) << refused.run.err;
     const std::string command = refused.run.err.substr(at + 2, refused.run.err.find(" reads it\n") - at - 2);
     EXPECT_EQ(command.substr(0, command.find(" /")), "tolvane-cli " + row.args[0] + " --table" + row.options);
-    EXPECT_EQ(std::system((TOLVANE_CLI + command.substr(11) + " 2>/dev/null").c_str()), 0) << command;
+    EXPECT_EQ(RunSaidCommand(command), 0) << command;
   }
 }

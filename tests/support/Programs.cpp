@@ -25,4 +25,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "err"), ReadText(dir / "out")};
 }
 
+int RunSaidCommand(const std::string& command) {
+  return std::system((TOLVANE_CLI + command.substr(std::string("tolvane-cli").size()) + " 2>/dev/null").c_str());
+}
+
 }  // namespace testing_support

@@ -22,5 +22,8 @@ struct CliResult {
 // Runs tolvane-cli with `args`, each passed as one word; `prefix` (a command and
 // its words, such as "setpriv ...") runs it.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& prefix = "");
+// Runs a command line as a message gives it, "tolvane-cli ARGS...", with the
+// tolvane-cli built here, its stderr dropped: std::system's status.
+int RunSaidCommand(const std::string& command);
 
 }  // namespace testing_support

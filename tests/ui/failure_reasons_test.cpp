@@ -182,7 +182,7 @@ TEST_F(FailureReasonsTest, TablesAreNamedWithACommandThatReadsThem) {
   // Runs a command line that begins with "tolvane-cli ": its status.
   const auto run = [](const std::string& command) {
     EXPECT_EQ(command.rfind("tolvane-cli ", 0), 0u) << command;
-    return std::system((TOLVANE_CLI + command.substr(11) + " 2>/dev/null").c_str());
+    return RunSaidCommand(command);
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
