@@ -341,12 +341,12 @@ bool StartOutput(ConversionMode mode) {
       return false;
     }
     if (WindowForm(Output)) WriteStreamHeader();
-    else WriteFirstHeader(Output, state.SampleRate);
+    else WriteFirstHeader(Output, RateOfRun());
   } else if (WindowForm(Output)) {
     WritePlaceholder();
   } else {
     Output.ds64_room = Output.Extensible() && MayPassThe32BitSizes(Output);
-    WriteFirstHeader(Output, state.SampleRate);
+    WriteFirstHeader(Output, RateOfRun());
   }
   if (const rtl::IoFailure io = rtl::TakeIoFailure()) {
     DiskErrorExit(io);

@@ -166,6 +166,23 @@ TEST(TableTest, TheToldRatesLinesAreTheFilesLines) {
   EXPECT_NE(run.run.err.find(" (3 lines from line 3)\n"), std::string::npos) << run.run.err;
 }
 
+// sox's .dat tells the rate of the WAV file written into a pipe, whose first
+// header is its last, in every form.
+TEST(TableTest, ADatsRateReachesAPipe) {
+  TempDir dir;
+  const std::string in = dir / "t.dat";
+  WriteText(in, "; Sample Rate 8000\n; Channels 1\n 0 0.5\n 0.000125 -0.25\n");
+  for (const std::vector<std::string>& form : {std::vector<std::string>{}, {"--native", "--bits", "24"}}) {
+    std::string command = std::string(TOLVANE_CLI) + " float-to-wav --table --quiet";
+    for (const std::string& word : form) command += " " + word;
+    command += " " + in + " - | cat >" + (dir / "p.wav");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Bytes wav = ReadBytes(dir / "p.wav");
+    ASSERT_GE(wav.size(), 28u);
+    EXPECT_EQ(Le32At(wav, 24), 8000u) << form.size();
+  }
+}
+
 TEST(TableTest, QuietSaysNoForm) {
   TempDir dir;
   const Converted run = Convert(dir, "1,2,3\n", {"int-to-wav", "--table", "--quiet"});
