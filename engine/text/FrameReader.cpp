@@ -19,6 +19,16 @@ namespace {
 // --- The frame as the common writers make it, checked for the whole of its
 // values at once from the marks of 16 characters (CharacterClasses).
 
+// Past the line end `at` characters after `s` as the common writers end a
+// line, an LF or a CR LF; nullptr for anything else (a CR alone is left to the
+// short forms). The offset stays apart from the base, as the frames count it:
+// added first, it cost the 24-bit search an instruction a frame.
+[[gnu::always_inline]] inline const unsigned char* PastCommonLineEnd(const unsigned char* s, int at = 0) {
+  if (s[at] == '\n') return s + at + 1;
+  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
+  return nullptr;
+}
+
 // The characters it reads from its start: those of the frame and some after it.
 constexpr ptrdiff_t CommonFrameReach = 40;
 
@@ -87,8 +97,7 @@ template <int Channels, bool FirstColumn, bool KeepsTime>
 [[gnu::always_inline]] inline const unsigned char* ThroughLineEnd(const unsigned char* s, const unsigned char* end,
                                                                 int extra) {
   if (extra == 0 && end - s >= 2) [[likely]] {
-    if (s[0] == '\n') return s + 1;
-    if (s[0] == '\r' && s[1] == '\n') return s + 2;
+    if (const unsigned char* const past = PastCommonLineEnd(s)) return past;
   }
   s = PassExtraValues(s, end, extra);
   if (s == nullptr || end - s < 2) return nullptr;
@@ -233,9 +242,7 @@ template <bool AfterSeparator>
     values[channel] = negative[channel] != 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     if (form.Wraps(values[channel])) return nullptr;
   }
-  if (s[at] == '\n') return s + at + 1;
-  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
-  return nullptr;
+  return PastCommonLineEnd(s, at);
 }
 
 // Two integers of the common wide frame, as wav-to-ascii --native writes
@@ -273,9 +280,7 @@ template <bool AfterSeparator>
     values[channel] = static_cast<int32_t>((magnitudes[channel] ^ -negative[channel]) + negative[channel]);
     if (form.Wraps(values[channel])) return nullptr;
   }
-  if (s[at] == '\n') return s + at + 1;
-  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
-  return nullptr;
+  return PastCommonLineEnd(s, at);
 }
 
 // The characters the common float frame reads from its start: its time
@@ -324,9 +329,7 @@ template <typename Float, bool AfterSeparator>
       values[channel] = static_cast<int64_t>(std::bit_cast<uint64_t>(value));
     }
   }
-  if (s[at] == '\n') return s + at + 1;
-  if (s[at] == '\r' && s[at + 1] == '\n') return s + at + 2;
-  return nullptr;
+  return PastCommonLineEnd(s, at);
 }
 
 // A frame of a form the window does not read, from its first token `s`, all
