@@ -203,6 +203,22 @@ template <ValueKind Kind>
 // (at most 24) and 32 more.
 constexpr ptrdiff_t CommonWideFrameReach = 64;
 
+// The marks of the 32 characters at `s` that the common wide frame takes its
+// values from (CharacterClasses).
+struct WideFrameMarks {
+  uint32_t digits;
+  uint32_t minus;
+  uint32_t blanks;
+
+  [[gnu::always_inline]] explicit WideFrameMarks(const unsigned char* s) {
+    const CharacterClasses low(s);
+    const CharacterClasses high(s + 16);
+    digits = low.digits | high.digits << 16;
+    minus = low.minus | high.minus << 16;
+    blanks = low.blanks | high.blanks << 16;
+  }
+};
+
 // Two integers of the common wide frame of which one has 9 or 10 digits, as
 // wav-to-ascii --native writes those of 32 bits: as CommonWideValues, the
 // last 8 digits of each going with the other channel's, the first one or two
@@ -211,23 +227,19 @@ constexpr ptrdiff_t CommonWideFrameReach = 64;
 template <bool AfterSeparator>
 [[gnu::noinline]] const unsigned char* CommonLongValues(const unsigned char* s, const FrameForm& form,
                                                         int64_t* values) {
-  const CharacterClasses low(s);
-  const CharacterClasses high(s + 16);
-  const uint32_t digit_marks = low.digits | high.digits << 16;
-  const uint32_t minus = low.minus | high.minus << 16;
-  const uint32_t blanks = low.blanks | high.blanks << 16;
+  const WideFrameMarks marks(s);
   int at = 0;
   uint64_t digits[2] = {0, 0};
   uint32_t leading[2] = {0, 0};  // the digits before the last 8
   uint32_t negative[2] = {0, 0};
   for (int channel = 0; channel < 2; ++channel) {
     if (AfterSeparator || channel > 0) {
-      if ((blanks >> at & 1) == 0) return nullptr;
+      if ((marks.blanks >> at & 1) == 0) return nullptr;
       ++at;
     }
-    negative[channel] = minus >> at & 1;
+    negative[channel] = marks.minus >> at & 1;
     const int first = at + static_cast<int>(negative[channel]);
-    const int length = std::countr_zero(~digit_marks >> first);
+    const int length = std::countr_zero(~marks.digits >> first);
     if (static_cast<unsigned>(length - 1) > 9) return nullptr;
     at = first + length;
     const int lead = length > 8 ? length - 8 : 0;
@@ -252,22 +264,18 @@ template <bool AfterSeparator>
 template <bool AfterSeparator>
 [[gnu::always_inline]] inline const unsigned char* CommonWideValues(const unsigned char* s, const FrameForm& form,
                                                                   int64_t* values) {
-  const CharacterClasses low(s);
-  const CharacterClasses high(s + 16);
-  const uint32_t digit_marks = low.digits | high.digits << 16;
-  const uint32_t minus = low.minus | high.minus << 16;
-  const uint32_t blanks = low.blanks | high.blanks << 16;
+  const WideFrameMarks marks(s);
   int at = 0;
   uint64_t digits[2] = {0, 0};
   uint32_t negative[2] = {0, 0};
   for (int channel = 0; channel < 2; ++channel) {
     if (AfterSeparator || channel > 0) {
-      if ((blanks >> at & 1) == 0) return nullptr;
+      if ((marks.blanks >> at & 1) == 0) return nullptr;
       ++at;
     }
-    negative[channel] = minus >> at & 1;
+    negative[channel] = marks.minus >> at & 1;
     const int first = at + static_cast<int>(negative[channel]);
-    const int length = std::countr_zero(~digit_marks >> first);
+    const int length = std::countr_zero(~marks.digits >> first);
     if (static_cast<unsigned>(length - 1) > 7) {
       return length == 9 || length == 10 ? CommonLongValues<AfterSeparator>(s, form, values) : nullptr;
     }
