@@ -296,6 +296,14 @@ template <bool AfterSeparator>
 // that its values may hold.
 constexpr ptrdiff_t CommonFloatFrameReach = 80;
 
+// The characters that must remain for the common frame of a form the window
+// does not read to be looked for: only integers and floats of two channels on
+// lines of no more values have one. Chosen once a run, as CommonReachFor.
+constexpr ptrdiff_t WideCommonReachFor(ValueKind kind, int channels, int extra) {
+  if (channels != 2 || extra != 0 || kind == ValueKind::Real) return PTRDIFF_MAX;
+  return kind == ValueKind::Integer ? CommonWideFrameReach : CommonFloatFrameReach;
+}
+
 // Two floats of the common float frame, as to_chars writes the shortest
 // forms of most samples: each an optional minus, digits, a point and digits,
 // 19 digits at most, a blank or tab before each and the line end after, from
@@ -343,14 +351,16 @@ template <typename Float, bool AfterSeparator>
 // A frame of a form the window does not read, from its first token `s`, all
 // of it and the character after its line end lying before `end`: its end,
 // after the line end, and its values; nullptr for any other (`values` may
-// then be changed).
+// then be changed). The common frame where `common_reach`
+// (WideCommonReachFor) characters remain, else the token shortcuts.
 template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
 [[gnu::always_inline]] inline const unsigned char* WideFrameFrom(const unsigned char* s, const unsigned char* end,
-                                                               const FrameForm& form, int extra, int64_t* values,
+                                                               const FrameForm& form, int extra,
+                                                               ptrdiff_t common_reach, int64_t* values,
                                                                double& time) {
   if constexpr (Kind == ValueKind::Integer) {
     // The common frame of two channels first, as the window's is.
-    if (form.channels == 2 && extra == 0 && end - s >= CommonWideFrameReach) [[likely]] {
+    if (end - s >= common_reach) [[likely]] {
       const int length = FirstColumn ? WrittenTimeFieldLength(s) : 0;
       if (!FirstColumn || length != 0) {
         if (const unsigned char* stop = CommonWideValues<FirstColumn>(s + length, form, values)) {
@@ -362,7 +372,7 @@ template <ValueKind Kind, bool FirstColumn, bool KeepsTime>
   }
   if constexpr (Kind == ValueKind::Float32 || Kind == ValueKind::Float64) {
     using Float = std::conditional_t<Kind == ValueKind::Float32, float, double>;
-    if (form.channels == 2 && extra == 0 && end - s >= CommonFloatFrameReach) [[likely]] {
+    if (end - s >= common_reach) [[likely]] {
       const int length = FirstColumn ? WrittenTimeFieldLength(s) : 0;
       if (!FirstColumn || length != 0) {
         if (const unsigned char* stop = CommonFloatValues<Float, FirstColumn>(s + length, values)) {
@@ -391,6 +401,7 @@ void FindWideFrames(const unsigned char* text, size_t count, const FrameForm& fo
   found.frames.clear();
   found.values.clear();
   const int extra = form.ExtraValues();
+  const ptrdiff_t common_reach = WideCommonReachFor(Kind, form.channels, extra);
   const auto channels = static_cast<size_t>(form.channels);
   const unsigned char* const end = text + count;
   const unsigned char* p = text;
@@ -402,7 +413,8 @@ void FindWideFrames(const unsigned char* text, size_t count, const FrameForm& fo
     found.values.resize(at + channels);
     double time = 0;
     if (const unsigned char* stop =
-            WideFrameFrom<Kind, FirstColumn, KeepsTime>(s, end, form, extra, found.values.data() + at, time)) {
+            WideFrameFrom<Kind, FirstColumn, KeepsTime>(s, end, form, extra, common_reach, found.values.data() + at,
+                                                        time)) {
       found.frames.push_back({static_cast<uint32_t>(s - text), static_cast<uint32_t>(stop - text), {0, 0}, follows,
                               time});
       p = stop;
@@ -475,7 +487,8 @@ const unsigned char* FrameReader::ReadWideFrameAtOnce(const unsigned char* start
   const unsigned char* const first = SkipSeparatorsInBuffer(start, end);
   double time = 0;
   const unsigned char* const stop =
-      WideFrameFrom<Kind, FirstColumn, KeepsTime>(first, end, reader.form_, reader.extra_, values, time);
+      WideFrameFrom<Kind, FirstColumn, KeepsTime>(first, end, reader.form_, reader.extra_, reader.wide_common_reach_,
+                                                  values, time);
   if constexpr (KeepsTime) {
     reader.time_ = time;
     reader.time_at_ = reader.file_.Offset() + static_cast<size_t>(first - start);
@@ -489,7 +502,8 @@ FrameReader::FrameReader(rtl::TextFile& file, const FrameForm& form)
       read_(ReaderFor(form)),
       read_wide_(WideReaderFor(form)),
       extra_(form.ExtraValues()),
-      common_reach_(CommonReachFor(extra_)) {}
+      common_reach_(CommonReachFor(extra_)),
+      wide_common_reach_(WideCommonReachFor(KindOf(form), form.channels, extra_)) {}
 
 // The instances, by channels, first column set aside, integers and time kept;
 // a time is kept only of a first column.

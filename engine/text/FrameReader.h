@@ -76,6 +76,7 @@ class FrameReader {
   const ReadWideAtOnce read_wide_;  // of the others
   const int extra_;  // FrameForm::ExtraValues
   const ptrdiff_t common_reach_;  // where the common frame is looked for (CommonReachFor)
+  const ptrdiff_t wide_common_reach_;  // the same of the others (WideCommonReachFor)
   double time_ = 0;
   size_t time_at_ = 0;
 };
