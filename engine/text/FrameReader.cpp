@@ -183,14 +183,12 @@ template <ValueKind Kind>
     return s;
   } else if constexpr (Kind == ValueKind::Integer) {
     int32_t integer = 0;
-    const unsigned char* stop = ShortInteger(s, end, integer);
-    if (stop == nullptr) stop = MediumInteger(s, end, integer);
+    const unsigned char* const stop = IntegerShortcut(s, end, integer);
     value = integer;
     return stop == nullptr || form.Wraps(value) ? nullptr : stop;
   } else {
     double real = 0;
-    const unsigned char* stop = ShortReal(s, end, real);
-    if (stop == nullptr) stop = MediumReal(s, end, real);
+    const unsigned char* const stop = RealShortcut(s, end, real);
     if (stop == nullptr || !(std::fabs(real) < RoundingLimit)) return nullptr;  // the tokens tell why
     value = RoundedWhole(real);
     // On the 16-bit scale a value is its low 32 bits, as the window keeps it.

@@ -336,6 +336,22 @@ inline const unsigned char* MediumInteger(const unsigned char* s, const unsigned
   return p;
 }
 
+// ReadInteger of a token that ShortInteger or MediumInteger takes.
+[[gnu::always_inline]] inline const unsigned char* IntegerShortcut(const unsigned char* s, const unsigned char* end,
+                                                                 int32_t& value) {
+  const unsigned char* stop = ShortInteger(s, end, value);
+  if (stop == nullptr) stop = MediumInteger(s, end, value);
+  return stop;
+}
+
+// ReadReal of a token that ShortReal or MediumReal takes.
+[[gnu::always_inline]] inline const unsigned char* RealShortcut(const unsigned char* s, const unsigned char* end,
+                                                              double& value) {
+  const unsigned char* stop = ShortReal(s, end, value);
+  if (stop == nullptr) stop = MediumReal(s, end, value);
+  return stop;
+}
+
 // ReadReal's verdict on a first column that surely converts, its value not
 // built: a time field as we or numpy write it, or any real that the judge of
 // the grammar clears.

@@ -97,46 +97,27 @@ template <typename Scan, typename Value>
   return value;
 }
 
-int32_t TokenReader::ReadInteger() {
+template <typename Scan, typename Value, typename Shortcut>
+[[gnu::always_inline]] inline Value TokenReader::ReadTokenBy(Shortcut shortcut) {
   // The common token in the buffer as it is; anything else goes the general
   // way, from the same position.
   const unsigned char* const start = file_.Unread();
   const unsigned char* const end = start + file_.UnreadCount();
-  const unsigned char* const s = SkipSeparatorsInBuffer(start, end);
-  int32_t value = 0;
-  const unsigned char* stop = ShortInteger(s, end, value);
-  if (stop == nullptr) stop = MediumInteger(s, end, value);
-  if (stop != nullptr) {
+  Value value = 0;
+  if (const unsigned char* const stop = shortcut(SkipSeparatorsInBuffer(start, end), end, value)) {
     file_.Consume(static_cast<size_t>(stop - start));
     return value;
   }
-  return ReadToken<IntegerScan, int32_t>();
+  return ReadToken<Scan, Value>();
 }
 
-double TokenReader::ReadReal() {
-  const unsigned char* const start = file_.Unread();
-  const unsigned char* const end = start + file_.UnreadCount();
-  const unsigned char* const s = SkipSeparatorsInBuffer(start, end);
-  double value = 0;
-  const unsigned char* stop = ShortReal(s, end, value);
-  if (stop == nullptr) stop = MediumReal(s, end, value);
-  if (stop != nullptr) {
-    file_.Consume(static_cast<size_t>(stop - start));
-    return value;
-  }
-  return ReadToken<RealScan, double>();
-}
+int32_t TokenReader::ReadInteger() { return ReadTokenBy<IntegerScan, int32_t>(IntegerShortcut); }
+
+double TokenReader::ReadReal() { return ReadTokenBy<RealScan, double>(RealShortcut); }
 
 template <typename Float>
 Float TokenReader::ReadFloat() {
-  const unsigned char* const start = file_.Unread();
-  const unsigned char* const end = start + file_.UnreadCount();
-  Float value = 0;
-  if (const unsigned char* stop = ShortFloat(SkipSeparatorsInBuffer(start, end), end, value)) {
-    file_.Consume(static_cast<size_t>(stop - start));
-    return value;
-  }
-  return ReadToken<FloatScan<Float>, Float>();
+  return ReadTokenBy<FloatScan<Float>, Float>(ShortFloat<Float>);
 }
 
 int64_t TokenReader::ReadFloatBits(int bits) {

@@ -156,6 +156,10 @@ class TokenReader {
  private:
   template <typename Scan, typename Value>
   Value ReadToken();
+  // The next token by `shortcut` (ShortForms.h) where that takes it as the
+  // buffer holds it, else by ReadToken from the same position.
+  template <typename Scan, typename Value, typename Shortcut>
+  Value ReadTokenBy(Shortcut shortcut);
   // The next real as the nearest `Float`, by ShortFloat where it can.
   template <typename Float>
   Float ReadFloat();
