@@ -340,14 +340,15 @@ inline const char* RunBy(const char* s, const char* end, const RunRule& rule, ch
   return rule.decimal_comma ? Run<Marker, true>(s, end, rule, out, lines) : Run<Marker, false>(s, end, rule, out, lines);
 }
 
-// The run with every call in it inlined, for AVX2 and the count of bits in
-// one instruction.
-[[gnu::target("avx2,popcnt"), gnu::flatten]] const char* RunByAvx2(const char* s, const char* end, const RunRule& rule,
+// The run with every call in it inlined, for AVX2, pext and the count of
+// bits in one instruction: a callee built for a feature the run lacks
+// (Pext's BMI2) would stay a call in every block.
+[[gnu::target("avx2,bmi2,popcnt"), gnu::flatten]] const char* RunByAvx2(const char* s, const char* end, const RunRule& rule,
                                                                    char*& out, uint64_t& lines) {
   return RunBy<Avx2Block>(s, end, rule, out, lines);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt"), gnu::flatten]] const char* RunByAvx512(
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt"), gnu::flatten]] const char* RunByAvx512(
     const char* s, const char* end, const RunRule& rule, char*& out, uint64_t& lines) {
   return RunBy<Avx512Block>(s, end, rule, out, lines);
 }
