@@ -552,13 +552,23 @@ void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& 
                     (rule.separator == TableSeparator::Comma || rule.separator == TableSeparator::Semicolon ||
                      rule.separator == TableSeparator::Tab) &&
                     rule.drop == 0;
+  // After a run that takes no line the next waits 1, 2, 4, ... lines, and
+  // none after one that takes some: a table whose every line needs the
+  // cells' rule ("1, 2") does not start a run on each, and one with a few
+  // such lines loses a line of run to each at most.
+  uint64_t run_wait = 0;  // lines before the next run
+  uint64_t run_backoff = 1;
   for (;;) {
-    if (state.values_begun && runs) {
+    if (state.values_begun && runs && run_wait > 0) {
+      --run_wait;
+    } else if (state.values_begun && runs) {
       const char* const from = text.data() + lines.At();
       uint64_t count = 0;
       const char* const next =
           RewriteRun(kernel, from, end, {SeparatorChar(rule.separator), rule.decimal_comma, state.expected}, w, count);
       lines.PassTo(static_cast<size_t>(next - text.data()), count);
+      run_wait = count > 0 ? 0 : run_backoff;
+      run_backoff = count > 0 ? 1 : 2 * run_backoff;
     }
     if (state.values_begun && kernel != TableLineKernel::Cells) {
       const char* const next = fast.Line(text.data() + lines.At(), end, state.expected, w);
