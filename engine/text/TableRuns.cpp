@@ -355,12 +355,12 @@ inline const char* RunBy(const char* s, const char* end, const RunRule& rule, ch
 
 // Set as the program starts, maybe before the processor's features are read.
 // Both wide runs take their line counts by pext (BMI2), which a virtual
-// processor may lack beside AVX2.
-const bool HasAvx512 = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") &&
-                                                  __builtin_cpu_supports("avx512bw") &&
-                                                  __builtin_cpu_supports("avx512vbmi2"));
+// processor may lack beside AVX2; the AVX-512 run is built for all that the
+// AVX2 one is.
 const bool HasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                                                 __builtin_cpu_supports("bmi2"));
+const bool HasAvx512 = HasAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                       __builtin_cpu_supports("avx512vbmi2");
 
 constexpr TableLineKernel AllKernels[] = {TableLineKernel::Cells, TableLineKernel::Scalar, TableLineKernel::Sse2,
                                           TableLineKernel::Avx2, TableLineKernel::Avx512};
@@ -368,8 +368,7 @@ constexpr TableLineKernel AllKernels[] = {TableLineKernel::Cells, TableLineKerne
 }  // namespace
 
 std::span<const TableLineKernel> TableLineKernels() {
-  // A processor with AVX-512 has AVX2.
-  return {AllKernels, HasAvx512 && HasAvx2 ? 5u : HasAvx2 ? 4u : 3u};
+  return {AllKernels, HasAvx512 ? 5u : HasAvx2 ? 4u : 3u};
 }
 
 TableLineKernel WidestTableLineKernel() { return TableLineKernels().back(); }
