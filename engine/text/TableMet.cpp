@@ -88,12 +88,11 @@ uint64_t LinesRead(const TableText& table) {
 // whose decimal mark is the point (a stray "1,5" among "0.5"s). Of a text of
 // bytes: UTF-16's points are not looked for.
 bool PointAmongValues(std::string_view start, uint64_t lines_before) {
-  size_t at = 0;
-  for (uint64_t line = 0; line < lines_before && at < start.size(); ++line) {
-    while (at < start.size() && !BeginsLineEnd(static_cast<unsigned char>(start[at]))) ++at;
-    if (at < start.size()) at += start.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+  PhysicalLines lines(start);
+  std::string_view line;
+  while (lines.Number() < lines_before && lines.Next(line)) {
   }
-  return start.find('.', at) != std::string_view::npos;
+  return start.find('.', lines.At()) != std::string_view::npos;
 }
 
 }  // namespace

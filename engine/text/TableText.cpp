@@ -55,35 +55,6 @@ std::optional<bool> UnmarkedUtf16(const unsigned char* raw, size_t size) {
   return std::nullopt;
 }
 
-// The physical lines of a text, as the plain reader counts them: LF, CR LF
-// and a lone CR each end one.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {}
-  bool Next(std::string_view& line) {
-    if (at_ >= text_.size()) return false;
-    size_t end = at_;
-    while (end < text_.size() && !BeginsLineEnd(static_cast<unsigned char>(text_[end]))) ++end;
-    line = text_.substr(at_, end - at_);
-    at_ = end;
-    if (at_ < text_.size()) at_ += text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n' ? 2 : 1;
-    ++number_;
-    return true;
-  }
-  uint64_t Number() const { return number_; }
-  // Where the next line begins; PassTo takes a line that ends at `next`.
-  size_t At() const { return at_; }
-  void PassTo(size_t next, uint64_t count = 1) {
-    at_ = next;
-    number_ += count;
-  }
-
- private:
-  std::string_view text_;
-  size_t at_ = 0;
-  uint64_t number_ = 0;
-};
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && IsBlank(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && IsBlank(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -320,7 +291,7 @@ FoundTable FindTableForm(std::string_view text, TextCoding coding, bool marked, 
   // The first lines of values or words, and sox's header before them.
   std::vector<std::string_view> sample;
   {
-    Lines lines(text);
+    PhysicalLines lines(text);
     std::string_view line;
     bool values_begun = false;
     while (sample.size() < TableSampleLines && lines.Next(line)) {
@@ -363,7 +334,7 @@ FoundTable FindTableForm(std::string_view text, TextCoding coding, bool marked, 
       RefusedTable refused;
       refused.why = RefusedTable::Ambiguous;
       // The first line where they differ is the first line of values at the latest.
-      Lines lines(text);
+      PhysicalLines lines(text);
       std::string_view line;
       while (lines.Next(line)) {
         const std::string_view trimmed = Trimmed(line);
@@ -537,7 +508,7 @@ void RewriteLines(std::string_view text, const TableRule& rule, TableLineState& 
   const Reading reading{rule.separator, rule.decimal_comma};
   const int drop = rule.drop;
   char* w = out;
-  Lines lines(text);
+  PhysicalLines lines(text);
   std::string_view line;
   const auto refuse = [&](RefusedTable::Why why, int values) {
     RefusedTable& refused = piece.refused.emplace();

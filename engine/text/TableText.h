@@ -20,6 +20,7 @@
 #include "engine/Failure.h"
 #include "engine/RunNotes.h"
 #include "engine/TableForm.h"
+#include "engine/text/Lexis.h"
 #include "engine/text/TableRuns.h"
 
 namespace engine {
@@ -39,6 +40,36 @@ struct TableText {
 // reader then sets it aside). `path` names the text in a refusal.
 TableText ReadTable(std::string_view raw, const TableChoice& choice, bool first_column_set_aside,
                     const std::string& path);
+
+// The physical lines of a text, as the plain reader counts them: LF, CR LF
+// and a lone CR each end one.
+class PhysicalLines {
+ public:
+  explicit PhysicalLines(std::string_view text) : text_(text) {}
+  // The next line, without its end; false after the last.
+  bool Next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    size_t end = at_;
+    while (end < text_.size() && !BeginsLineEnd(static_cast<unsigned char>(text_[end]))) ++end;
+    line = text_.substr(at_, end - at_);
+    at_ = end;
+    if (at_ < text_.size()) at_ += text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n' ? 2 : 1;
+    ++number_;
+    return true;
+  }
+  uint64_t Number() const { return number_; }
+  // Where the next line begins; PassTo takes a line that ends at `next`.
+  size_t At() const { return at_; }
+  void PassTo(size_t next, uint64_t count = 1) {
+    at_ = next;
+    number_ += count;
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  uint64_t number_ = 0;
+};
 
 // A line of the rewritten text as a physical line of the original, in what a
 // failure or the notes name.
