@@ -299,40 +299,32 @@ rtl::Transfer TableSource::Fill(rtl::OsFile& file, unsigned char* into, size_t s
   }
 }
 
-const TableSource::Slot* TableSource::WholePiece(rtl::OsFile& file, size_t size) {
-  if (first_at_ < first_out_.size() || taken_) return nullptr;
+bool TableSource::HandWhole(rtl::OsFile& file, size_t size, std::vector<unsigned char>& to, rtl::Transfer& done) {
+  if (first_at_ < first_out_.size() || taken_) return false;
   TopUp(ReaderOf(file), size, file.IsStream());
-  if (ring_.Held() == 0 || !Take()) return nullptr;
-  const Slot& slot = slots_[ring_.Oldest()];
+  if (ring_.Held() == 0 || !Take()) return false;
+  Slot& slot = slots_[ring_.Oldest()];
   const size_t count = slot.piece.written;
-  return count > 0 && count <= size ? &slot : nullptr;
+  if (count == 0 || count > size) return false;
+  // Its bytes stay where `to` holds them when the slot goes on to the next piece.
+  to.swap(slot.out);
+  ring_.ReleaseOldest();
+  taken_ = false;
+  gave_any_ = true;
+  done = {count, 0};
+  return true;
 }
 
 rtl::Transfer TableSource::Fill(rtl::OsFile& file, std::vector<unsigned char>& place, size_t size) {
-  if (WholePiece(file, size) == nullptr) return Fill(file, place.data(), size);
-  Slot& slot = slots_[ring_.Oldest()];
-  const size_t count = slot.piece.written;
-  place.swap(slot.out);
-  ring_.ReleaseOldest();
-  taken_ = false;
-  gave_any_ = true;
-  return {count, 0};
+  rtl::Transfer done;
+  if (HandWhole(file, size, place, done)) return done;
+  return Fill(file, place.data(), size);
 }
 
 const unsigned char* TableSource::Lend(rtl::OsFile& file, unsigned char* into, size_t size, rtl::Transfer& done) {
-  const Slot* const slot = WholePiece(file, size);
-  if (slot == nullptr) {
-    done = Fill(file, into, size);
-    return into;
-  }
-  // Its bytes stay lent when the slot goes on to the next piece.
-  Slot& held = slots_[ring_.Oldest()];
-  done = {held.piece.written, 0};
-  lent_.swap(held.out);
-  ring_.ReleaseOldest();
-  taken_ = false;
-  gave_any_ = true;
-  return lent_.data();
+  if (HandWhole(file, size, lent_, done)) return lent_.data();
+  done = Fill(file, into, size);
+  return into;
 }
 
 void TableSource::ReadToEnd(rtl::TextFile& file) {

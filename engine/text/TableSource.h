@@ -85,8 +85,9 @@ class TableSource final : public rtl::TextSource {
   // The oldest piece taken in and its counts added; false when it comes
   // after the end and is let go.
   bool Take();
-  // The oldest piece, taken, whole, if it is ready to go and fits in `size`.
-  const Slot* WholePiece(rtl::OsFile& file, size_t size);
+  // The oldest piece, taken, swapped whole into `to` and let go, if it is
+  // ready to go and fits in `size`; `done` its count.
+  bool HandWhole(rtl::OsFile& file, size_t size, std::vector<unsigned char>& to, rtl::Transfer& done);
   void Add(const Slot& slot);
   rtl::Transfer Ending();
 
