@@ -112,11 +112,7 @@ void FailureExit(const std::string& message, const Failure& failure, int frame_b
   ExitWith(message, failure);
 }
 
-void PutSample(uint8_t* out, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  out[0] = static_cast<uint8_t>(bits);
-  out[1] = static_cast<uint8_t>(bits >> 8);
-}
+void PutSample(uint8_t* out, int32_t value) { PutLe16(out, static_cast<uint16_t>(value)); }
 
 // The samples of `frames` found ahead, at `out`: their size in bytes.
 size_t PutSamples(std::span<const ShortFrame> frames, int channels, uint8_t* out) {

@@ -16,8 +16,18 @@ inline uint32_t Le32(const uint8_t* b) {
 
 inline uint64_t Le64(const uint8_t* b) { return Le32(b) | static_cast<uint64_t>(Le32(b + 4)) << 32; }
 
+inline void PutLe16(uint8_t* b, uint16_t value) {
+  b[0] = static_cast<uint8_t>(value);
+  b[1] = static_cast<uint8_t>(value >> 8);
+}
+
 inline void PutLe32(uint8_t* b, uint32_t value) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void PutLe64(uint8_t* b, uint64_t value) {
+  PutLe32(b, static_cast<uint32_t>(value));
+  PutLe32(b + 4, static_cast<uint32_t>(value >> 32));
 }
 
 constexpr uint16_t PcmFormatTag = 1;

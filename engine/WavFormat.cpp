@@ -294,16 +294,6 @@ uint32_t ChannelMask(int channels) {
   }
 }
 
-void PutLe16(uint8_t* b, uint16_t value) {
-  b[0] = static_cast<uint8_t>(value);
-  b[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLe64(uint8_t* b, uint64_t value) {
-  PutLe32(b, static_cast<uint32_t>(value));
-  PutLe32(b + 4, static_cast<uint32_t>(value >> 32));
-}
-
 void PutTag(uint8_t* b, const char* tag) { std::memcpy(b, tag, 4); }
 
 }  // namespace
