@@ -32,8 +32,6 @@ char* PutStandardReal(double value, char* out);
 
 namespace shortest {
 
-using uint128 = unsigned __int128;
-
 // The binary formats: a value is c × 2^q, c the significand with its hidden
 // bit (none for subnormals).
 template <class Real>
@@ -158,20 +156,6 @@ struct Digits {
   int rest;
   int exponent;  // of the first digit
 };
-
-// The zero bytes above the highest that is not.
-inline int HighZeroBytes(uint64_t word) { return std::countl_zero(word) / 8; }
-inline int HighZeroBytes(uint128 word) {
-  const auto high = static_cast<uint64_t>(word >> 64);
-  return high != 0 ? HighZeroBytes(high) : 8 + HighZeroBytes(static_cast<uint64_t>(word));
-}
-
-// The zero bytes below the lowest that is not.
-inline int LowZeroBytes(uint64_t word) { return std::countr_zero(word) / 8; }
-inline int LowZeroBytes(uint128 word) {
-  const auto low = static_cast<uint64_t>(word);
-  return low != 0 ? LowZeroBytes(low) : 8 + LowZeroBytes(static_cast<uint64_t>(word >> 64));
-}
 
 template <class Real>
 inline Digits<Real> DigitsOf(Decimal<Real> decimal) {
