@@ -76,7 +76,7 @@ WavDescription DescribeWav(rtl::BinaryFile& file) {
     if (chunk.id == "data" && facts.data < 0) facts.data = static_cast<int>(facts.chunks.size()) - 1;
     // Past the data chunk only a fmt chunk that comes late is looked for.
     if (facts.data >= 0 && facts.fmt >= 0) break;
-    at += 8 + int64_t{chunk.size} + (chunk.size & 1);
+    at = NextChunkAt(at, chunk.size, false);
   }
   return facts;
 }
