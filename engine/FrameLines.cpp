@@ -263,12 +263,8 @@ inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char* sixteen_bi
         std::memcpy(out, entry, Entry);
         return out + entry[Entry - 1];
       }
-      // Every NaN alike: "nan" reads back as a NaN, whatever its sign.
-      if (std::isnan(value)) [[unlikely]] {
-        std::memcpy(out, "nan", 3);
-        return out + 3;
-      }
-      return PutShortestReal(value, out);  // the shortest that reads back the same
+      // The shortest that reads back the same, every NaN alike.
+      return PutShortestReal</*SignlessNan=*/true>(value, out);
     }
   }
 }

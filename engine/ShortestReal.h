@@ -233,15 +233,19 @@ inline char* PutDigits(const Digits<Real>& d, char* out) {
 }  // namespace shortest
 
 // std::to_chars(out, out + MaxRealLength<Real>, value).ptr, faster; see
-// RealStoresPast for what it may change past its text.
-template <class Real>
+// RealStoresPast for what it may change past its text. With `SignlessNan`
+// every NaN is "nan", whatever its sign: it reads back as a NaN all the same,
+// and the test rides on the one for infinities rather than on every value.
+template <bool SignlessNan = false, class Real>
 inline char* PutShortestReal(Real value, char* out) {
   using Bits = typename shortest::Format<Real>::Bits;
   constexpr Bits SignBit = Bits{1} << (8 * sizeof(Bits) - 1);
   constexpr Bits Infinity = std::bit_cast<Bits>(static_cast<Real>(__builtin_inf()));
   const auto bits = std::bit_cast<Bits>(value);
   const Bits magnitude = bits & ~SignBit;
-  if (magnitude >= Infinity) [[unlikely]] return PutStandardReal(value, out);
+  if (magnitude >= Infinity) [[unlikely]] {
+    return PutStandardReal(SignlessNan && magnitude > Infinity ? std::bit_cast<Real>(magnitude) : value, out);
+  }
   char* digits = out + (bits >> (8 * sizeof(Bits) - 1));
   *out = '-';
   if (magnitude == 0) {
