@@ -25,13 +25,14 @@ constexpr size_t TextInFlight = 3u << 20;
 void WriteFrames(const SampleLayout& layout, int frames, double& time, double step, int first = 0) {
   constexpr int Batch = 256;  // FramesOfPart is a multiple
   auto& text = ConverterState.SampleTextFile;
-  const uint8_t* bytes = ConverterState.ChunkBuffer.data() + first * FrameBytes(layout);
   const int frame_bytes = FrameBytes(layout);
+  const uint8_t* bytes = ConverterState.ChunkBuffer.data() + first * frame_bytes;
   const int part_frames = FramesOfPart(layout);
+  const auto line_room = static_cast<size_t>(LineRoom(layout));
   for (int done = 0; done < frames; done += Batch) {
     if (done > 0 && done % part_frames == 0) text.Flush();
     const int count = std::min(Batch, frames - done);
-    char* room = text.Reserve(static_cast<size_t>(count) * LineRoom(layout));
+    char* room = text.Reserve(static_cast<size_t>(count) * line_room);
     text.Commit(PutFrameLines(layout, bytes + done * frame_bytes, count, time, step, room));
   }
 }
