@@ -1,11 +1,10 @@
 // One real of 100 MB of digits, read as the text modes read it: the time per
 // digit should be that of a short token's.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "bench/BenchTexts.h"
 #include "engine/ConverterState.h"
 #include "engine/text/TokenReader.h"
 
@@ -16,20 +15,15 @@ using namespace engine;
 constexpr size_t TokenLength = 100'000'000;
 
 void ReadOneLongReal(benchmark::State& state, char digit) {
-  char pattern[] = "/tmp/tolvane-bench-XXXXXX";
-  const int fd = ::mkstemp(pattern);
-  const std::string token(TokenLength, digit);
-  if (fd < 0 || ::write(fd, token.data(), token.size()) != static_cast<ssize_t>(token.size())) std::abort();
-  ::close(fd);
+  const bench::TempText text(std::string(TokenLength, digit));
   auto& file = ConverterState.SampleTextFile;
   for (auto _ : state) {
-    file.Assign(pattern);
+    file.Assign(text.path());
     file.OpenForReading();
     benchmark::DoNotOptimize(ReadRealField());
     TakeIoError();  // 100 MB of nines lie beyond the largest double
     file.Close();
   }
-  ::unlink(pattern);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TokenLength));
 }
 
