@@ -168,16 +168,6 @@ template <LineForm Form = LineForm::Plain>
   return PutValues<Form>(first, second, channels, end);
 }
 
-// A little-endian sample of 24 or 32 bits, in the low bits.
-template <int Bits>
-inline uint32_t Le32Of(const uint8_t* b) {
-  if constexpr (Bits == 24) {
-    return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16);
-  } else {
-    return Le32(b);
-  }
-}
-
 inline uint64_t TextOf(int16_t value) { return ValueTexts[static_cast<uint16_t>(value)]; }
 
 // One sample's text, from its bytes.
@@ -250,7 +240,8 @@ inline char* PutSample(const uint8_t* b, [[maybe_unused]] const char* sixteen_bi
     *out++ = '\t';
     if constexpr (Coding == SampleCoding::Pcm) {
       // Shifted up to the top of 32 bits and back: the sign of the stored value.
-      const auto value = static_cast<int32_t>(Le32Of<Bits>(b) << (32 - Bits)) >> (32 - Bits);
+      const uint32_t bits = Bits == 24 ? Le24(b) : Le32(b);
+      const auto value = static_cast<int32_t>(bits << (32 - Bits)) >> (32 - Bits);
       return PutWholeNumber<Bits>(value, out);
     } else {
       using Real = decltype(RealOf<Bits>(b));
